@@ -1,0 +1,46 @@
+#include "rewrite/PairList.h"
+
+#include "textutil/CodePage.h"
+#include "textutil/Exception.h"
+#include "textutil/MbString.h"
+
+std::string KeyHoldsEqualsMessage() { return Cp932FromUnicode(u"キーは等号記号（“=”）を含めません。"); }
+
+PairList::PairList(std::vector<std::string> lines) : FLines(std::move(lines)) { Reindex(); }
+
+std::string_view PairList::KeyOf(std::string_view line) {
+    const std::size_t at = FindDelimiter(line, 0, "=");
+    return at == std::string_view::npos ? std::string_view() : line.substr(0, at);
+}
+
+void PairList::Reindex() {
+    FIndex.clear();
+    FIndex.reserve(FLines.size());
+    for (std::size_t i = 0; i < FLines.size(); ++i) FIndex.emplace(AnsiUpperCase(KeyOf(FLines[i])), i);
+}
+
+std::ptrdiff_t PairList::IndexOfName(std::string_view key) const {
+    const auto it = FIndex.find(AnsiUpperCase(key));
+    return it == FIndex.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+}
+
+void PairList::WriteValue(std::string_view key, std::string_view value) {
+    if (FindDelimiter(key, 0, "=") != std::string_view::npos) throw Exception(KeyHoldsEqualsMessage());
+    const std::ptrdiff_t row = IndexOfName(key);
+    std::string line;
+    line.reserve(key.size() + 1 + value.size());
+    line.append(key).append("=").append(value);
+    if (row < 0) {
+        if (!value.empty()) Append(std::move(line));
+    } else if (value.empty()) {
+        FLines.erase(FLines.begin() + row);
+        Reindex();
+    } else {
+        FLines[static_cast<std::size_t>(row)] = std::move(line);  // same key up to letter case
+    }
+}
+
+void PairList::Append(std::string line) {
+    FIndex.emplace(AnsiUpperCase(KeyOf(line)), FLines.size());
+    FLines.push_back(std::move(line));
+}

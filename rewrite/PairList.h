@@ -1,0 +1,43 @@
+#pragma once
+
+// The pair list as lines "key=value", with the value access of the pair grid: a case-blind key
+// look-up kept in an index beside the rows, so that a million rows need no quadratic search.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class PairList {
+public:
+    PairList() = default;
+    explicit PairList(std::vector<std::string> lines);
+
+    // The lines, in row order.
+    const std::vector<std::string>& Lines() const noexcept { return FLines; }
+    std::size_t Count() const noexcept { return FLines.size(); }
+
+    // The key of a line: its part before the first "=", empty when it has none.
+    static std::string_view KeyOf(std::string_view line);
+
+    // Row of the first line whose key equals `key` without regard to letter case; -1 when none.
+    std::ptrdiff_t IndexOfName(std::string_view key) const;
+
+    // Writes the value of the first row with that key (the row takes `key` as given), or appends
+    // "key=value" as a new last row; an empty value removes the row, as the grid's value access does.
+    // Throws Exception when the key holds "=".
+    void WriteValue(std::string_view key, std::string_view value);
+
+    // Appends a line as it is.
+    void Append(std::string line);
+
+private:
+    void Reindex();
+
+    std::vector<std::string> FLines;
+    std::unordered_map<std::string, std::size_t> FIndex;  // upper-cased key -> first row
+};
+
+// Message of the grid's refusal of a key holding "=", as CP932 bytes.
+std::string KeyHoldsEqualsMessage();

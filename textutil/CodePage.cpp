@@ -1,0 +1,212 @@
+#include "textutil/CodePage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+#include "textutil/Cp932Tables.inc"
+
+constexpr char16_t kVariationSelector1 = 0xFE00;
+constexpr char16_t kEscapeHigh = 0xDB80;  // high surrogate of U+F0000..U+F00FF
+constexpr char16_t kEscapeLowBase = 0xDC00;
+
+int LeadIndex(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31; }
+
+// Per-lead tables of the double-byte characters that fold; leads without folds share row 0 (empty).
+struct FoldTable {
+    std::array<std::uint8_t, 256> row{};               // lead byte -> row, 0 = nothing folds
+    std::vector<std::array<std::uint16_t, 256>> map;  // row -> trail -> new code (0 = unchanged)
+
+    explicit FoldTable(const unsigned short (&folds)[][2], std::size_t count) : map(1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned lead = folds[i][0] >> 8;
+            if (row[lead] == 0) {
+                row[lead] = static_cast<std::uint8_t>(map.size());
+                map.emplace_back();
+            }
+            map[row[lead]][folds[i][0] & 0xFF] = folds[i][1];
+        }
+    }
+};
+
+template <std::size_t N>
+const FoldTable& MakeFold(const unsigned short (&folds)[N][2]) {
+    static const FoldTable table(folds, N);
+    return table;
+}
+
+template <bool Upper>
+void FoldBuffer(char* text, std::size_t length) noexcept {
+    const FoldTable& table = Upper ? MakeFold(kUpperFolds) : MakeFold(kLowerFolds);
+    auto* p = reinterpret_cast<unsigned char*>(text);
+    std::size_t i = 0;
+    while (i < length) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (Upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z')) p[i] = c ^ 0x20;
+            ++i;
+        } else if (IsDBCSLeadByte(c)) {
+            if (i + 1 >= length) break;  // a lone lead byte at the end is left alone
+            if (const std::uint8_t r = table.row[c]) {
+                if (const std::uint16_t to = table.map[r][p[i + 1]]) {
+                    p[i] = static_cast<unsigned char>(to >> 8);
+                    p[i + 1] = static_cast<unsigned char>(to & 0xFF);
+                }
+            }
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+}
+
+// The reverse of the decode table, with the choice Windows makes where CP932 holds a character twice:
+// the lowest code below 0xED00, otherwise the IBM extension (0xFA-0xFC).
+struct Encoder {
+    std::vector<std::uint16_t> preferred = std::vector<std::uint16_t>(0x10000, 0);  // 0 = none
+    std::map<std::pair<char16_t, int>, std::uint16_t> alternates;                 // (char, n) -> code
+    std::map<std::uint16_t, int> alternateIndex;                                  // code -> n (1-based)
+
+    Encoder() {
+        std::map<char16_t, std::vector<std::uint16_t>> codes;
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsDBCSLeadByte(static_cast<unsigned char>(lead))) continue;
+            for (int trail = 0x40; trail <= 0xFF; ++trail) {
+                const char16_t u = kDbcsToUnicode[LeadIndex(static_cast<unsigned char>(lead))][trail];
+                if (u != 0) codes[u].push_back(static_cast<std::uint16_t>(lead << 8 | trail));
+            }
+        }
+        for (auto& [u, list] : codes) {
+            std::uint16_t best = 0;
+            for (std::uint16_t c : list)
+                if (c < 0xED00 && (best == 0 || c < best)) best = c;
+            if (best == 0)
+                for (std::uint16_t c : list)
+                    if (c >= 0xFA00 && (best == 0 || c < best)) best = c;
+            if (best == 0) best = list.front();
+            preferred[u] = best;
+            int n = 0;
+            for (std::uint16_t c : list) {
+                if (c == best) continue;
+                alternates[{u, ++n}] = c;
+                alternateIndex[c] = n;
+            }
+        }
+        for (unsigned b = 0; b < 0x80; ++b) preferred[b] = static_cast<std::uint16_t>(b);
+        for (unsigned b = 0xA1; b <= 0xDF; ++b) preferred[0xFF61 + b - 0xA1] = static_cast<std::uint16_t>(b);
+    }
+};
+
+const Encoder& TheEncoder() {
+    static const Encoder encoder;
+    return encoder;
+}
+
+void AppendEscape(std::u16string& out, unsigned char b) {
+    out.push_back(kEscapeHigh);
+    out.push_back(static_cast<char16_t>(kEscapeLowBase + b));
+}
+
+}  // namespace
+
+void CharUpperBuff(char* text, std::size_t length) noexcept { FoldBuffer<true>(text, length); }
+void CharLowerBuff(char* text, std::size_t length) noexcept { FoldBuffer<false>(text, length); }
+
+std::string AnsiUpperCase(std::string_view text) {
+    std::string s(text);
+    CharUpperBuff(s.data(), s.size());
+    return s;
+}
+
+std::string AnsiLowerCase(std::string_view text) {
+    std::string s(text);
+    CharLowerBuff(s.data(), s.size());
+    return s;
+}
+
+bool AnsiSameText(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    if (a == b) return true;
+    // Short names are the common case: fold on the stack where possible.
+    char bufA[256], bufB[256];
+    if (a.size() <= sizeof bufA) {
+        std::copy(a.begin(), a.end(), bufA);
+        std::copy(b.begin(), b.end(), bufB);
+        CharUpperBuff(bufA, a.size());
+        CharUpperBuff(bufB, b.size());
+        return std::string_view(bufA, a.size()) == std::string_view(bufB, b.size());
+    }
+    return AnsiUpperCase(a) == AnsiUpperCase(b);
+}
+
+std::u16string Cp932ToUnicode(std::string_view bytes) {
+    const Encoder& enc = TheEncoder();
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out.push_back(c);
+            ++i;
+        } else if (c >= 0xA1 && c <= 0xDF) {
+            out.push_back(static_cast<char16_t>(0xFF61 + c - 0xA1));
+            ++i;
+        } else if (IsDBCSLeadByte(c) && i + 1 < n && kDbcsToUnicode[LeadIndex(c)][p[i + 1]] != 0) {
+            out.push_back(kDbcsToUnicode[LeadIndex(c)][p[i + 1]]);
+            const auto alt = enc.alternateIndex.find(static_cast<std::uint16_t>(c << 8 | p[i + 1]));
+            if (alt != enc.alternateIndex.end())
+                out.push_back(static_cast<char16_t>(kVariationSelector1 + alt->second - 1));
+            i += 2;
+        } else {
+            AppendEscape(out, c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string Cp932FromUnicode(std::u16string_view text) {
+    const Encoder& enc = TheEncoder();
+    std::string out;
+    out.reserve(text.size() * 2);
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t u = text[i];
+        if (u == kEscapeHigh && i + 1 < n && text[i + 1] >= kEscapeLowBase && text[i + 1] <= kEscapeLowBase + 0xFF) {
+            out.push_back(static_cast<char>(text[i + 1] - kEscapeLowBase));
+            ++i;
+            continue;
+        }
+        if (i + 1 < n && text[i + 1] >= kVariationSelector1 && text[i + 1] <= kVariationSelector1 + 0x0F) {
+            const auto alt = enc.alternates.find({u, text[i + 1] - kVariationSelector1 + 1});
+            if (alt != enc.alternates.end()) {
+                out.push_back(static_cast<char>(alt->second >> 8));
+                out.push_back(static_cast<char>(alt->second & 0xFF));
+                ++i;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out.push_back('?');  // a supplementary character CP932 cannot hold
+            ++i;
+            continue;
+        }
+        const std::uint16_t code = enc.preferred[u];
+        if (code == 0 && u != 0) {
+            out.push_back('?');
+        } else if (code > 0xFF) {
+            out.push_back(static_cast<char>(code >> 8));
+            out.push_back(static_cast<char>(code & 0xFF));
+        } else {
+            out.push_back(static_cast<char>(code));
+        }
+    }
+    return out;
+}
