@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -34,15 +35,19 @@ struct FoldTable {
     }
 };
 
-template <std::size_t N>
-const FoldTable& MakeFold(const unsigned short (&folds)[N][2]) {
-    static const FoldTable table(folds, N);
+const FoldTable& UpperFolds() {
+    static const FoldTable table(kUpperFolds, std::size(kUpperFolds));
+    return table;
+}
+
+const FoldTable& LowerFolds() {
+    static const FoldTable table(kLowerFolds, std::size(kLowerFolds));
     return table;
 }
 
 template <bool Upper>
 void FoldBuffer(char* text, std::size_t length) noexcept {
-    const FoldTable& table = Upper ? MakeFold(kUpperFolds) : MakeFold(kLowerFolds);
+    const FoldTable& table = Upper ? UpperFolds() : LowerFolds();
     auto* p = reinterpret_cast<unsigned char*>(text);
     std::size_t i = 0;
     while (i < length) {
