@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rewrite/PairList.h"
+#include "rewrite/Rewrite.h"
+#include "rewrite/TagList.h"
+#include "textutil/CodePage.h"
+#include "textutil/Exception.h"
+
+namespace {
+
+TEST(Rewrite, PairListCases) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> pairs;
+        std::string expected;
+    } cases[] = {
+        {"every letter case", "ABC abc Abc aBc", {"abc=xyz"}, "xyz xyz xyz xyz"},
+        {"replacement not searched again", "a", {"a=aa"}, "aa"},
+        {"later pair sees earlier output", "x", {"x=y", "y=z"}, "z"},
+        {"earlier pair never sees later output", "x", {"y=z", "x=y"}, "y"},
+        {"from the left, no overlap", "aaa", {"aa=b"}, "ba"},
+        {"empty target changes nothing", "abc", {"=x"}, "abc"},
+        {"empty replacement deletes", "aXbxc", {"x="}, "abc"},
+        {"line without = deletes", "aXbxc", {"x"}, "abc"},
+        {"further = belong to the replacement", "x", {"x=a=b"}, "a=b"},
+        {"one space", "{$t}", {"{$t}= "}, " "},
+        {"trail byte 41 is not A", "\x83\x41", {"A=x"}, "\x83\x41"},
+        {"empty pair list", "abc\r\n", {}, "abc\r\n"},
+        {"empty text", "", {"a=b"}, ""},
+        {"line breaks pass, no final break added", "a\r\nb", {"b=c"}, "a\r\nc"},
+        {"replacement keeps its case", "abc", {"B=xYz"}, "axYzc"},
+        {"full-width letters fold", "\x82\x81\x82\x60", {"\x82\x60=Z"}, "ZZ"},
+        {"Japanese target", "\x83\x65\x83\x4C\x83\x58\x83\x67", {"\x83\x4C\x83\x58=X"}, "\x83\x65X\x83\x67"},
+        {"trail byte equal to = in the target", "\x83\x3D", {"\x83\x3D=ok"}, "ok"},
+        {"= after a lead byte is its trail byte", "\x83\x41\x41", {"\x83=", "A=b"}, "\x83\x41\x62"},
+        {"replacement ending in a lone lead byte", "ab", {"a=\x83", "b=c"}, "\x83\x62"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RewriteText(c.text, c.pairs), c.expected) << c.name;
+}
+
+TEST(Rewrite, TargetEndingInALoneLeadByte) {
+    // The match takes only the lead byte; the rest then starts at the orphaned trail byte, which is a
+    // character of its own for the same pair: here an "A" that matches.
+    EXPECT_EQ(ReplaceAllIgnoringCase("\x83\x41z", "\x83", "-"), "-\x41z");
+    EXPECT_EQ(ReplaceAllIgnoringCase("\x83\x41\x83\x41", "\x83", ""), "\x41\x41");
+    EXPECT_EQ(ReplaceAllIgnoringCase("x\x83\x41", "X\x83", "y"), "y\x41");
+}
+
+TEST(Rewrite, CountsPerPair) {
+    std::vector<std::size_t> counts;
+    EXPECT_EQ(RewriteText("aAa b", {"a=x", "zz=y", "X B=q"}, &counts), "xxq");
+    EXPECT_EQ(counts, (std::vector<std::size_t>{3, 0, 1}));
+}
+
+TEST(Rewrite, SplitPairLine) {
+    EXPECT_EQ(SplitPairLine("k=v=w").target, "k");
+    EXPECT_EQ(SplitPairLine("k=v=w").replacement, "v=w");
+    EXPECT_EQ(SplitPairLine("\x83=x=y").target, "\x83=x");  // "=" after a lead byte is its trail byte
+}
+
+PairList ListOf(const std::string& text, std::vector<std::string> lines = {}) {
+    PairList pairs(std::move(lines));
+    ListTags(text, pairs);
+    return pairs;
+}
+
+TEST(TagList, ListingCases) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> before, after;
+    } cases[] = {
+        {"two tags, one repeated", "{$title}<p>{$Name}</p>{$title}", {}, {"{$title}= ", "{$Name}= "}},
+        {"existing rows keep their place", "{$b}", {"{$a}=1", "{$b}=2"}, {"{$a}=1", "{$b}= "}},
+        {"key takes the case found now", "{$TITLE}", {"{$title}=Hello"}, {"{$TITLE}= "}},
+        {"empty name", "{$}", {}, {}},
+        {"name across a line break", "{$a\r\nb}", {}, {}},
+        {"open tag swallows a later tag", "{$x\r\n{$y}", {}, {}},
+        {"no nesting", "{$a{$b}", {}, {"{$a{$b}= "}},
+        {"open tag at the end", "x{$rest", {}, {"{$rest}= "}},
+        {"nothing to list", "plain", {"k=v"}, {"k=v"}},
+        {"} as a trail byte stays in the name", "{$\x83\x7D}", {}, {"{$\x83\x7D}= "}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ListOf(c.text, c.before).Lines(), c.after) << c.name;
+}
+
+TEST(TagList, ClipboardHoldsEveryRowsKey) {
+    EXPECT_EQ(ClipboardText(ListOf("{$title}{$title}{$Name}")), "{$title}\r\n{$Name}\r\n");
+    EXPECT_EQ(ClipboardText(ListOf("{$b}", {"{$a}=1", "{$b}=2"})), "{$a}\r\n{$b}\r\n");
+    EXPECT_EQ(ClipboardText(PairList({"nokey", "k=v"})), "\r\nk\r\n");
+    EXPECT_EQ(ClipboardText(PairList()), "");
+}
+
+TEST(TagList, TagHoldingEqualsIsRefusedAfterEarlierRows) {
+    PairList pairs;
+    try {
+        ListTags("{$a}{$b=c}{$d}", pairs);
+        FAIL() << "no refusal";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), Cp932FromUnicode(u"キーは等号記号（“=”）を含めません。"));
+    }
+    EXPECT_EQ(pairs.Lines(), (std::vector<std::string>{"{$a}= "}));
+}
+
+TEST(TagList, CutNextTagCutsTheText) {
+    std::string text = "ab{$x}cd{$y";
+    EXPECT_EQ(CutNextTag(text), "x");
+    EXPECT_EQ(text, "cd{$y");
+    EXPECT_EQ(CutNextTag(text), "y");
+    EXPECT_EQ(text, "");
+    text = "none";
+    EXPECT_EQ(CutNextTag(text), "");
+    EXPECT_EQ(text, "none");
+    text = "{$a\r\n}z";
+    EXPECT_EQ(CutNextTag(text), "");
+    EXPECT_EQ(text, "z");
+}
+
+TEST(PairListTest, ValueAccess) {
+    PairList pairs({"Color=red", "x"});
+    EXPECT_EQ(pairs.IndexOfName("COLOR"), 0);
+    EXPECT_EQ(pairs.IndexOfName(""), 1);  // a line without "=" has an empty key
+    pairs.WriteValue("color", "#FF0000");
+    EXPECT_EQ(pairs.Lines()[0], "color=#FF0000");
+    pairs.WriteValue("", "#000000");  // the row without a key gets the value
+    EXPECT_EQ(pairs.Lines()[1], "=#000000");
+    pairs.WriteValue("new", "v");
+    EXPECT_EQ(pairs.Lines().back(), "new=v");
+    pairs.WriteValue("COLOR", "");  // an empty value removes the row
+    EXPECT_EQ(pairs.Lines(), (std::vector<std::string>{"=#000000", "new=v"}));
+    EXPECT_EQ(pairs.IndexOfName("new"), 1);
+}
+
+TEST(ColorCodeTest, UpperCaseHexInRgbOrder) {
+    EXPECT_EQ(ColorCode(255, 0, 0), "#FF0000");
+    EXPECT_EQ(ColorCode(0x12, 0xAB, 0x0C), "#12AB0C");
+    EXPECT_EQ(ColorCode(0, 0, 0), "#000000");
+}
+
+}  // namespace
