@@ -1,12 +1,18 @@
 #include "rewrite/PairList.h"
 
+#include <stdexcept>
+
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 #include "textutil/MbString.h"
 
-std::string KeyHoldsEqualsMessage() { return Cp932FromUnicode(u"キーは等号記号（“=”）を含めません。"); }
+std::string KeyHoldsEqualsMessage() {
+    return Cp932FromUnicode(u"キーは等号記号（“=”）を含めません。");
+}
 
-PairList::PairList(std::vector<std::string> lines) : FLines(std::move(lines)) { Reindex(); }
+PairList::PairList(std::vector<std::string> lines) : FLines(std::move(lines)) {
+    Reindex();
+}
 
 std::string_view PairList::KeyOf(std::string_view line) {
     const std::size_t at = FindDelimiter(line, 0, "=");
@@ -43,4 +49,31 @@ void PairList::WriteValue(std::string_view key, std::string_view value) {
 void PairList::Append(std::string line) {
     FIndex.emplace(AnsiUpperCase(KeyOf(line)), FLines.size());
     FLines.push_back(std::move(line));
+}
+
+void PairList::SetLine(std::size_t row, std::string line) {
+    if (row >= FLines.size()) throw std::out_of_range("PairList::SetLine");
+    const bool sameKey = AnsiSameText(KeyOf(FLines[row]), KeyOf(line));
+    FLines[row] = std::move(line);
+    if (!sameKey) Reindex();
+}
+
+void PairList::Insert(std::size_t row, std::string line) {
+    if (row > FLines.size()) throw std::out_of_range("PairList::Insert");
+    if (row == FLines.size()) return Append(std::move(line));
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(row), std::move(line));
+    Reindex();
+}
+
+void PairList::Delete(std::size_t row) {
+    if (row >= FLines.size()) throw std::out_of_range("PairList::Delete");
+    if (row + 1 == FLines.size()) {
+        // The index holds the first row of each key: the last row is in it only when it is the sole one.
+        const auto it = FIndex.find(AnsiUpperCase(KeyOf(FLines[row])));
+        if (it != FIndex.end() && it->second == row) FIndex.erase(it);
+        FLines.pop_back();
+        return;
+    }
+    FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(row));
+    Reindex();
 }

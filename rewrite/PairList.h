@@ -32,6 +32,14 @@ public:
     // Appends a line as it is.
     void Append(std::string line);
 
+    // Editing by row, as the grid does it; rows outside the list throw std::out_of_range.
+    // Replaces the line of a row.
+    void SetLine(std::size_t row, std::string line);
+    // Inserts a line before a row; row == Count() appends.
+    void Insert(std::size_t row, std::string line);
+    // Removes a row.
+    void Delete(std::size_t row);
+
 private:
     void Reindex();
 

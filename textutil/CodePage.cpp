@@ -16,11 +16,13 @@ constexpr char16_t kVariationSelector1 = 0xFE00;
 constexpr char16_t kEscapeHigh = 0xDB80;  // high surrogate of U+F0000..U+F00FF
 constexpr char16_t kEscapeLowBase = 0xDC00;
 
-int LeadIndex(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31; }
+int LeadIndex(unsigned char lead) {
+    return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31;
+}
 
 // Per-lead tables of the double-byte characters that fold; leads without folds share row 0 (empty).
 struct FoldTable {
-    std::array<std::uint8_t, 256> row{};               // lead byte -> row, 0 = nothing folds
+    std::array<std::uint8_t, 256> row{};              // lead byte -> row, 0 = nothing folds
     std::vector<std::array<std::uint16_t, 256>> map;  // row -> trail -> new code (0 = unchanged)
 
     explicit FoldTable(const unsigned short (&folds)[][2], std::size_t count) : map(1) {
@@ -74,8 +76,8 @@ void FoldBuffer(char* text, std::size_t length) noexcept {
 // the lowest code below 0xED00, otherwise the IBM extension (0xFA-0xFC).
 struct Encoder {
     std::vector<std::uint16_t> preferred = std::vector<std::uint16_t>(0x10000, 0);  // 0 = none
-    std::map<std::pair<char16_t, int>, std::uint16_t> alternates;                 // (char, n) -> code
-    std::map<std::uint16_t, int> alternateIndex;                                  // code -> n (1-based)
+    std::map<std::pair<char16_t, int>, std::uint16_t> alternates;                   // (char, n) -> code
+    std::map<std::uint16_t, int> alternateIndex;                                    // code -> n (1-based)
 
     Encoder() {
         std::map<char16_t, std::vector<std::uint16_t>> codes;
@@ -119,8 +121,12 @@ void AppendEscape(std::u16string& out, unsigned char b) {
 
 }  // namespace
 
-void CharUpperBuff(char* text, std::size_t length) noexcept { FoldBuffer<true>(text, length); }
-void CharLowerBuff(char* text, std::size_t length) noexcept { FoldBuffer<false>(text, length); }
+void CharUpperBuff(char* text, std::size_t length) noexcept {
+    FoldBuffer<true>(text, length);
+}
+void CharLowerBuff(char* text, std::size_t length) noexcept {
+    FoldBuffer<false>(text, length);
+}
 
 std::string AnsiUpperCase(std::string_view text) {
     std::string s(text);
@@ -184,7 +190,8 @@ std::string Cp932FromUnicode(std::u16string_view text) {
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t u = text[i];
-        if (u == kEscapeHigh && i + 1 < n && text[i + 1] >= kEscapeLowBase && text[i + 1] <= kEscapeLowBase + 0xFF) {
+        if (u == kEscapeHigh && i + 1 < n && text[i + 1] >= kEscapeLowBase &&
+            text[i + 1] <= kEscapeLowBase + 0xFF) {
             out.push_back(static_cast<char>(text[i + 1] - kEscapeLowBase));
             ++i;
             continue;

@@ -11,7 +11,9 @@
 constexpr bool IsDBCSLeadByte(unsigned char b) noexcept {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
-constexpr bool IsDBCSLeadByte(char b) noexcept { return IsDBCSLeadByte(static_cast<unsigned char>(b)); }
+constexpr bool IsDBCSLeadByte(char b) noexcept {
+    return IsDBCSLeadByte(static_cast<unsigned char>(b));
+}
 
 // Upper-cases the characters of a buffer in place; the byte length never changes and a trail byte is
 // never changed on its own. A lead byte at the very end is a character of one byte and stays.

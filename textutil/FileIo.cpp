@@ -67,7 +67,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
     std::string target = path;
     char resolved[PATH_MAX];
     struct stat linkStat {};
-    if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) && ::realpath(path.c_str(), resolved))
+    if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) &&
+        ::realpath(path.c_str(), resolved))
         target = resolved;
 
     struct stat old {};

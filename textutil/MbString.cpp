@@ -33,7 +33,8 @@ bool MbIsTrailByte(std::string_view text, std::int32_t index) {
 }
 
 std::size_t FindAtBoundary(std::string_view text, std::size_t from, std::string_view needle) noexcept {
-    if (needle.empty() || from > text.size() || needle.size() > text.size() - from) return std::string_view::npos;
+    if (needle.empty() || from > text.size() || needle.size() > text.size() - from)
+        return std::string_view::npos;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t known = from;  // latest offset known to be a character start
     std::size_t scan = from;
@@ -67,7 +68,8 @@ std::string MbCopy(std::string_view text, std::int32_t index, std::int32_t count
     const std::size_t begin = index <= 1 ? 0 : OffsetOfChar(text, index);
     if (begin == std::string_view::npos) return {};
     std::size_t end = begin;
-    for (std::int64_t n = index < 1 ? 1 : index; n < last && end < text.size(); ++n) end += CharSize(text, end);
+    for (std::int64_t n = index < 1 ? 1 : index; n < last && end < text.size(); ++n)
+        end += CharSize(text, end);
     return std::string(text.substr(begin, end - begin));
 }
 

@@ -42,7 +42,8 @@ void ForEveryCode(F&& f) {
 
 TEST(CodePage, LeadBytesAreTheShiftJisRanges) {
     for (unsigned b = 0; b <= 0xFF; ++b)
-        EXPECT_EQ(IsDBCSLeadByte(static_cast<unsigned char>(b)), (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))
+        EXPECT_EQ(IsDBCSLeadByte(static_cast<unsigned char>(b)),
+                  (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))
             << std::hex << b;
 }
 
@@ -87,11 +88,11 @@ TEST(CodePage, SameTextIsEqualityOfTheFoldedBytes) {
         {"{$Title}", "{$TITLE}", true},
         {"", "", true},
         {"abc", "abcd", false},
-        {"\x82\x81", "\x82\x60", true},             // full-width a / A
-        {"a", "\x82\x81", false},                   // half-width and full-width stay distinct
-        {"\x82\xA0", "\x83\x41", false},            // hiragana and katakana stay distinct
-        {"\x83\xBF", "\x83\x9F", true},             // Greek alpha / ALPHA
-        {"\x83\x61", "\x83\x41", false},            // trail bytes are not folded
+        {"\x82\x81", "\x82\x60", true},   // full-width a / A
+        {"a", "\x82\x81", false},         // half-width and full-width stay distinct
+        {"\x82\xA0", "\x83\x41", false},  // hiragana and katakana stay distinct
+        {"\x83\xBF", "\x83\x9F", true},   // Greek alpha / ALPHA
+        {"\x83\x61", "\x83\x41", false},  // trail bytes are not folded
         {std::string(300, 'x'), std::string(300, 'X'), true},
     };
     for (const Case& c : cases) EXPECT_EQ(AnsiSameText(c.a, c.b), c.same) << c.a << " / " << c.b;
@@ -148,7 +149,7 @@ TEST(CodePage, DuplicateAndInvalidCodesStayDistinct) {
     EXPECT_NE(Cp932ToUnicode("\x80"), Cp932ToUnicode("\xA0"));
     EXPECT_EQ(Cp932FromUnicode(u"≒"), "\x81\xE0");
     EXPECT_EQ(Cp932FromUnicode(u"ⅰ"), "\xFA\x40");  // Windows prefers the IBM code
-    EXPECT_EQ(Cp932FromUnicode(u"€😀"), "??");      // characters CP932 cannot hold
+    EXPECT_EQ(Cp932FromUnicode(u"€😀"), "??");       // characters CP932 cannot hold
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ std::vector<std::string> Chars(const std::string& s) {
 
 std::string Join(const std::vector<std::string>& chars, long from, long to) {  // 0-based, [from, to)
     std::string out;
-    for (long i = std::max(0L, from); i < std::min<long>(to, static_cast<long>(chars.size())); ++i) out += chars[i];
+    for (long i = std::max(0L, from); i < std::min<long>(to, static_cast<long>(chars.size())); ++i)
+        out += chars[i];
     return out;
 }
 
@@ -98,10 +99,11 @@ TEST(MbString, OutOfRangeIndexesAndCounts) {
         int index, count;
         std::string expected;
     } copies[] = {
-        {1, 0, ""},    {2, 0, ""}, {0, 3, "ab"},           {-5, 3, ""}, {3, 10, "c\x82\xA0"},
-        {5, 1, ""},    {4, 1, "\x82\xA0"}, {2, -1, ""},
+        {1, 0, ""},           {2, 0, ""}, {0, 3, "ab"},       {-5, 3, ""},
+        {3, 10, "c\x82\xA0"}, {5, 1, ""}, {4, 1, "\x82\xA0"}, {2, -1, ""},
     };
-    for (const auto& c : copies) EXPECT_EQ(MbCopy(t, c.index, c.count), c.expected) << c.index << "," << c.count;
+    for (const auto& c : copies)
+        EXPECT_EQ(MbCopy(t, c.index, c.count), c.expected) << c.index << "," << c.count;
 
     struct DeleteCase {
         int index, count;
@@ -162,10 +164,12 @@ TEST(MbString, CutTokenCases) {
 
 // Random texts rich in lead bytes and in trail bytes that equal ASCII letters and separators.
 std::string RandomText(std::mt19937& rng, int maxLength) {
-    static const unsigned char alphabet[] = {'a', 'A', 'b', '=', '}', '\\', '{', '$', '\r', '\n', 0x81,
-                                             0x95, 0x9F, 0xE0, 0xFC, 0x82, 0x83, 0x40, 0xA0, 0x5C, 0x7D, 0x00};
+    static const unsigned char alphabet[] = {'a',  'A',  'b',  '=',  '}',  '\\', '{',  '$',
+                                             '\r', '\n', 0x81, 0x95, 0x9F, 0xE0, 0xFC, 0x82,
+                                             0x83, 0x40, 0xA0, 0x5C, 0x7D, 0x00};
     std::string s(std::uniform_int_distribution<int>(0, maxLength)(rng), '\0');
-    for (char& c : s) c = static_cast<char>(alphabet[std::uniform_int_distribution<int>(0, sizeof alphabet - 1)(rng)]);
+    for (char& c : s)
+        c = static_cast<char>(alphabet[std::uniform_int_distribution<int>(0, sizeof alphabet - 1)(rng)]);
     return s;
 }
 
