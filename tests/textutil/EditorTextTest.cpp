@@ -27,15 +27,25 @@ const ReadCase kReadCases[] = {
     {"MixedBreaks", "a\r\nb\rc\nd", {"a", "b", "c", "d"}, false, "a\r\nb\r\nc\r\nd"},
     {"OnlyABreak", "\r\n", {""}, true, "\r\n"},
     {"TwoEmptyLines", "\n\n", {"", ""}, true, "\r\n\r\n"},
-    {"StopsAtCtrlZ", "abc\r\nde\x1A"
-                     "fg\r\n",
-     {"abc", "de"}, false, "abc\r\nde"},
+    {"StopsAtCtrlZ",
+     "abc\r\nde\x1A"
+     "fg\r\n",
+     {"abc", "de"},
+     false,
+     "abc\r\nde"},
     {"CtrlZAfterBreak", "abc\r\n\x1A", {"abc"}, true, "abc\r\n"},
-    {"CtrlZFirst", "\x1A"
-                   "abc",
-     {}, false, ""},
+    {"CtrlZFirst",
+     "\x1A"
+     "abc",
+     {},
+     false,
+     ""},
     {"NulKept", "a\0b\r\n\0"s, {"a\0b"s, "\0"s}, false, "a\0b\r\n\0"s},
-    {"DoubleByteBeforeBreak", "\x82\xA0\r\n\x8A\xBF", {"\x82\xA0", "\x8A\xBF"}, false, "\x82\xA0\r\n\x8A\xBF"},
+    {"DoubleByteBeforeBreak",
+     "\x82\xA0\r\n\x8A\xBF",
+     {"\x82\xA0", "\x8A\xBF"},
+     false,
+     "\x82\xA0\r\n\x8A\xBF"},
 };
 
 class EditorTextRead : public testing::TestWithParam<ReadCase> {};

@@ -1,0 +1,60 @@
+#pragma once
+
+// The HTML colouring's lexer: cuts one line of decoded text into tokens, carrying a small state from
+// line to line (inside a tag, inside a quoted value, inside "<!--" ... "-->" or "{$" ... "}").
+// Plain C++: the editor's colouring adapter and its "token at the caret" both use it.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class HtmlTokenKind {
+    Text,            // ordinary text: a word, a run of non-ASCII characters or one other sign
+    Space,           // blanks and tabs
+    Reserved,        // a reserved word inside a tag
+    CharRef,         // a character reference, "&amp;" or "&#38;" or "&#x26;"
+    String,          // a quoted string inside a tag
+    Attribute,       // an attribute name
+    AttributeValue,  // an unquoted attribute value
+    TagBracket,      // "<", "</", "<!", "<?", ">", "/>"
+    Element,         // an element name
+    Symbol,          // another sign inside a tag, such as "="
+    Comment,         // from "<!--" to "-->"
+    Placeholder,     // from "{$" to "}"
+    Url = 21,        // a web address
+    Mail = 22,       // a mail address
+};
+
+// One token: its kind and where it lies in the line, in UTF-16 units.
+struct HtmlToken {
+    HtmlTokenKind Kind;
+    std::size_t Start;
+    std::size_t Length;
+
+    friend bool operator==(const HtmlToken&, const HtmlToken&) = default;
+};
+
+class HtmlLexer {
+public:
+    // The state before the first line of a text. States are never negative.
+    static constexpr int kInitialState = 0;
+
+    HtmlLexer();
+
+    // Reserved words, matched without regard to ASCII case in the element and attribute positions of a
+    // tag. The default list holds the words of a document-type declaration: DOCTYPE, PUBLIC, SYSTEM.
+    void SetReservedWords(std::vector<std::u16string> words);
+    const std::vector<std::u16string>& ReservedWords() const { return FReservedWords; }
+
+    // Cuts a line (without its line break) that begins in `state` into tokens covering it from start to
+    // end, appended to `tokens` when given; gives back the state at the end of the line.
+    int LexLine(std::u16string_view line, int state, std::vector<HtmlToken>* tokens) const;
+
+    // The token that covers `column` of the line (or ends at it, when column is the line's length);
+    // a Text token of length 0 for an empty line.
+    HtmlToken TokenAt(std::u16string_view line, int state, std::size_t column) const;
+
+private:
+    std::vector<std::u16string> FReservedWords;
+};
