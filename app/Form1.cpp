@@ -1,0 +1,153 @@
+#include "app/Form1.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "qtplatform/Editor.h"
+#include "qtplatform/MessageBoxes.h"
+#include "qtplatform/ToolbarIcons.h"
+#include "qtplatform/ValueListEditor.h"
+
+namespace {
+
+QString Text(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A page of the page control holding one editor that fills it.
+QWidget* EditorPage(const char* name, TEditor*& editor, const char* editorName) {
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    editor = new TEditor(page);
+    editor->setObjectName(QString::fromLatin1(editorName));
+    layout->addWidget(editor);
+    return page;
+}
+
+const QStringList& FileFilters() {
+    static const QStringList filters{Text(u"テキストファイル(*.txt)"), Text(u"データファイル(*.dat)"),
+                                     Text(u"HTMLファイル(*.html)"), Text(u"CSSファイル(*.css)"),
+                                     Text(u"すべてのファイル(*.*)")};
+    return filters;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    CreateDesign();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::CreateDesign() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(Text(u"テキスト書換ツール - Kotobane"));
+    // The client area at 96 dpi; Qt scales it on other densities. Placed at the top-left corner.
+    resize(868, 486);
+    move(0, 0);
+
+    for (int i = 0; i < ToolbarPictureCount; ++i) ImageList1.append(ToolbarPicture(i));
+    setWindowIcon(ImageList1[3]);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    tbNewFile = AddButton("tbNewFile", 7, u"新規作成", &TForm1::tbNewFileClick);
+    tbOpenFile = AddButton("tbOpenFile", 0, u"ファイルを開く", &TForm1::tbOpenFileClick);
+    tbSaveFile = AddButton("tbSaveFile", 1, u"ファイルを上書き保存", &TForm1::tbSaveFileClick);
+    tbSaveFileAs = AddButton("tbSaveFileAs", 6, u"ファイルを別名で保存", &TForm1::tbSaveFileAsClick);
+    ToolButton6 = ToolBar1->addSeparator();
+    ToolButton6->setObjectName(QStringLiteral("ToolButton6"));
+    tbSearchRewriteTags =
+        AddButton("tbSearchRewriteTags", 4, u"書換独自タグを列挙する", &TForm1::tbSearchRewriteTagsClick);
+    tbGetColor = AddButton("tbGetColor", 5, u"色を選択する", &TForm1::tbGetColorClick);
+    tbRewrite = AddButton("tbRewrite", 3, u"書き換える", &TForm1::tbRewriteClick);
+    ToolButton5 = ToolBar1->addSeparator();
+    ToolButton5->setObjectName(QStringLiteral("ToolButton5"));
+    tbAbout = AddButton("tbAbout", 2, u"このツールについて", &TForm1::tbAboutClick);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setOpaqueResize(true);
+
+    ValueListEditor1 = new TValueListEditor(Splitter1);
+    ValueListEditor1->setObjectName(QStringLiteral("ValueListEditor1"));
+
+    PageControl1 = new QTabWidget(Splitter1);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(true);
+    TabSheet1 = EditorPage("TabSheet1", edBeforeRewrite, "edBeforeRewrite");
+    tsAfterRewrite = EditorPage("tsAfterRewrite", edAfterRewrite, "edAfterRewrite");
+    PageControl1->addTab(TabSheet1, Text(u"置換前テキスト"));
+    PageControl1->addTab(tsAfterRewrite, Text(u"置換後テキスト"));
+    PageControl1->setCurrentWidget(TabSheet1);
+
+    // The after-editor on the tool-tip background, so that the two pages are told apart at a glance.
+    QPalette after = edAfterRewrite->palette();
+    after.setColor(QPalette::Base, after.color(QPalette::ToolTipBase));
+    edAfterRewrite->setPalette(after);
+
+    // The pair grid keeps its width when the window is resized; the pages take the rest.
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({306, 868 - 306 - 3});
+    setCentralWidget(Splitter1);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setDefaultSuffix(QStringLiteral("txt"));
+    OpenDialog1->setNameFilters(FileFilters());
+
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
+    SaveDialog1->setNameFilters(FileFilters());
+
+    ColorDialog1 = new QColorDialog(this);
+    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+}
+
+QAction* TForm1::AddButton(const char* name, int picture, std::u16string_view hint,
+                           void (TForm1::*handler)()) {
+    QAction* action = ToolBar1->addAction(ImageList1[picture], Text(hint));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(Text(hint));
+    ToolBar1->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
+    // A command that fails ends there; its exception is shown and the window goes on.
+    connect(action, &QAction::triggered, this,
+            [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+    return action;
+}
+
+void TForm1::FormCreate() {
+    // 1. The editor set-up utility: comes with the editor layer.
+    // 2. The settings store: comes with the settings layer.
+    // 3. Every editor's wrap column and handlers: comes with the editor layer.
+    // 4. Every page control shows its first page: comes with the editor layer.
+    // 5. Files dropped on the window: comes with the file commands.
+}
+
+void TForm1::FormDestroy() {
+    // The editor set-up utility and the settings store are released here once they exist.
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The main window: the toolbar, the pair grid on the left and the pages of the before- and the
+// after-editor on the right. Form1.cpp builds the window; Form1Commands.cpp holds the rewrite, tag,
+// colour and About commands.
+
+#include <QColor>
+#include <QList>
+#include <QMainWindow>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QAction;
+class QColorDialog;
+class QFileDialog;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class TEditor;
+class TValueListEditor;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The designed controls and components. The toolbar's buttons are its actions; each action's
+    // button carries the same object name.
+    QToolBar* ToolBar1;
+    QAction* tbOpenFile;
+    TValueListEditor* ValueListEditor1;
+    QSplitter* Splitter1;
+    QAction* tbSaveFile;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    TEditor* edBeforeRewrite;
+    QWidget* tsAfterRewrite;
+    TEditor* edAfterRewrite;
+    QAction* tbAbout;
+    QList<QIcon> ImageList1;
+    QAction* tbRewrite;
+    QAction* ToolButton5;
+    QAction* ToolButton6;
+    QFileDialog* OpenDialog1;
+    QFileDialog* SaveDialog1;
+    QAction* tbSearchRewriteTags;
+    QAction* tbGetColor;
+    QColorDialog* ColorDialog1;
+    QAction* tbSaveFileAs;
+    QAction* tbNewFile;
+
+    // The rewrite pass over a text: every pair line applied in order.
+    static std::string RewriteText(std::string_view text, const std::vector<std::string>& pairs);
+    // Cuts the next tag off the front of the text and returns its name (empty when none).
+    static std::string CutNextTag(std::string& text);
+
+public slots:
+    void FormCreate();
+    void FormDestroy();
+
+    void tbNewFileClick();
+    void tbOpenFileClick();
+    void tbSaveFileClick();
+    void tbSaveFileAsClick();
+    void tbRewriteClick();
+    void tbSearchRewriteTagsClick();
+    void tbGetColorClick();
+    void tbAboutClick();
+
+protected:
+    QMenu* createPopupMenu() override { return nullptr; }
+
+private:
+    void CreateDesign();
+    QAction* AddButton(const char* name, int picture, std::u16string_view hint, void (TForm1::*handler)());
+
+    QColor FLastColor = Qt::black;  // the colour chosen last, offered when the colour dialog opens
+};

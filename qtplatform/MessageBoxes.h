@@ -1,0 +1,53 @@
+#pragma once
+
+// The program's message boxes: the error box, the Yes/No confirmation boxes, the plain box of the
+// About command and the box that shows an exception which ended a command. Messages are CP932 bytes.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QMessageBox;
+
+// The answer of a confirmation box; Cancel when it was closed without a button.
+enum class BoxAnswer { Yes, No, Cancel };
+
+// The application title, CP932: the caption of the plain box and of the exception box.
+void SetApplicationTitle(std::string_view title);
+const std::string& ApplicationTitle();
+
+// Shows the error box ("エラー", error symbol, "OK") unless quiet; returns quiet.
+bool ErrorBox(std::string_view message, bool quiet = false);
+
+// Asks Yes or No ("確認", question symbol). Returns true when the command asking must not go on:
+// No or a closed box, or with invert Yes. skip shows nothing and lets the command go on; noFocused
+// asks with ConfirmBoxDefaultNo.
+bool ConfirmBox(std::string_view message, bool skip = false, bool noFocused = false, bool invert = false);
+
+// Asks Yes or No with the No button taking Enter; returns the answer.
+BoxAnswer ConfirmBoxDefaultNo(std::string_view message);
+
+// Shows a box with the application title as caption, no symbol and one button "OK".
+void ShowPlainBox(std::string_view message);
+
+// Shows the exception box: the application title as caption, the error symbol, the message, "OK".
+void ShowExceptionBox(std::string_view message);
+
+// Inside a catch block: shows the exception being handled in the exception box (the program's
+// Exception by its message, any other std::exception by what()).
+void ShowCurrentException() noexcept;
+
+// Runs a command; an exception that ends it is shown in the exception box and goes no further.
+template <class Command>
+void RunGuarded(Command&& command) noexcept {
+    try {
+        command();
+    } catch (...) {
+        ShowCurrentException();
+    }
+}
+
+// Every box is handed to the hook once it is showing, inside its own modal loop, so that a test can
+// look at it and answer it (click a button, press a key, close it). Returns the hook it replaced.
+using MessageBoxHook = std::function<void(QMessageBox&)>;
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
