@@ -1,0 +1,227 @@
+// The message boxes as the user meets them: captions, symbols, buttons, the answer each key or button
+// gives, and the exception box that ends a command.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <stdexcept>
+
+#include "qtplatform/MessageBoxes.h"
+#include "qtplatform/QtText.h"
+#include "textutil/CodePage.h"
+#include "textutil/Exception.h"
+
+namespace {
+
+QString Text(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string Ansi(std::u16string_view text) {
+    return Cp932FromUnicode(text);
+}
+
+// What a box looked like when it was answered.
+struct SeenBox {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+    QString focusedButton;
+    QRect frame;
+};
+
+QPushButton* ButtonWithText(QMessageBox& box, const QString& text) {
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->text() == text) return qobject_cast<QPushButton*>(button);
+    }
+    return nullptr;
+}
+
+// Answers every box with `answer`: a button's text to click, or "Enter", "Escape", "Close".
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(QString answer) : FAnswer(std::move(answer)) {
+        SetMessageBoxHook([this](QMessageBox& box) { Answer(box); });
+    }
+    ~BoxAnswerer() { SetMessageBoxHook(nullptr); }
+    const QList<SeenBox>& Seen() const { return FSeen; }
+
+private:
+    void Answer(QMessageBox& box) {
+        SeenBox seen;
+        seen.caption = box.windowTitle();
+        seen.text = box.text();
+        seen.icon = box.icon();
+        for (QAbstractButton* button : box.buttons()) seen.buttons << button->text();
+        if (box.defaultButton() != nullptr) seen.defaultButton = box.defaultButton()->text();
+        if (auto* focused = qobject_cast<QPushButton*>(box.focusWidget()))
+            seen.focusedButton = focused->text();
+        seen.frame = box.frameGeometry();
+        FSeen << seen;
+        QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
+        if (FAnswer == QLatin1String("Enter")) {
+            QTest::keyClick(target, Qt::Key_Return);
+        } else if (FAnswer == QLatin1String("Escape")) {
+            QTest::keyClick(target, Qt::Key_Escape);
+        } else if (FAnswer == QLatin1String("Close")) {
+            box.close();
+        } else if (QPushButton* button = ButtonWithText(box, FAnswer)) {
+            button->click();
+        }
+        // A box that is still open here would hang the test; close it so the failure shows instead.
+        if (box.isVisible()) box.done(-1);
+    }
+
+    QString FAnswer;
+    QList<SeenBox> FSeen;
+};
+
+const QString kYes = Text(u"はい(&Y)");
+const QString kNo = Text(u"いいえ(&N)");
+
+}  // namespace
+
+class MessageBoxesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { SetApplicationTitle(Ansi(u"テキスト書換ツール Kotobane")); }
+
+    void confirmBoxAnswers_data() {
+        QTest::addColumn<bool>("skip");
+        QTest::addColumn<bool>("noFocused");
+        QTest::addColumn<bool>("invert");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("declined");
+        QTest::newRow("Yes goes on") << false << false << false << kYes << true << false;
+        QTest::newRow("No stops") << false << false << false << kNo << true << true;
+        QTest::newRow("Enter takes Yes") << false << false << false << "Enter" << true << false;
+        QTest::newRow("Escape stops") << false << false << false << "Escape" << true << true;
+        QTest::newRow("closing stops") << false << false << false << "Close" << true << true;
+        QTest::newRow("No-focused: Enter takes No") << false << true << false << "Enter" << true << true;
+        QTest::newRow("No-focused: Yes goes on") << false << true << false << kYes << true << false;
+        QTest::newRow("No-focused: Escape stops") << false << true << false << "Escape" << true << true;
+        QTest::newRow("invert: Yes stops") << false << false << true << kYes << true << true;
+        QTest::newRow("invert: No goes on") << false << false << true << kNo << true << false;
+        QTest::newRow("invert: closing goes on") << false << false << true << "Close" << true << false;
+        QTest::newRow("invert and No-focused: Enter goes on")
+            << false << true << true << "Enter" << true << false;
+        QTest::newRow("skip: no box, goes on") << true << false << false << kNo << false << false;
+        QTest::newRow("skip wins over invert") << true << false << true << kYes << false << false;
+        QTest::newRow("skip wins over No-focused") << true << true << true << kYes << false << false;
+    }
+    void confirmBoxAnswers() {
+        QFETCH(bool, skip);
+        QFETCH(bool, noFocused);
+        QFETCH(bool, invert);
+        QFETCH(QString, answer);
+        QFETCH(bool, shown);
+        QFETCH(bool, declined);
+        BoxAnswerer answerer(answer);
+        QCOMPARE(ConfirmBox(Ansi(u"書換を開始します"), skip, noFocused, invert), declined);
+        QCOMPARE(answerer.Seen().size(), shown ? 1 : 0);
+    }
+
+    void confirmBoxLooks() {
+        BoxAnswerer answerer(kYes);
+        ConfirmBox(Ansi(u"書換を開始します"));
+        QCOMPARE(answerer.Seen().size(), 1);
+        const SeenBox& box = answerer.Seen()[0];
+        QCOMPARE(box.caption, Text(u"確認"));
+        QCOMPARE(box.text, Text(u"書換を開始します"));
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QCOMPARE(box.buttons, QStringList({kYes, kNo}));
+        QCOMPARE(box.defaultButton, kYes);
+    }
+
+    void confirmBoxDefaultNoFocusesNo() {
+        BoxAnswerer answerer("Enter");
+        QCOMPARE(ConfirmBoxDefaultNo(Ansi(u"上書きしますか")), BoxAnswer::No);
+        QCOMPARE(answerer.Seen()[0].focusedButton, kNo);
+        QCOMPARE(answerer.Seen()[0].defaultButton, kNo);
+    }
+
+    void confirmBoxDefaultNoAnswers_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Yes") << kYes << static_cast<int>(BoxAnswer::Yes);
+        QTest::newRow("No") << kNo << static_cast<int>(BoxAnswer::No);
+        QTest::newRow("Escape") << "Escape" << static_cast<int>(BoxAnswer::No);
+    }
+    void confirmBoxDefaultNoAnswers() {
+        QFETCH(QString, answer);
+        QFETCH(int, expected);
+        BoxAnswerer answerer(answer);
+        QCOMPARE(static_cast<int>(ConfirmBoxDefaultNo(Ansi(u"確認します"))), expected);
+    }
+
+    void errorBoxLooksAndReturnsQuiet() {
+        BoxAnswerer answerer("Enter");
+        QCOMPARE(ErrorBox(Ansi(u"ファイルを開けません")), false);
+        QCOMPARE(answerer.Seen().size(), 1);
+        const SeenBox& box = answerer.Seen()[0];
+        QCOMPARE(box.caption, Text(u"エラー"));
+        QCOMPARE(box.text, Text(u"ファイルを開けません"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QStringList({"OK"}));
+
+        QCOMPARE(ErrorBox(Ansi(u"黙って"), true), true);
+        QCOMPARE(answerer.Seen().size(), 1);
+    }
+
+    void boxesOpenInTheMiddleOfTheScreen() {
+        BoxAnswerer answerer("Enter");
+        ErrorBox(Ansi(u"中央"));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint offset = answerer.Seen()[0].frame.center() - screen.center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QString("off by %1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
+    void plainBoxHasTheTitleAndNoSymbol() {
+        BoxAnswerer answerer("OK");
+        ShowPlainBox(Ansi(u"このツールについて"));
+        const SeenBox& box = answerer.Seen()[0];
+        QCOMPARE(box.caption, Text(u"テキスト書換ツール Kotobane"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QStringList({"OK"}));
+    }
+
+    void guardedCommandShowsItsException_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the program's Exception, CP932 message")
+            << 0 << Text(u"インデックスがリストの範囲を超えています");
+        QTest::newRow("a standard exception") << 1 << QString("disk full");
+    }
+    void guardedCommandShowsItsException() {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        BoxAnswerer answerer("OK");
+        bool after = false;
+        RunGuarded([&] {
+            if (kind == 0) throw Exception(Cp932FromQString(message));
+            throw std::runtime_error(message.toStdString());
+            after = true;
+        });
+        QVERIFY(!after);
+        QCOMPARE(answerer.Seen().size(), 1);
+        QCOMPARE(answerer.Seen()[0].caption, Text(u"テキスト書換ツール Kotobane"));
+        QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Critical);
+        QCOMPARE(answerer.Seen()[0].text, message);
+    }
+
+    void guardedCommandThatSucceedsShowsNothing() {
+        BoxAnswerer answerer("OK");
+        int runs = 0;
+        RunGuarded([&] { ++runs; });
+        QCOMPARE(runs, 1);
+        QVERIFY(answerer.Seen().isEmpty());
+    }
+};
+
+QTEST_MAIN(MessageBoxesTest)
+#include "MessageBoxesTest.moc"
