@@ -1,0 +1,121 @@
+// Fuzz target: the rewrite pass and the tag listing on any text and any pair lines, checked against
+// simple models written from the steps of the two commands.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rewrite/PairList.h"
+#include "rewrite/Rewrite.h"
+#include "rewrite/TagList.h"
+#include "tests/fuzz/FuzzModel.h"
+#include "textutil/Exception.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "model mismatch: %s\n", what);
+        std::abort();
+    }
+}
+
+// The key of a pair line: the part before its first "=" that begins a character; empty without one.
+std::string ModelKey(const std::string& line) {
+    std::string rest = line;
+    std::string key = model::CutToken(rest, "=");
+    return key.size() == line.size() ? std::string() : key;
+}
+
+// The tag cut of the listing: up to and including the first "{$", then up to the next "}".
+std::string ModelCutNextTag(std::string& text) {
+    const std::int32_t p = model::Pos("{$", text);
+    if (p == 0) return {};
+    const auto chars = model::Chars(text);
+    text = model::Join(chars, p + 2, INT64_MAX);
+    std::string name = model::CutToken(text, "}");
+    return model::Pos("\r\n", name) != 0 ? std::string() : name;
+}
+
+// The listing on a plain vector of lines with a linear case-blind key search. Returns false where
+// the list refuses a key holding "=", as the real list throws there.
+bool ModelListTags(std::string text, std::vector<std::string>& lines) {
+    while (!text.empty() && model::Pos("{$", text) != 0) {
+        const std::string name = ModelCutNextTag(text);
+        if (name.empty()) continue;
+        const std::string key = "{$" + name + "}";
+        if (model::Pos("=", key) != 0) return false;
+        std::size_t row = 0;
+        while (row < lines.size() && !AnsiSameText(ModelKey(lines[row]), key)) ++row;
+        if (row < lines.size())
+            lines[row] = key + "= ";
+        else
+            lines.push_back(key + "= ");
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The pair lines, each ended by LF, then a NUL, then the text; without a NUL all is text.
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t nul = input.find('\0');
+    const std::string text(nul == std::string_view::npos ? input : input.substr(nul + 1));
+    std::vector<std::string> lines;
+    if (nul != std::string_view::npos) {
+        std::string_view pairs = input.substr(0, nul);
+        while (!pairs.empty() && lines.size() < 8) {
+            const std::size_t lf = pairs.find('\n');
+            lines.emplace_back(pairs.substr(0, lf));
+            pairs = lf == std::string_view::npos ? std::string_view() : pairs.substr(lf + 1);
+        }
+    }
+
+    // The rewrite pass, pair after pair.
+    std::string expected = text;
+    std::vector<std::size_t> expectedCounts;
+    for (const std::string& line : lines) {
+        std::string replacement = line;
+        const std::string target = model::CutToken(replacement, "=");
+        const ReplacePair pair = SplitPairLine(line);
+        Check(pair.target == target && pair.replacement == replacement, "SplitPairLine");
+        std::size_t count = 0;
+        expected = model::ReplaceAll(expected, target, replacement, &count);
+        expectedCounts.push_back(count);
+
+        std::size_t realCount = 0;
+        Check(ReplaceAllIgnoringCase(text, target, replacement, &realCount) ==
+                  model::ReplaceAll(text, target, replacement, &count),
+              "ReplaceAllIgnoringCase");
+        Check(realCount == count, "ReplaceAllIgnoringCase count");
+    }
+    std::vector<std::size_t> counts;
+    Check(RewriteText(text, lines, &counts) == expected, "RewriteText");
+    Check(counts == expectedCounts, "RewriteText counts");
+
+    // The tag cut, once, and the whole listing into a list that starts with the pair lines.
+    std::string cut = text;
+    std::string modelCut = text;
+    Check(CutNextTag(cut) == ModelCutNextTag(modelCut), "CutNextTag name");
+    Check(cut == modelCut, "CutNextTag rest");
+
+    PairList pairs(lines);
+    std::vector<std::string> modelLines = lines;
+    bool listed = true;
+    try {
+        ListTags(text, pairs);
+    } catch (const Exception&) {
+        listed = false;
+    }
+    Check(listed == ModelListTags(text, modelLines), "ListTags refusal");
+    Check(pairs.Lines() == modelLines, "ListTags rows");
+
+    std::string clip;
+    for (const std::string& line : modelLines) clip += ModelKey(line) + "\r\n";
+    Check(ClipboardText(pairs) == clip, "ClipboardText");
+    return 0;
+}

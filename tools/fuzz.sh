@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build-fuzz and runs each for the given number of
+# seconds (default 20), starting from its seed corpus in tests/fuzz/corpus/<target>/. Any crash,
+# sanitizer report or model mismatch fails the run and leaves the input in build-fuzz/artifacts/.
+#   bash tools/fuzz.sh [seconds] [target...]      e.g. bash tools/fuzz.sh 3600 fuzz_rewrite
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-20}"
+shift || true
+jobs="$(nproc)"
+((jobs > 2)) && jobs=2
+
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DKOTOBANE_FUZZ=ON -DKOTOBANE_GUI=OFF -DKOTOBANE_TESTS=OFF -DKOTOBANE_BENCH=OFF >/dev/null
+cmake --build build-fuzz --target fuzz_all -j"$jobs" >build-fuzz/build.log 2>&1 || {
+  cat build-fuzz/build.log
+  exit 1
+}
+
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for bin in build-fuzz/fuzz/fuzz_*; do targets+=("$(basename "$bin")"); done
+fi
+
+mkdir -p build-fuzz/artifacts build-fuzz/logs
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+failed=0
+for t in "${targets[@]}"; do
+  seeds="tests/fuzz/corpus/$t"
+  work="build-fuzz/corpus/$t"  # grows from run to run; the committed seeds stay as they are
+  mkdir -p "$work" "$seeds"
+  log="build-fuzz/logs/$t.log"
+  if build-fuzz/fuzz/"$t" -max_total_time="$seconds" -max_len=1024 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$t-" "$work" "$seeds" >"$log" 2>&1; then
+    runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
+    echo "fuzz: $t: ${runs:-?} runs in ${seconds} s, no findings"
+  else
+    failed=1
+    echo "fuzz: $t FAILED (log $log, inputs in build-fuzz/artifacts/):"
+    grep -v '^#[0-9]' "$log" | tail -n 60
+  fi
+done
+exit "$failed"
