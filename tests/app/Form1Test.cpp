@@ -1,0 +1,346 @@
+// The main window driven as a user drives it: the state at start, and the rewrite, tag and colour
+// commands with the boxes answered, the pair grid, the editors, the clipboard and the pages checked.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/Form1.h"
+#include "qtplatform/Editor.h"
+#include "qtplatform/MessageBoxes.h"
+#include "qtplatform/QtText.h"
+#include "qtplatform/ValueListEditor.h"
+#include "textutil/CodePage.h"
+
+using Lines = std::vector<std::string>;
+Q_DECLARE_METATYPE(Lines)
+
+namespace {
+
+QString Text(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string Ansi(std::u16string_view text) {
+    return Cp932FromUnicode(text);
+}
+
+const QString kYes = Text(u"はい(&Y)");
+const QString kNo = Text(u"いいえ(&N)");
+
+// Answers every box with a button's text, "Escape" or "Close", and records its caption and text.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(QString answer = QStringLiteral("OK")) : FAnswer(std::move(answer)) {
+        SetMessageBoxHook([this](QMessageBox& box) {
+            FSeen << QStringList{box.windowTitle(), box.text()};
+            FIcons << box.icon();
+            if (FAnswer == QLatin1String("Escape")) {
+                QTest::keyClick(&box, Qt::Key_Escape);
+            } else if (FAnswer == QLatin1String("Close")) {
+                box.close();
+            } else {
+                for (QAbstractButton* button : box.buttons()) {
+                    if (button->text() == FAnswer) button->click();
+                }
+            }
+            if (box.isVisible()) box.done(-1);
+        });
+    }
+    ~BoxAnswerer() { SetMessageBoxHook(nullptr); }
+    const QList<QStringList>& Seen() const { return FSeen; }
+    const QList<QMessageBox::Icon>& Icons() const { return FIcons; }
+
+private:
+    QString FAnswer;
+    QList<QStringList> FSeen;
+    QList<QMessageBox::Icon> FIcons;
+};
+
+// Answers the next colour dialog: picks `colour`, or cancels when it is invalid. Records the colour the
+// dialog opened with.
+void AnswerColourDialog(QColor colour, QColor* offered) {
+    QTimer::singleShot(0, [colour, offered] {
+        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        if (offered != nullptr) *offered = dialog->currentColor();
+        if (colour.isValid()) {
+            dialog->setCurrentColor(colour);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+}
+
+void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> FForm;
+
+    TForm1& Form() { return *FForm; }
+
+    void Click(QAction* button) {
+        QWidget* widget = Form().ToolBar1->widgetForAction(button);
+        QVERIFY(widget != nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton);
+        Settle();
+    }
+
+private slots:
+    void initTestCase() { SetApplicationTitle(Ansi(u"テキスト書換ツール Kotobane")); }
+
+    void init() {
+        FForm = std::make_unique<TForm1>();
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    }
+    void cleanup() {
+        FForm.reset();
+        SetMessageBoxHook(nullptr);
+    }
+
+    void stateAtStart() {
+        TForm1& form = Form();
+        QCOMPARE(form.objectName(), QString("Form1"));
+        QCOMPARE(form.windowTitle(), Text(u"テキスト書換ツール - Kotobane"));
+        QCOMPARE(form.size(), QSize(868, 486));
+        QCOMPARE(form.pos(), QPoint(0, 0));
+        QCOMPARE(form.ValueListEditor1->width(), 306);
+        QCOMPARE(form.Splitter1->handleWidth(), 3);
+        QVERIFY(!form.Splitter1->childrenCollapsible());
+        QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
+        QVERIFY(form.PageControl1->documentMode());
+        QCOMPARE(form.PageControl1->count(), 2);
+        QCOMPARE(form.PageControl1->tabText(0), Text(u"置換前テキスト"));
+        QCOMPARE(form.PageControl1->tabText(1), Text(u"置換後テキスト"));
+        QCOMPARE(form.edBeforeRewrite->parentWidget(), form.TabSheet1);
+        QCOMPARE(form.edAfterRewrite->parentWidget(), form.tsAfterRewrite);
+        QVERIFY(form.ValueListEditor1->Strings().empty());
+        QCOMPARE(form.findChild<TValueListEditor*>("ValueListEditor1"), form.ValueListEditor1);
+        QCOMPARE(form.findChild<TEditor*>("edBeforeRewrite"), form.edBeforeRewrite);
+        QCOMPARE(form.findChild<TEditor*>("edAfterRewrite"), form.edAfterRewrite);
+        QCOMPARE(form.findChild<QTabWidget*>("PageControl1"), form.PageControl1);
+        QCOMPARE(form.ImageList1.size(), 8);
+    }
+
+    void theToolbar() {
+        struct Button {
+            const char* name;
+            std::u16string_view hint;
+        };
+        const Button expected[] = {
+            {"tbNewFile", u"新規作成"},
+            {"tbOpenFile", u"ファイルを開く"},
+            {"tbSaveFile", u"ファイルを上書き保存"},
+            {"tbSaveFileAs", u"ファイルを別名で保存"},
+            {"ToolButton6", u""},
+            {"tbSearchRewriteTags", u"書換独自タグを列挙する"},
+            {"tbGetColor", u"色を選択する"},
+            {"tbRewrite", u"書き換える"},
+            {"ToolButton5", u""},
+            {"tbAbout", u"このツールについて"},
+        };
+        const QList<QAction*> actions = Form().ToolBar1->actions();
+        QCOMPARE(actions.size(), 10);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(actions[i]->objectName(), QString::fromLatin1(expected[i].name));
+            QCOMPARE(actions[i]->isSeparator(), expected[i].hint.empty());
+            if (!actions[i]->isSeparator()) {
+                QCOMPARE(actions[i]->toolTip(), Text(expected[i].hint));
+                auto* button = Form().findChild<QToolButton*>(QString::fromLatin1(expected[i].name));
+                QVERIFY(button != nullptr);
+                QCOMPARE(button->defaultAction(), actions[i]);
+                QVERIFY(!actions[i]->icon().isNull());
+            }
+        }
+        QCOMPARE(Form().ToolBar1->iconSize(), QSize(16, 16));
+    }
+
+    void rewrite_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("Yes") << kYes << true;
+        QTest::newRow("No") << kNo << false;
+        QTest::newRow("Escape") << "Escape" << false;
+        QTest::newRow("closed") << "Close" << false;
+    }
+    void rewrite() {
+        QFETCH(QString, answer);
+        QFETCH(bool, done);
+        TForm1& form = Form();
+        const std::string before = Ansi(u"<title>{$title}</title>\r\n<p>{$BODY} アイウ abc ABC</p>");
+        form.edBeforeRewrite->SetText(before);
+        form.edAfterRewrite->SetText("old");
+        form.ValueListEditor1->SetStrings(
+            {Ansi(u"{$title}=見出し"), Ansi(u"{$body}=本文"), "abc=x", "A=never"});
+        BoxAnswerer boxes(answer);
+        Click(form.tbRewrite);
+        QCOMPARE(boxes.Seen(), (QList<QStringList>{{Text(u"確認"), Text(u"書換を開始します")}}));
+        QCOMPARE(form.edBeforeRewrite->GetText(), before);
+        if (done) {
+            QCOMPARE(form.edAfterRewrite->GetText(),
+                     Ansi(u"<title>見出し</title>\r\n<p>本文 アイウ x x</p>"));
+            QCOMPARE(form.PageControl1->currentWidget(), form.tsAfterRewrite);
+        } else {
+            QCOMPARE(form.edAfterRewrite->GetText(), std::string("old"));
+            QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
+        }
+        QCOMPARE(form.ValueListEditor1->Strings().size(), 4u);
+    }
+
+    void rewriteTakesWhatIsStillBeingTypedInTheGrid() {
+        TForm1& form = Form();
+        form.edBeforeRewrite->SetText("one two");
+        TValueListEditor& grid = *form.ValueListEditor1;
+        grid.setCurrentIndex(grid.model()->index(0, 0));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
+        QVERIFY(editor != nullptr);
+        editor->setText("two");
+        BoxAnswerer boxes(kYes);
+        Click(form.tbRewrite);
+        QCOMPARE(grid.Strings(), Lines{"two="});
+        QCOMPARE(form.edAfterRewrite->GetText(), std::string("one "));
+    }
+
+    void tagListing() {
+        TForm1& form = Form();
+        form.edBeforeRewrite->SetText("<h1>{$title}</h1>\r\n<p>{$Name}</p>\r\n<i>{$title}</i>\r\n{$}");
+        BoxAnswerer boxes;
+        Click(form.tbSearchRewriteTags);
+        QVERIFY(boxes.Seen().isEmpty());
+        QCOMPARE(form.ValueListEditor1->Strings(), (Lines{"{$title}= ", "{$Name}= "}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("{$title}\r\n{$Name}\r\n"));
+        QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet1);
+    }
+
+    void tagListingResetsRowsAndListsEveryKey() {
+        TForm1& form = Form();
+        form.ValueListEditor1->SetStrings({Ansi(u"見出し=x"), "{$title}=Hello", "{$a}=1"});
+        form.edBeforeRewrite->SetText(Ansi(u"{$TITLE} {$新規}"));
+        BoxAnswerer boxes;
+        Click(form.tbSearchRewriteTags);
+        QCOMPARE(form.ValueListEditor1->Strings(),
+                 (Lines{Ansi(u"見出し=x"), "{$TITLE}= ", "{$a}=1", Ansi(u"{$新規}= ")}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), Text(u"見出し\r\n{$TITLE}\r\n{$a}\r\n{$新規}\r\n"));
+    }
+
+    void tagListingWithNothingToListStillFillsTheClipboard() {
+        TForm1& form = Form();
+        form.ValueListEditor1->SetStrings({"a=1", "b=2"});
+        form.edBeforeRewrite->SetText("no tags");
+        QGuiApplication::clipboard()->setText("before");
+        Click(form.tbSearchRewriteTags);
+        QCOMPARE(form.ValueListEditor1->Strings(), (Lines{"a=1", "b=2"}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("a\r\nb\r\n"));
+
+        form.ValueListEditor1->SetStrings({});
+        Click(form.tbSearchRewriteTags);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    }
+
+    void aTagHoldingEqualsEndsTheCommandInTheExceptionBox() {
+        TForm1& form = Form();
+        form.edBeforeRewrite->SetText("{$a} {$x=y} {$b}");
+        QGuiApplication::clipboard()->setText("before");
+        BoxAnswerer boxes;
+        Click(form.tbSearchRewriteTags);
+        QCOMPARE(boxes.Seen(), (QList<QStringList>{{Text(u"テキスト書換ツール Kotobane"),
+                                                    Text(u"キーは等号記号（“=”）を含めません。")}}));
+        QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QCOMPARE(form.ValueListEditor1->Strings(), Lines{"{$a}= "});
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+        // The window goes on: the next command works.
+        form.edBeforeRewrite->SetText("{$c}");
+        Click(form.tbSearchRewriteTags);
+        QCOMPARE(form.ValueListEditor1->Strings(), (Lines{"{$a}= ", "{$c}= "}));
+    }
+
+    void colour_data() {
+        QTest::addColumn<Lines>("before");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QColor>("chosen");
+        QTest::addColumn<Lines>("after");
+        QTest::newRow("pure red into the current row")
+            << Lines{"a=1", "b=2"} << 1 << QColor(255, 0, 0) << Lines{"a=1", "b=#FF0000"};
+        QTest::newRow("hexadecimal digits")
+            << Lines{"{$c}= "} << 0 << QColor(0x12, 0xAB, 0x0C) << Lines{"{$c}=#12AB0C"};
+        QTest::newRow("an empty grid gets a row with an empty key")
+            << Lines{} << 0 << QColor(0, 0, 255) << Lines{"=#0000FF"};
+        QTest::newRow("cancelled") << Lines{"a=1"} << 0 << QColor() << Lines{"a=1"};
+    }
+    void colour() {
+        QFETCH(Lines, before);
+        QFETCH(int, row);
+        QFETCH(QColor, chosen);
+        QFETCH(Lines, after);
+        TForm1& form = Form();
+        form.ValueListEditor1->SetStrings(before);
+        form.ValueListEditor1->setCurrentIndex(form.ValueListEditor1->model()->index(row, 0));
+        QColor offered;
+        AnswerColourDialog(chosen, &offered);
+        Click(form.tbGetColor);
+        QCOMPARE(offered, QColor(Qt::black));
+        QCOMPARE(form.ValueListEditor1->Strings(), after);
+    }
+
+    void theColourDialogOffersTheColourChosenLast() {
+        TForm1& form = Form();
+        form.ValueListEditor1->SetStrings({"a=1"});
+        QColor offered;
+        AnswerColourDialog(QColor(0x12, 0x34, 0x56), &offered);
+        Click(form.tbGetColor);
+        AnswerColourDialog(QColor(), &offered);
+        Click(form.tbGetColor);
+        QCOMPARE(offered, QColor(0x12, 0x34, 0x56));
+        AnswerColourDialog(QColor(), &offered);
+        Click(form.tbGetColor);
+        QCOMPARE(offered, QColor(0x12, 0x34, 0x56));
+        QCOMPARE(form.ValueListEditor1->Strings(), Lines{"a=#123456"});
+    }
+
+    void about() {
+        BoxAnswerer boxes;
+        Click(Form().tbAbout);
+        QCOMPARE(boxes.Seen().size(), 1);
+        QCOMPARE(boxes.Seen()[0][0], Text(u"テキスト書換ツール Kotobane"));
+        QVERIFY(!boxes.Seen()[0][1].isEmpty());
+        QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::NoIcon});
+    }
+
+    void theWindowMethodsDelegateToTheRewrite() {
+        QCOMPARE(TForm1::RewriteText("ABC abc Abc aBc", {"abc=xyz"}), std::string("xyz xyz xyz xyz"));
+        std::string text = "x{$a{$b} rest";
+        QCOMPARE(TForm1::CutNextTag(text), std::string("a{$b"));
+        QCOMPARE(text, std::string(" rest"));
+    }
+
+    void fileButtonsDoNothingYet() {
+        TForm1& form = Form();
+        form.edBeforeRewrite->SetText("keep");
+        BoxAnswerer boxes;
+        for (QAction* button : {form.tbNewFile, form.tbOpenFile, form.tbSaveFile, form.tbSaveFileAs})
+            Click(button);
+        QVERIFY(boxes.Seen().isEmpty());
+        QCOMPARE(form.edBeforeRewrite->GetText(), std::string("keep"));
+    }
+};
+
+QTEST_MAIN(Form1Test)
+#include "Form1Test.moc"
