@@ -1,0 +1,584 @@
+#include "rewrite/StreamRewrite.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
+#include <limits>
+
+#include "textutil/CodePage.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KOTOBANE_HAVE_AVX2_PATH 1
+#endif
+
+namespace {
+
+using uchar = unsigned char;
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+// Unmatched bytes are copied out at least this often, while they are still in the cache.
+constexpr std::size_t kFlushBlock = 16 * 1024;
+// Most candidate bytes a search anchor may stand for (the widest preimage of an upper-cased byte).
+constexpr int kMaxAnchorValues = 6;
+
+constexpr bool IsLead(uchar b) noexcept {
+    return IsDBCSLeadByte(b);
+}
+
+// The case folding of single characters, taken from CharUpperBuff itself so that a stage folds exactly
+// as the upper-casing of a whole text does, and the preimages of every upper-cased byte value.
+struct FoldTables {
+    std::array<uchar, 256> single{};  // upper case of a one-byte character (a lone lead byte stays)
+    std::array<uchar, 256> row{};     // lead byte -> row of `pairs`; 0 when nothing with it folds
+    std::vector<std::array<std::uint16_t, 256>> pairs;
+    // Upper-cased byte -> every text byte that can become it, in any position of a character.
+    std::array<std::array<std::uint64_t, 4>, 256> preimage{};
+
+    FoldTables() : pairs(1) {
+        for (int b = 0; b < 256; ++b) {
+            char c = static_cast<char>(b);
+            CharUpperBuff(&c, 1);
+            single[b] = static_cast<uchar>(c);
+            Add(single[b], static_cast<uchar>(b));
+        }
+        for (int lead = 0; lead < 256; ++lead) {
+            if (!IsLead(static_cast<uchar>(lead))) continue;
+            std::array<std::uint16_t, 256> folded{};
+            bool any = false;
+            for (int trail = 0; trail < 256; ++trail) {
+                char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                CharUpperBuff(two, 2);
+                const auto to =
+                    static_cast<std::uint16_t>(static_cast<uchar>(two[0]) << 8 | static_cast<uchar>(two[1]));
+                folded[trail] = to;
+                any = any || to != (lead << 8 | trail);
+                Add(static_cast<uchar>(to >> 8), static_cast<uchar>(lead));
+                Add(static_cast<uchar>(to & 0xFF), static_cast<uchar>(trail));
+            }
+            if (any) {
+                row[lead] = static_cast<uchar>(pairs.size());
+                pairs.push_back(folded);
+            }
+        }
+    }
+
+    void Add(uchar upper, uchar from) { preimage[upper][from >> 6] |= std::uint64_t{1} << (from & 63); }
+
+    std::uint16_t FoldPair(uchar lead, uchar trail) const noexcept {
+        const uchar r = row[lead];
+        return r ? pairs[r][trail] : static_cast<std::uint16_t>(lead << 8 | trail);
+    }
+    // The upper-cased value of a trail byte, given the lead byte before it.
+    uchar FoldTrail(uchar lead, uchar trail) const noexcept {
+        const uchar r = row[lead];
+        return r ? static_cast<uchar>(pairs[r][trail] & 0xFF) : trail;
+    }
+    bool CanBecome(uchar from, uchar upper) const noexcept {
+        return (preimage[upper][from >> 6] >> (from & 63)) & 1;
+    }
+};
+
+const FoldTables& Folds() {
+    static const FoldTables tables;
+    return tables;
+}
+
+// Two positions of the target whose text bytes are looked for together; each stands for the set of
+// text bytes that upper-case to the target's byte there.
+struct Anchors {
+    std::size_t k1 = 0, k2 = 0;
+    int count = 1;  // values per anchor, the shorter set padded by repeating its first value
+    uchar values1[kMaxAnchorValues]{}, values2[kMaxAnchorValues]{};
+    std::array<bool, 256> member1{}, member2{};
+};
+
+std::size_t FindScalar(const uchar* t, std::size_t x, std::size_t limit, const Anchors& a) {
+    for (; x < limit; ++x)
+        if (a.member1[t[x + a.k1]] && a.member2[t[x + a.k2]]) return x;
+    return limit;
+}
+
+#ifdef KOTOBANE_HAVE_AVX2_PATH
+// Bit i set when both anchors of the candidate at + i find one of their bytes.
+template <int N>
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t AnchorMask(const uchar* t, std::size_t at,
+                                                                               const Anchors& a,
+                                                                               const __m256i* v1,
+                                                                               const __m256i* v2) {
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at + a.k1));
+    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at + a.k2));
+    __m256i e1 = _mm256_cmpeq_epi8(b1, v1[0]);
+    __m256i e2 = _mm256_cmpeq_epi8(b2, v2[0]);
+    for (int i = 1; i < N; ++i) {
+        e1 = _mm256_or_si256(e1, _mm256_cmpeq_epi8(b1, v1[i]));
+        e2 = _mm256_or_si256(e2, _mm256_cmpeq_epi8(b2, v2[i]));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(e1, e2)));
+}
+
+template <int N>
+__attribute__((target("avx2"))) std::size_t FindAvx2(const uchar* t, std::size_t x, std::size_t limit,
+                                                     std::size_t end, const Anchors& a) {
+    __m256i v1[N], v2[N];
+    for (int i = 0; i < N; ++i) {
+        v1[i] = _mm256_set1_epi8(static_cast<char>(a.values1[i]));
+        v2[i] = _mm256_set1_epi8(static_cast<char>(a.values2[i]));
+    }
+    const std::size_t reach = std::max(a.k1, a.k2) + 32;
+    while (x < limit && x + 32 + reach <= end) {
+        const std::uint32_t lo = AnchorMask<N>(t, x, a, v1, v2);
+        const std::uint32_t hi = AnchorMask<N>(t, x + 32, a, v1, v2);
+        if (lo | hi) {
+            const std::size_t p = x + (lo ? __builtin_ctz(lo) : 32 + __builtin_ctz(hi));
+            return p < limit ? p : limit;
+        }
+        x += 64;
+    }
+    while (x < limit && x + reach <= end) {
+        if (const std::uint32_t m = AnchorMask<N>(t, x, a, v1, v2)) {
+            const std::size_t p = x + __builtin_ctz(m);
+            return p < limit ? p : limit;
+        }
+        x += 32;
+    }
+    return FindScalar(t, std::min(x, limit), limit, a);
+}
+
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
+// The first position in [x, limit) where both anchors find one of their bytes; `limit` when none.
+// Bytes up to `end` may be read.
+std::size_t FindCandidate(const uchar* t, std::size_t x, std::size_t limit, std::size_t end,
+                          const Anchors& a) {
+#ifdef KOTOBANE_HAVE_AVX2_PATH
+    if (HaveAvx2()) {
+        switch (a.count) {
+            case 1:
+                return FindAvx2<1>(t, x, limit, end, a);
+            case 2:
+                return FindAvx2<2>(t, x, limit, end, a);
+            case 3:
+                return FindAvx2<3>(t, x, limit, end, a);
+            case 4:
+                return FindAvx2<4>(t, x, limit, end, a);
+            default:
+                return FindAvx2<kMaxAnchorValues>(t, x, limit, end, a);
+        }
+    }
+#else
+    (void)end;
+#endif
+    return FindScalar(t, x, limit, a);
+}
+
+}  // namespace
+
+// One pair applied to a stream. Positions are offsets in the stream the stage reads. The stage keeps
+// what the whole-text pass would know at the point it has settled up to:
+//  - the character starts of its input walked from the first byte, which decide how the input folds;
+//  - the character starts of the current rest (the bytes after the last match), walked on the
+//    upper-cased rest from its first byte, which decide where a match may begin. When the rest begins
+//    at a character start of the input, both walks agree (upper-casing keeps lead bytes lead bytes);
+//    after a target that ended in a lone lead byte the rest begins on a trail byte, and the rest's
+//    walk is followed step by step until it meets a character start of the input again.
+class RewriteStage {
+public:
+    RewriteStage(std::string_view target, std::string_view replacement)
+        : FTarget(AnsiUpperCase(target)), FReplacement(replacement) {}
+
+    std::size_t TargetLength() const noexcept { return FTarget.size(); }
+    std::size_t Count() const noexcept { return FCount; }
+
+    // Settles the stream from the current position on, reading `data`, which holds the stream's bytes
+    // [base, base + size); `final` says that the stream ends there. Match starts are decided in order;
+    // at most `maxIn` input positions are settled, and the call returns early once `maxOut` bytes were
+    // appended to `out`. Returns the new position.
+    std::size_t Settle(const uchar* data, std::size_t base, std::size_t size, bool final, std::string& out,
+                       std::size_t maxIn, std::size_t maxOut);
+
+    std::size_t Position() const noexcept { return FPos; }
+
+    // Buffered input of a stage that reads another stage's output: FIn[0] is at stream offset FBase.
+    std::string FIn;
+    std::size_t FBase = 0;
+    bool FDone = false;
+
+    std::size_t Pending() const noexcept { return FBase + FIn.size() - FPos; }
+
+    // Drops buffered bytes no longer needed (all but one before the position).
+    void Compact() {
+        if (FPos < FBase + 1) return;
+        const std::size_t drop = FPos - 1 - FBase;
+        if (drop < 4096 || drop < FIn.size() - drop) return;
+        FIn.erase(0, drop);
+        FBase += drop;
+    }
+
+private:
+    struct Cursor {         // the walks' state, as offsets into the data being settled
+        std::size_t known;  // a character start of the input (or one past a trail byte, see IsInputStart)
+        bool inSync;        // the rest's character starts agree with the input's from `sync` on
+        std::size_t sync;
+        std::size_t walk;  // while not in sync: the next character start of the rest (a trail byte)
+    };
+
+    void ChooseAnchors(const uchar* data, std::size_t size);
+    bool IsInputStart(const uchar* t, std::size_t p, Cursor& c) const noexcept;
+    void WalkRest(const uchar* t, std::size_t to, std::size_t end, bool final, Cursor& c) const noexcept;
+    bool FoldedEquals(const uchar* t, std::size_t p, bool inputStart, std::size_t end,
+                      std::size_t& after) const noexcept;
+
+    std::string FTarget;  // upper-cased
+    std::string FReplacement;
+    Anchors FAnchors;
+    bool FAnchorsChosen = false;
+    std::size_t FCount = 0;
+
+    std::size_t FPos = 0;    // stream offset: everything before it is settled and written out
+    std::size_t FKnown = 0;  // stream offsets of the Cursor fields
+    bool FInSync = true;
+    std::size_t FSync = 0;
+    std::size_t FWalk = 0;
+};
+
+void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
+    const FoldTables& folds = Folds();
+    // Byte frequencies from a few samples of the text, plus one so that unseen bytes still count.
+    std::array<std::size_t, 256> freq;
+    freq.fill(1);
+    constexpr std::size_t kSample = 4096;
+    for (const std::size_t at : {std::size_t{0}, size / 2, size > kSample ? size - kSample : 0})
+        for (std::size_t i = at; i < std::min(size, at + kSample); ++i) ++freq[data[i]];
+
+    const std::size_t m = FTarget.size();
+    std::vector<std::size_t> cost(m, 0);
+    std::vector<int> width(m, 0);
+    for (std::size_t k = 0; k < m; ++k) {
+        const auto& set = folds.preimage[static_cast<uchar>(FTarget[k])];
+        for (int b = 0; b < 256; ++b) {
+            if (!((set[b >> 6] >> (b & 63)) & 1)) continue;
+            cost[k] += freq[b];
+            ++width[k];
+        }
+    }
+    auto cheapest = [&](std::size_t skip) {
+        std::size_t best = kNone;
+        for (std::size_t k = 0; k < m; ++k)
+            if (k != skip && width[k] <= kMaxAnchorValues && (best == kNone || cost[k] < cost[best]))
+                best = k;
+        return best;
+    };
+    std::size_t k1 = cheapest(kNone);
+    if (k1 == kNone) k1 = 0;  // no narrow position: the scalar search handles any width
+    std::size_t k2 = m > 1 ? cheapest(k1) : k1;
+    if (k2 == kNone) k2 = k1;
+
+    Anchors a;
+    a.k1 = k1;
+    a.k2 = k2;
+    auto fill = [&](std::size_t k, uchar* values, std::array<bool, 256>& member) {
+        const auto& set = folds.preimage[static_cast<uchar>(FTarget[k])];
+        int n = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (!((set[b >> 6] >> (b & 63)) & 1)) continue;
+            member[b] = true;
+            if (n < kMaxAnchorValues) values[n] = static_cast<uchar>(b);
+            ++n;
+        }
+        for (int i = std::min(n, kMaxAnchorValues); i < kMaxAnchorValues; ++i) values[i] = values[0];
+        return n;
+    };
+    const int n1 = fill(k1, a.values1, a.member1);
+    const int n2 = fill(k2, a.values2, a.member2);
+    a.count = std::max(n1, n2);
+    if (a.count > kMaxAnchorValues) a.count = 0;  // scalar search only
+    FAnchors = a;
+    FAnchorsChosen = true;
+}
+
+// True when p is a character start of the input. The answer comes from the run of lead-byte values
+// just before p, counted back no further than a known character start; `known` one past p means that
+// p was found to be a trail byte before.
+bool RewriteStage::IsInputStart(const uchar* t, std::size_t p, Cursor& c) const noexcept {
+    if (p < c.known) {
+        assert(p + 1 == c.known);
+        return false;
+    }
+    std::size_t i = p;
+    while (i > c.known && IsLead(t[i - 1])) --i;
+    const bool start = ((p - i) & 1) == 0;
+    c.known = start ? p : p + 1;
+    return start;
+}
+
+// Follows the rest's own character walk, while it runs out of step with the input's, up to `to`.
+void RewriteStage::WalkRest(const uchar* t, std::size_t to, std::size_t end, bool final,
+                            Cursor& c) const noexcept {
+    const FoldTables& folds = Folds();
+    while (!c.inSync && c.walk < to) {
+        const std::size_t q = c.walk;  // a trail byte of the input, a character start of the rest
+        c.known = std::max(c.known, q + 1);
+        if (!IsLead(folds.FoldTrail(t[q - 1], t[q]))) {
+            c.inSync = true;
+            c.sync = q + 1;
+        } else if (q + 1 >= end) {
+            c.walk = q + 2;  // the stream ends inside this character
+        } else if (IsLead(t[q + 1]) && (q + 2 < end || !final)) {
+            c.walk =
+                q + 2;  // the character of the rest ends on the input's next lead byte: still out of step
+        } else {
+            c.inSync = true;
+            c.sync = q + 2;
+        }
+    }
+}
+
+// True when the input folded from p on (p a character start of the input or a trail byte) equals the
+// upper-cased target; `after` receives the first character start of the input at or after the match.
+bool RewriteStage::FoldedEquals(const uchar* t, std::size_t p, bool inputStart, std::size_t end,
+                                std::size_t& after) const noexcept {
+    const FoldTables& folds = Folds();
+    const auto* target = reinterpret_cast<const uchar*>(FTarget.data());
+    const std::size_t m = FTarget.size();
+    std::size_t i = p, j = 0;
+    if (!inputStart) {
+        if (folds.FoldTrail(t[p - 1], t[p]) != target[0]) return false;
+        i = p + 1;
+        j = 1;
+    }
+    while (j < m) {
+        const uchar b = t[i];
+        if (!IsLead(b)) {
+            if (folds.single[b] != target[j]) return false;
+            ++i;
+            ++j;
+        } else if (i + 1 >= end) {  // a lead byte that ends the text is a character of its own
+            if (b != target[j]) return false;
+            ++i;
+            ++j;
+        } else {
+            const std::uint16_t f = folds.FoldPair(b, t[i + 1]);
+            if ((f >> 8) != target[j]) return false;
+            if (j + 1 < m && (f & 0xFF) != target[j + 1]) return false;
+            i += 2;
+            j += 2;
+        }
+    }
+    after = i;
+    return true;
+}
+
+std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t size, bool final,
+                                 std::string& out, std::size_t maxIn, std::size_t maxOut) {
+    if (!FAnchorsChosen) ChooseAnchors(t + (FPos - base), size - (FPos - base));
+    const FoldTables& folds = Folds();
+    const auto* target = reinterpret_cast<const uchar*>(FTarget.data());
+    const std::size_t m = FTarget.size();
+    const std::size_t end = size;
+    std::size_t pos = FPos - base;
+    Cursor c{FKnown - base, FInSync, FInSync ? std::max(FSync, FPos) - base : 0, FInSync ? 0 : FWalk - base};
+
+    // Match starts below `limit` can be decided now: the whole target, and the byte after it (which
+    // decides how a lead byte at its end folds), are in the data, or the stream ends.
+    std::size_t limit = final ? (end >= m ? end - m + 1 : 0) : (end > m ? end - m : 0);
+    bool toEnd = final;
+    if (limit > pos && limit - pos > maxIn) {
+        limit = pos + maxIn;
+        toEnd = false;
+    }
+    const std::size_t outStart = out.size();
+    std::size_t x = pos;
+    bool full = false;
+    while (x < limit) {
+        if (x - pos >= kFlushBlock) {
+            out.append(reinterpret_cast<const char*>(t + pos), x - pos);
+            pos = x;
+            if (out.size() - outStart >= maxOut) {
+                full = true;
+                break;
+            }
+        }
+        const std::size_t blockEnd = std::min(limit, pos + kFlushBlock);
+        const std::size_t p = FAnchors.count ? FindCandidate(t, x, blockEnd, end, FAnchors)
+                                             : FindScalar(t, x, blockEnd, FAnchors);
+        if (p == blockEnd) {
+            x = blockEnd;
+            continue;
+        }
+        x = p + 1;
+        bool quick = true;
+        for (std::size_t j = 0; j < m && quick; ++j) quick = folds.CanBecome(t[p + j], target[j]);
+        if (!quick) continue;
+        WalkRest(t, p, end, final, c);
+        const bool inputStart = IsInputStart(t, p, c);
+        const bool restStart = c.inSync ? p >= c.sync && inputStart : c.walk == p;
+        std::size_t after = 0;
+        if (!restStart || !FoldedEquals(t, p, inputStart, end, after)) continue;
+
+        out.append(reinterpret_cast<const char*>(t + pos), p - pos);
+        out.append(FReplacement);
+        ++FCount;
+        pos = x = p + m;
+        if (after == pos) {
+            c.known = c.sync = pos;
+            c.inSync = true;
+        } else {  // the target ended in a lead byte whose trail byte begins the rest
+            c.known = pos + 1;
+            c.inSync = false;
+            c.walk = pos;
+        }
+        if (out.size() - outStart >= maxOut) {
+            full = true;
+            break;
+        }
+    }
+    if (!full) {
+        if (toEnd) {
+            out.append(reinterpret_cast<const char*>(t + pos), end - pos);
+            pos = end;
+        } else if (pos < limit) {
+            out.append(reinterpret_cast<const char*>(t + pos), limit - pos);
+            pos = limit;
+        }
+    }
+    if (pos < end) {
+        // Bring the walks up to the position, so that the bytes before it can be dropped.
+        WalkRest(t, pos, end, final, c);
+        IsInputStart(t, pos, c);
+    }
+    FPos = base + pos;
+    FKnown = base + c.known;
+    FInSync = c.inSync;
+    FSync = c.inSync ? base + std::max(c.sync, pos) : 0;
+    FWalk = c.inSync ? 0 : base + c.walk;
+    return FPos;
+}
+
+RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk)
+    : FPairs(pairs.size()), FChunk(std::max<std::size_t>(chunk, 1)) {
+    FStageOfPair.assign(pairs.size(), kNone);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].target.empty()) continue;
+        FStageOfPair[i] = FStages.size();
+        FStages.push_back(std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement));
+    }
+}
+
+RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines, std::size_t chunk) {
+    std::vector<ReplacePair> pairs;
+    pairs.reserve(pairLines.size());
+    for (const std::string& line : pairLines) pairs.push_back(SplitPairLine(line));
+    return RewriteStream(pairs, chunk);
+}
+
+RewriteStream::RewriteStream(RewriteStream&&) noexcept = default;
+RewriteStream& RewriteStream::operator=(RewriteStream&&) noexcept = default;
+RewriteStream::~RewriteStream() = default;
+
+std::vector<std::size_t> RewriteStream::Counts() const {
+    std::vector<std::size_t> counts(FPairs, 0);
+    for (std::size_t i = 0; i < FPairs; ++i)
+        if (FStageOfPair[i] != kNone) counts[i] = FStages[FStageOfPair[i]]->Count();
+    return counts;
+}
+
+void RewriteStream::Write(std::string_view bytes, const Sink& sink) {
+    assert(!FFinished);
+    if (FStages.empty()) {
+        if (!bytes.empty()) sink(bytes);
+        return;
+    }
+    while (!bytes.empty()) {
+        const std::size_t n = std::min(bytes.size(), FChunk);
+        FStages[0]->FIn.append(bytes.data(), n);
+        bytes.remove_prefix(n);
+        Pump(false, &sink, nullptr);
+    }
+}
+
+void RewriteStream::Finish(const Sink& sink) {
+    if (FFinished) return;
+    FFinished = true;
+    if (FStages.empty()) return;
+    Pump(true, &sink, nullptr);
+    if (!FOut.empty()) sink(FOut);
+    FOut.clear();
+}
+
+// Runs the stages until none can settle more. A stage settles a chunk at a time; as soon as the next
+// stage holds a chunk's worth, the work moves down the cascade, so that every buffer stays within a
+// few chunks. With `final`, a stage whose predecessor has finished settles to the end of its input.
+// The first stage reads `FStages[0]->FIn`; the last one writes to `direct` when given, else to FOut,
+// which is handed to the sink chunk by chunk.
+void RewriteStream::Pump(bool final, const Sink* sink, std::string* direct, std::size_t from) {
+    const std::size_t n = FStages.size();
+    auto finalFor = [&](std::size_t i) { return final && (i == 0 || FStages[i - 1]->FDone); };
+    auto canStep = [&](std::size_t i) {
+        const RewriteStage& s = *FStages[i];
+        if (s.FDone) return false;
+        if (finalFor(i)) return true;
+        return s.Pending() >= FChunk + s.TargetLength();
+    };
+    auto fullChunk = [&](std::size_t i) {
+        return canStep(i) && FStages[i]->Pending() >= FChunk + FStages[i]->TargetLength();
+    };
+    std::vector<std::size_t> waiting;  // stages left with input while a later one was drained
+    std::size_t i = from;
+    for (;;) {
+        if (canStep(i)) {
+            RewriteStage& s = *FStages[i];
+            const bool last = i + 1 == n;
+            std::string& out = last ? (direct ? *direct : FOut) : FStages[i + 1]->FIn;
+            const bool fin = finalFor(i);
+            s.Settle(reinterpret_cast<const uchar*>(s.FIn.data()), s.FBase, s.FIn.size(), fin, out, FChunk,
+                     FChunk);
+            if (fin && s.Pending() == 0) s.FDone = true;
+            s.Compact();
+            if (last && !direct && FOut.size() >= FChunk) {
+                (*sink)(FOut);
+                FOut.clear();
+            }
+            if (!last && fullChunk(i + 1)) {
+                waiting.push_back(i);
+                ++i;
+            }
+            continue;
+        }
+        if (i + 1 < n && canStep(i + 1)) {
+            ++i;
+            continue;
+        }
+        if (waiting.empty()) break;
+        i = waiting.back();
+        waiting.pop_back();
+    }
+}
+
+void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplacePair>& pairs, std::string& out,
+                               std::vector<std::size_t>* counts, std::size_t chunk) {
+    RewriteStream stream(pairs, chunk);
+    const auto* data = reinterpret_cast<const uchar*>(text.data());
+    const std::size_t n = stream.FStages.size();
+    if (n == 0 || text.empty()) {
+        out.append(text);
+    } else if (n == 1) {
+        out.reserve(out.size() + text.size());
+        stream.FStages[0]->Settle(data, 0, text.size(), true, out, kNone, kNone);
+    } else {
+        // The first stage reads the text in place, a chunk at a time; the rest run behind it.
+        out.reserve(out.size() + text.size());
+        RewriteStage& first = *stream.FStages[0];
+        while (!first.FDone) {
+            first.Settle(data, 0, text.size(), true, stream.FStages[1]->FIn, stream.FChunk, stream.FChunk);
+            if (first.Position() == text.size()) first.FDone = true;
+            stream.Pump(false, nullptr, &out, 1);
+        }
+        stream.Pump(true, nullptr, &out, 1);
+    }
+    if (counts) *counts = stream.Counts();
+}

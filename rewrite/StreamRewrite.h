@@ -1,0 +1,59 @@
+#pragma once
+
+// The rewrite pass as a stream: a cascade of one stage per pair, each stage reading the output of the
+// stage before it in pieces of a few ten kilobytes, so that the whole pair list is applied while the
+// bytes are still in the processor's cache, and memory stays the same whatever the length of the text.
+// The result is byte for byte that of applying ReplaceAllIgnoringCase pair after pair to the whole text.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rewrite/Rewrite.h"
+
+class RewriteStage;
+
+class RewriteStream {
+public:
+    // Receives the rewritten bytes in order, in pieces.
+    using Sink = std::function<void(std::string_view)>;
+
+    static constexpr std::size_t kDefaultChunk = 32 * 1024;
+
+    // A cascade of the pairs in order; `chunk` is the size of the pieces handed from stage to stage.
+    explicit RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk = kDefaultChunk);
+    // The same for the lines of a pair list, each split at its first "=".
+    static RewriteStream FromLines(const std::vector<std::string>& pairLines,
+                                   std::size_t chunk = kDefaultChunk);
+
+    RewriteStream(RewriteStream&&) noexcept;
+    RewriteStream& operator=(RewriteStream&&) noexcept;
+    ~RewriteStream();
+
+    // Feeds the next bytes of the text; rewritten bytes that are settled go to the sink.
+    void Write(std::string_view bytes, const Sink& sink);
+    // Ends the text: everything still held goes to the sink. The stream takes no more bytes after it.
+    void Finish(const Sink& sink);
+
+    // The number of replacements each pair has made so far, in pair order.
+    std::vector<std::size_t> Counts() const;
+
+    // The whole text rewritten at once, appended to `out`; the text is read in place, not copied.
+    // `counts`, when given, receives the number of replacements of each pair.
+    static void RewriteAll(std::string_view text, const std::vector<ReplacePair>& pairs, std::string& out,
+                           std::vector<std::size_t>* counts = nullptr, std::size_t chunk = kDefaultChunk);
+
+private:
+    void Pump(bool final, const Sink* sink, std::string* direct, std::size_t from = 0);
+
+    std::vector<std::unique_ptr<RewriteStage>> FStages;  // stages with a non-empty target
+    std::vector<std::size_t> FStageOfPair;               // pair -> stage, or npos for an empty target
+    std::size_t FPairs = 0;
+    std::size_t FChunk;
+    std::string FOut;  // output of the last stage not yet handed to the sink
+    bool FFinished = false;
+};

@@ -1,0 +1,231 @@
+// The rewrite engine against the plain model of ReferenceModel.h, on random texts made of the bytes
+// where the engine's shortcuts could go wrong: lead bytes, trail bytes that equal ASCII letters and
+// separators, double-byte letters that fold, lone lead bytes at the ends of targets and replacements.
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rewrite/Rewrite.h"
+#include "rewrite/StreamRewrite.h"
+#include "tests/rewrite/ReferenceModel.h"
+
+namespace {
+
+// Bytes chosen to collide: lead bytes whose characters fold (82 83 84 87 EE FA) and others, trail
+// bytes that fold (82 81, 83 BF, 84 70, FA 40), ASCII letters of both cases, "=", "}", "\", "{$",
+// half-width katakana, and CR LF.
+const std::vector<std::string> kPieces = {
+    "a",        "A",        "b",        "B",        "t",        "T",        "=",        "}",
+    "\\",       "{$",       "\r\n",     " ",        "\x82",     "\x83",     "\x84",     "\x87",
+    "\xEE",     "\xFA",     "\x81",     "\x95",     "\xE0",     "\x82\x81", "\x82\x60", "\x83\xBF",
+    "\x83\x9F", "\x84\x70", "\x84\x40", "\xFA\x40", "\x87\x54", "\xEE\xEF", "\x83\x41", "\x83\x61",
+    "\x95\x5C", "\x82\x7D", "\x81\x81", "\xB1",     "\x60",     "\x71",     "\x41",     "\x9F",
+};
+
+// Lone lead bytes that end targets and replacements: ones whose characters fold, and ones whose lead
+// byte itself changes when folded (FA 40 and EE EF become 87 54).
+const char* const kLoneLeads[] = {"\x83", "\x82", "\x84", "\x87", "\xFA", "\xEE", "\x95"};
+
+class Random {
+public:
+    explicit Random(unsigned seed) : FEngine(seed) {}
+    std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(FEngine); }
+    bool OneIn(std::size_t n) { return Below(n) == 0; }
+
+    std::string Text(std::size_t pieces) {
+        std::string s;
+        for (std::size_t i = 0; i < pieces; ++i) s += kPieces[Below(kPieces.size())];
+        return s;
+    }
+
+    // A target: often a stretch of the text (so that it occurs), in a different letter case now and
+    // then, sometimes ending in a lone lead byte, sometimes made up.
+    std::string Target(const std::string& text) {
+        std::string t;
+        if (!text.empty() && !OneIn(4)) {
+            const std::size_t at = Below(text.size());
+            t = text.substr(at, 1 + Below(4));
+        } else {
+            t = Text(1 + Below(3));
+        }
+        for (char& c : t)
+            if (OneIn(3) && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c ^= 0x20;
+        if (OneIn(5)) t += kLoneLeads[Below(std::size(kLoneLeads))];
+        return t;
+    }
+
+    std::string Replacement() {
+        std::string r = Text(Below(3));
+        if (OneIn(6)) r += kLoneLeads[Below(std::size(kLoneLeads))];
+        return r;
+    }
+
+    // Pairs as the engine takes them: targets may end in a lone lead byte, which a pair-list line
+    // cannot hold (its "=" would be taken for a trail byte).
+    std::vector<ReplacePair> Pairs(const std::string& text, std::size_t n) {
+        std::vector<ReplacePair> pairs;
+        for (std::size_t i = 0; i < n; ++i) pairs.push_back({Target(text), Replacement()});
+        return pairs;
+    }
+
+    std::vector<std::string> PairLines(const std::string& text, std::size_t n) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string target = Target(text);
+            // A pair line is cut at its first "=": keep "=" out of the target part.
+            std::string clean;
+            for (std::size_t j = 0; j < target.size(); ++j)
+                if (target[j] != '=') clean += target[j];
+            lines.push_back(clean + "=" + Replacement());
+        }
+        return lines;
+    }
+
+private:
+    std::mt19937 FEngine;
+};
+
+std::string Hex(const std::string& s) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string h;
+    for (unsigned char c : s) {
+        h += digits[c >> 4];
+        h += digits[c & 15];
+        h += ' ';
+    }
+    return h;
+}
+
+// The model applied pair after pair.
+std::string Expected(const std::string& text, const std::vector<ReplacePair>& pairs,
+                     std::vector<std::size_t>* counts) {
+    std::string result = text;
+    counts->assign(pairs.size(), 0);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        result =
+            reference::ReplaceAllIgnoringCase(result, pairs[i].target, pairs[i].replacement, &(*counts)[i]);
+    return result;
+}
+
+// The text fed to a stream in pieces of random sizes, with the given chunk size between stages.
+std::string Streamed(const std::string& text, const std::vector<ReplacePair>& pairs, std::size_t chunk,
+                     Random& random, std::vector<std::size_t>* counts) {
+    RewriteStream stream(pairs, chunk);
+    std::string out;
+    const RewriteStream::Sink sink = [&](std::string_view piece) { out.append(piece); };
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = std::min(text.size() - at, 1 + random.Below(random.OneIn(2) ? 3 : 13));
+        stream.Write(std::string_view(text).substr(at, n), sink);
+        at += n;
+    }
+    stream.Finish(sink);
+    *counts = stream.Counts();
+    return out;
+}
+
+TEST(RewriteDifferential, OnePairMatchesTheModel) {
+    Random random(1);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = random.Text(random.Below(24));
+        const std::string target = random.Target(text);
+        const std::string replacement = random.Replacement();
+        std::size_t count = 0, expectedCount = 0;
+        const std::string expected =
+            reference::ReplaceAllIgnoringCase(text, target, replacement, &expectedCount);
+        ASSERT_EQ(Hex(ReplaceAllIgnoringCase(text, target, replacement, &count)), Hex(expected))
+            << "text " << Hex(text) << "target " << Hex(target) << "replacement " << Hex(replacement);
+        ASSERT_EQ(count, expectedCount);
+    }
+}
+
+TEST(RewriteDifferential, PairListsMatchTheModel) {
+    Random random(2);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = random.Text(random.Below(40));
+        const std::vector<std::string> lines = random.PairLines(text, 1 + random.Below(6));
+        std::vector<std::size_t> counts, expectedCounts;
+        const std::string expected = reference::RewriteText(text, lines, &expectedCounts);
+        ASSERT_EQ(Hex(RewriteText(text, lines, &counts)), Hex(expected)) << "text " << Hex(text);
+        ASSERT_EQ(counts, expectedCounts);
+    }
+}
+
+TEST(RewriteDifferential, TinyChunksMatchTheModel) {
+    Random random(3);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = random.Text(random.Below(40));
+        const std::vector<ReplacePair> pairs = random.Pairs(text, 1 + random.Below(5));
+        std::vector<std::size_t> expectedCounts;
+        const std::string expected = Expected(text, pairs, &expectedCounts);
+        for (std::size_t chunk = 1; chunk <= 7; ++chunk) {
+            std::vector<std::size_t> counts;
+            ASSERT_EQ(Hex(Streamed(text, pairs, chunk, random, &counts)), Hex(expected))
+                << "chunk " << chunk << " text " << Hex(text);
+            ASSERT_EQ(counts, expectedCounts);
+        }
+    }
+}
+
+// Long texts take the vector search and the block-wise copying; chunks of odd sizes put the stage
+// boundaries everywhere.
+TEST(RewriteDifferential, LongTextsMatchTheModel) {
+    Random random(4);
+    for (int round = 0; round < 60; ++round) {
+        const std::string text = random.Text(2000 + random.Below(6000));
+        const std::vector<ReplacePair> pairs = random.Pairs(text, 1 + random.Below(12));
+        std::vector<std::size_t> expectedCounts;
+        const std::string expected = Expected(text, pairs, &expectedCounts);
+        std::vector<std::size_t> counts;
+        std::string whole;
+        RewriteStream::RewriteAll(text, pairs, whole, &counts);
+        ASSERT_EQ(whole, expected) << "round " << round;
+        ASSERT_EQ(counts, expectedCounts);
+        for (const std::size_t chunk :
+             {std::size_t{5}, std::size_t{64}, std::size_t{333}, std::size_t{4096}}) {
+            ASSERT_EQ(Streamed(text, pairs, chunk, random, &counts), expected) << "chunk " << chunk;
+            ASSERT_EQ(counts, expectedCounts);
+            whole.clear();
+            RewriteStream::RewriteAll(text, pairs, whole, &counts, chunk);
+            ASSERT_EQ(whole, expected) << "chunk " << chunk;
+            ASSERT_EQ(counts, expectedCounts);
+        }
+    }
+}
+
+// Replacements much longer than their targets, and pair lists of hundreds of pairs, through small
+// chunks: every stage's buffer grows and drains many times.
+TEST(RewriteDifferential, GrowingTextsAndLongListsMatchTheModel) {
+    Random random(5);
+    for (int round = 0; round < 6; ++round) {
+        const std::string text = random.Text(300 + random.Below(300));
+        std::vector<ReplacePair> pairs = random.Pairs(text, 150 + random.Below(150));
+        for (std::size_t i = 0; i < pairs.size(); i += 25) pairs[i].replacement += random.Text(30);
+        std::vector<std::size_t> expectedCounts;
+        const std::string expected = Expected(text, pairs, &expectedCounts);
+        std::vector<std::size_t> counts;
+        std::string whole;
+        RewriteStream::RewriteAll(text, pairs, whole, &counts, 16);
+        ASSERT_EQ(whole, expected);
+        ASSERT_EQ(counts, expectedCounts);
+        ASSERT_EQ(Streamed(text, pairs, 16, random, &counts), expected);
+        ASSERT_EQ(counts, expectedCounts);
+    }
+}
+
+TEST(RewriteDifferential, EmptyTargetsAndTextsPassThrough) {
+    Random random(6);
+    const std::vector<ReplacePair> lines = {{"", "x"}, {"", ""}, {"", ""}, {"a", "b"}};
+    std::vector<std::size_t> counts;
+    EXPECT_EQ(Streamed("", lines, 3, random, &counts), "");
+    EXPECT_EQ(counts, (std::vector<std::size_t>{0, 0, 0, 0}));
+    EXPECT_EQ(Streamed("xAy", lines, 3, random, &counts), "xby");
+    EXPECT_EQ(counts, (std::vector<std::size_t>{0, 0, 0, 1}));
+    EXPECT_EQ(Streamed("xAy", {{"", "x"}}, 3, random, &counts), "xAy");
+    EXPECT_EQ(counts, (std::vector<std::size_t>{0}));
+}
+
+}  // namespace
