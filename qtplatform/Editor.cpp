@@ -29,6 +29,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) FEditor->GutterClicked(event->position().toPoint().y());
     }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
 
 private:
     TEditor* FEditor;
@@ -415,8 +416,16 @@ void TEditor::showEvent(QShowEvent* event) {
 void TEditor::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     UpdateMargins();
-    ApplyWrap();
-    if (event->size() == size() && OnResize) OnResize(*this);
+}
+
+bool TEditor::event(QEvent* event) {
+    // The scroll area takes its own resize for laying out its parts; resizeEvent sees the viewport's.
+    const bool done = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Resize) {
+        UpdateMargins();
+        if (OnResize) OnResize(*this);
+    }
+    return done;
 }
 
 void TEditor::wheelEvent(QWheelEvent* event) {

@@ -1,21 +1,495 @@
+#include <QFontInfo>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QtTest>
+#include <fstream>
+#include <random>
 
 #include "qtplatform/Editor.h"
+#include "qtplatform/HtmlFountain.h"
+
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(HtmlTokenKind)
+
+namespace {
+
+// What GetText gives back for bytes set with SetText: every CR LF, lone CR and lone LF becomes CR LF.
+std::string WithCrLf(std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            out += "\r\n";
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        } else {
+            out.push_back(bytes[i]);
+        }
+    }
+    return out;
+}
+
+std::string Sjis(const char* text) {
+    return text;
+}
+
+// The formats the colouring put on a block, as (start, length, format).
+QList<QTextLayout::FormatRange> FormatsOf(const TEditor& editor, int blockNumber) {
+    return editor.document()->findBlockByNumber(blockNumber).layout()->formats();
+}
+
+// The format covering a position of a block, or an empty one.
+QTextCharFormat FormatAt(const TEditor& editor, int blockNumber, int column) {
+    for (const QTextLayout::FormatRange& r : FormatsOf(editor, blockNumber))
+        if (column >= r.start && column < r.start + r.length) return r.format;
+    return {};
+}
+
+void WriteFile(const QString& path, const std::string& bytes) {
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << bytes;
+}
+
+}  // namespace
 
 class EditorTest : public QObject {
     Q_OBJECT
 private slots:
     void singleBytesRoundTrip();
+    void doubleByteCodesRoundTrip();
+    void randomBytesRoundTrip();
+    void lineBreaks_data();
+    void lineBreaks();
+    void fileReadingAndWriting();
+    void savingReportsFailure();
+    void fontIsJapaneseMonospace();
+    void fountainColours_data();
+    void fountainColours();
+    void colouringFollowsBracketPairsAcrossLines();
+    void colouringFollowsEdits();
+    void tokenAtCaret_data();
+    void tokenAtCaret();
+    void selectTokenAtCaret();
+    void lineNumberClickSelectsRow();
+    void wrapByteIsClamped_data();
+    void wrapByteIsClamped();
+    void wordWrapUsesWrapColumn();
+    void columnWidthNeedsWindow();
+    void textAreaLeft();
+    void topRowIsClamped();
+    void wheelHandlerReplacesScrolling();
+    void doubleClickHandlerSeesClickedPlace();
+    void resizeHandlerRuns();
+    void returnKeepsIndent();
+    void backspaceUnindents();
+    void afterEditorColour();
 };
 
 void EditorTest::singleBytesRoundTrip() {
     TEditor editor;
     for (int b = 0; b < 256; ++b) {
-        if (b == '\r' || b == '\n') continue;
         const std::string bytes(1, static_cast<char>(b));
         editor.SetText(bytes);
-        QCOMPARE(editor.GetText(), bytes);
+        QCOMPARE(editor.GetText(), WithCrLf(bytes));
     }
+}
+
+void EditorTest::doubleByteCodesRoundTrip() {
+    // Every two-byte code on a line of its own, all in one text, and all of them run together.
+    std::string lines, together;
+    for (int lead = 0; lead < 256; ++lead) {
+        for (int trail = 0; trail < 256; ++trail) {
+            lines += static_cast<char>(lead);
+            lines += static_cast<char>(trail);
+            lines += '\n';
+            together += static_cast<char>(lead);
+            together += static_cast<char>(trail);
+        }
+    }
+    TEditor editor;
+    editor.SetText(lines);
+    QCOMPARE(editor.GetText(), WithCrLf(lines));
+    editor.SetText(together);
+    QCOMPARE(editor.GetText(), WithCrLf(together));
+}
+
+void EditorTest::randomBytesRoundTrip() {
+    std::mt19937 random(932);
+    std::uniform_int_distribution<int> byte(0, 255);
+    TEditor editor;
+    for (int round = 0; round < 50; ++round) {
+        std::string bytes(1 + random() % 300, '\0');
+        for (char& c : bytes) c = static_cast<char>(byte(random));
+        editor.SetText(bytes);
+        QCOMPARE(editor.GetText(), WithCrLf(bytes));
+    }
+}
+
+void EditorTest::lineBreaks_data() {
+    QTest::addColumn<std::string>("set");
+    QTest::addColumn<std::string>("got");
+    QTest::newRow("empty") << std::string() << std::string();
+    QTest::newRow("no final break") << Sjis("a\r\nb") << Sjis("a\r\nb");
+    QTest::newRow("final break kept") << Sjis("a\r\n") << Sjis("a\r\n");
+    QTest::newRow("lone CR") << Sjis("a\rb\r") << Sjis("a\r\nb\r\n");
+    QTest::newRow("lone LF") << Sjis("a\nb") << Sjis("a\r\nb");
+    QTest::newRow("LF CR is two breaks") << Sjis("a\n\rb") << Sjis("a\r\n\r\nb");
+    QTest::newRow("only breaks") << Sjis("\r\n\r\n") << Sjis("\r\n\r\n");
+    QTest::newRow("NUL kept") << std::string("a\0\r\n\0", 5) << std::string("a\0\r\n\0", 5);
+    QTest::newRow("NBSP-like and separators survive")
+        << Sjis("\xA0\x81\x40\x87\x40\xFA\x40\xED\x40") << Sjis("\xA0\x81\x40\x87\x40\xFA\x40\xED\x40");
+}
+
+void EditorTest::lineBreaks() {
+    QFETCH(std::string, set);
+    QFETCH(std::string, got);
+    TEditor editor;
+    editor.SetText(set);
+    QCOMPARE(editor.GetText(), got);
+}
+
+void EditorTest::fileReadingAndWriting() {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.txt");
+    WriteFile(in, std::string("a\rb\nc\r\n\0d\x1A", 10) + "after");
+    TEditor editor;
+    std::string error;
+    QVERIFY(editor.LoadFromFile(in.toStdString(), &error));
+    QCOMPARE(editor.GetText(), std::string("a\r\nb\r\nc\r\n\0d", 11));
+    const QString out = dir.filePath("out.txt");
+    QVERIFY(editor.SaveToFile(out.toStdString(), &error));
+    std::ifstream back(out.toStdString(), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    QCOMPARE(written, std::string("a\r\nb\r\nc\r\n\0d", 11));
+}
+
+void EditorTest::savingReportsFailure() {
+    QTemporaryDir dir;
+    TEditor editor;
+    editor.SetText("x");
+    std::string error;
+    QVERIFY(!editor.SaveToFile(dir.filePath("missing/out.txt").toStdString(), &error));
+    QVERIFY(!error.empty());
+    QVERIFY(!editor.LoadFromFile(dir.filePath("missing.txt").toStdString(), &error));
+    QCOMPARE(editor.GetText(), std::string());
+}
+
+void EditorTest::fontIsJapaneseMonospace() {
+    TEditor editor;
+    const QFontInfo info(editor.font());
+    QVERIFY2(info.family() == "IPAGothic" || info.family().contains("Gothic") ||
+                 info.family().contains("ゴシック"),
+             qPrintable(info.family()));
+    QCOMPARE(editor.font().pixelSize(), 13);
+    const QFontMetricsF metrics(editor.font());
+    QCOMPARE(metrics.horizontalAdvance(QString::fromUtf8("あ")),
+             2 * metrics.horizontalAdvance(QStringLiteral("a")));
+    QCOMPARE(editor.tabStopDistance(), 8 * metrics.horizontalAdvance(QStringLiteral("a")));
+}
+
+void EditorTest::fountainColours_data() {
+    QTest::addColumn<HtmlTokenKind>("kind");
+    QTest::addColumn<QColor>("colour");  // invalid: uncoloured
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("reserved word") << HtmlTokenKind::Reserved << QColor(0xFF, 0x00, 0xFF) << true;
+    QTest::newRow("character reference") << HtmlTokenKind::CharRef << QColor(0xFF, 0x00, 0xFF) << false;
+    QTest::newRow("mail address") << HtmlTokenKind::Mail << QColor(0x00, 0x80, 0x80) << false;
+    QTest::newRow("quoted string") << HtmlTokenKind::String << QColor() << false;
+    QTest::newRow("attribute") << HtmlTokenKind::Attribute << QColor(0x00, 0x80, 0x00) << true;
+    QTest::newRow("attribute value") << HtmlTokenKind::AttributeValue << QColor(0x00, 0xFF, 0x00) << true;
+    QTest::newRow("tag bracket") << HtmlTokenKind::TagBracket << QColor(0x80, 0x00, 0x80) << true;
+    QTest::newRow("element") << HtmlTokenKind::Element << QColor(0x80, 0x80, 0x00) << true;
+    QTest::newRow("web address") << HtmlTokenKind::Url << QColor(0x00, 0x00, 0xFF) << false;
+    QTest::newRow("comment") << HtmlTokenKind::Comment << QColor(0xFF, 0x00, 0x00) << false;
+    QTest::newRow("placeholder") << HtmlTokenKind::Placeholder << QColor(0xFF, 0x00, 0x00) << true;
+    QTest::newRow("text") << HtmlTokenKind::Text << QColor() << false;
+}
+
+void EditorTest::fountainColours() {
+    QFETCH(HtmlTokenKind, kind);
+    QFETCH(QColor, colour);
+    QFETCH(bool, bold);
+    const QTextCharFormat format = THTMLFountain().Format(kind);
+    QCOMPARE(format.hasProperty(QTextFormat::ForegroundBrush), colour.isValid());
+    if (colour.isValid()) QCOMPARE(format.foreground().color(), colour);
+    QCOMPARE(format.fontWeight() == QFont::Bold, bold);
+    QVERIFY(!format.hasProperty(QTextFormat::BackgroundBrush));
+}
+
+void EditorTest::colouringFollowsBracketPairsAcrossLines() {
+    THTMLFountain fountain;
+    TEditor editor;
+    editor.SetFountain(&fountain);
+    editor.resize(400, 300);
+    editor.SetText("a<!-- x\r\n<b>\r\n-->c {$N\r\name} <i>\r\n");
+    editor.grab();  // paints, which colours the visible blocks
+    const QColor red(0xFF, 0x00, 0x00);
+    QCOMPARE(FormatAt(editor, 0, 0).foreground().color(), QColor(Qt::black));  // "a": uncoloured
+    QVERIFY(!FormatAt(editor, 0, 0).hasProperty(QTextFormat::ForegroundBrush));
+    QCOMPARE(FormatAt(editor, 0, 1).foreground().color(), red);
+    QCOMPARE(FormatAt(editor, 1, 1).foreground().color(), red);  // "<b>" inside the comment
+    QCOMPARE(FormatAt(editor, 2, 2).foreground().color(), red);
+    QVERIFY(!FormatAt(editor, 2, 3).hasProperty(QTextFormat::ForegroundBrush));  // "c"
+    QCOMPARE(FormatAt(editor, 2, 5).foreground().color(), red);
+    QCOMPARE(FormatAt(editor, 2, 5).fontWeight(), int(QFont::Bold));
+    QCOMPARE(FormatAt(editor, 3, 2).foreground().color(), red);                       // "me}" of "{$Name}"
+    QCOMPARE(FormatAt(editor, 3, 6).foreground().color(), QColor(0x80, 0x80, 0x00));  // the element "i"
+}
+
+void EditorTest::colouringFollowsEdits() {
+    THTMLFountain fountain;
+    TEditor editor;
+    editor.SetFountain(&fountain);
+    editor.resize(400, 300);
+    editor.SetText("x\r\n<b>\r\n");
+    editor.grab();
+    QCOMPARE(FormatAt(editor, 1, 1).foreground().color(), QColor(0x80, 0x80, 0x00));
+    QTextCursor cursor(editor.document());
+    cursor.insertText("<!--");  // opens a comment over the following line
+    editor.grab();
+    QCOMPARE(FormatAt(editor, 1, 1).foreground().color(), QColor(0xFF, 0x00, 0x00));
+    editor.SetFountain(nullptr);
+    editor.grab();
+    QVERIFY(FormatsOf(editor, 1).isEmpty());
+}
+
+void EditorTest::tokenAtCaret_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<HtmlTokenKind>("kind");
+    QTest::addColumn<std::string>("token");
+    QTest::addColumn<int>("start");
+    QTest::newRow("web address") << Sjis("go http://a.jp/x now") << 8 << HtmlTokenKind::Url
+                                 << Sjis("http://a.jp/x") << 3;
+    QTest::newRow("web address in a tag")
+        << Sjis("<a href=\"https://b.jp/\">") << 12 << HtmlTokenKind::Url << Sjis("https://b.jp/") << 9;
+    QTest::newRow("mail address") << Sjis("\x88\xB6\x90\xE6 a@b.co.jp") << 5 << HtmlTokenKind::Mail
+                                  << Sjis("a@b.co.jp") << 3;
+    QTest::newRow("ordinary word") << Sjis("one two") << 5 << HtmlTokenKind::Text << Sjis("two") << 4;
+    QTest::newRow("Japanese run") << Sjis("x \x93\xFA\x96\x7B") << 3 << HtmlTokenKind::Text
+                                  << Sjis("\x93\xFA\x96\x7B") << 2;
+    QTest::newRow("second line, after a comment")
+        << Sjis("<!--\r\nhttp://c.jp -->") << 7 << HtmlTokenKind::Comment << Sjis("http://c.jp -->") << 5;
+}
+
+void EditorTest::tokenAtCaret() {
+    QFETCH(std::string, text);
+    QFETCH(int, caret);
+    QFETCH(HtmlTokenKind, kind);
+    QFETCH(std::string, token);
+    QFETCH(int, start);
+    THTMLFountain fountain;
+    TEditor editor;
+    editor.SetFountain(&fountain);
+    editor.SetText(text);
+    QTextCursor cursor = editor.textCursor();
+    cursor.setPosition(caret);
+    editor.setTextCursor(cursor);
+    const TEditorToken found = editor.TokenAtCaret();
+    QCOMPARE(found.Kind, kind);
+    QCOMPARE(found.Text, token);
+    QCOMPARE(found.Start, start);
+    QCOMPARE(editor.TokenKindAtCaret(), kind);
+    QCOMPARE(editor.TokenStringAtCaret(), token);
+}
+
+void EditorTest::selectTokenAtCaret() {
+    TEditor editor;
+    editor.SetText("one http://x.jp two");
+    QTextCursor cursor = editor.textCursor();
+    cursor.setPosition(7);
+    editor.setTextCursor(cursor);
+    editor.SelectTokenAtCaret();
+    QCOMPARE(editor.textCursor().selectedText(), QString("http://x.jp"));
+}
+
+void EditorTest::lineNumberClickSelectsRow() {
+    TEditor editor;
+    editor.resize(300, 200);
+    editor.SetText("first\r\nsecond\r\nthird");
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const QTextBlock second = editor.document()->findBlockByNumber(1);
+    const int y = editor.cursorRect(QTextCursor(second)).center().y();
+    const QPoint inEditor =
+        editor.viewport()->mapTo(&editor, QPoint(0, y)) - QPoint(editor.TextAreaLeft() - 2, 0);
+    QWidget* bar = editor.childAt(inEditor);
+    QVERIFY(bar && bar != editor.viewport());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(&editor, inEditor));
+    QCOMPARE(editor.textCursor().selectionStart(), second.position());
+    QCOMPARE(editor.textCursor().selectionEnd(), second.next().position());
+}
+
+void EditorTest::wrapByteIsClamped_data() {
+    QTest::addColumn<int>("set");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("negative") << -5 << 20;
+    QTest::newRow("below") << 19 << 20;
+    QTest::newRow("lowest") << 20 << 20;
+    QTest::newRow("inside") << 80 << 80;
+    QTest::newRow("highest") << 250 << 250;
+    QTest::newRow("above") << 251 << 250;
+}
+
+void EditorTest::wrapByteIsClamped() {
+    QFETCH(int, set);
+    QFETCH(int, kept);
+    TEditor editor;
+    QCOMPARE(editor.WrapByte(), 80);
+    editor.SetWrapByte(set);
+    QCOMPARE(editor.WrapByte(), kept);
+}
+
+void EditorTest::wordWrapUsesWrapColumn() {
+    TEditor editor;
+    editor.resize(800, 300);
+    QVERIFY(!editor.WordWrap());
+    std::string wide;
+    for (int i = 0; i < 15; ++i) wide += "\x82\xA0";  // fifteen hiragana: 30 columns
+    editor.SetText(std::string(50, 'a') + "\r\na" + wide);
+    editor.SetWrapByte(20);
+    editor.SetWordWrap(true);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.grab();
+    const QTextLayout* ascii = editor.document()->findBlockByNumber(0).layout();
+    QCOMPARE(ascii->lineCount(), 3);
+    QCOMPARE(ascii->lineAt(0).textLength(), 20);
+    const QTextLayout* mixed = editor.document()->findBlockByNumber(1).layout();
+    QCOMPARE(mixed->lineAt(0).textLength(), 10);  // "a" and nine wide characters; the tenth would be split
+}
+
+void EditorTest::columnWidthNeedsWindow() {
+    TEditor editor;
+    QCOMPARE(editor.ColumnWidth(), 0);
+    editor.HandleNeeded();
+    const int plain = editor.ColumnWidth();
+    QCOMPARE(plain, QFontMetrics(editor.font()).averageCharWidth());
+    QVERIFY(plain > 0);
+    editor.SetMarginCharacter(2);
+    QCOMPARE(editor.ColumnWidth(), QFontMetrics(editor.font()).averageCharWidth() + 2);
+}
+
+void EditorTest::textAreaLeft() {
+    TEditor editor;
+    editor.SetMarginLeft(10);
+    editor.SetImagebarWidth(16);
+    editor.SetImagebarVisible(false);
+    QCOMPARE(editor.TextAreaLeft(), 10 + editor.LeftbarWidth());
+    editor.SetImagebarVisible(true);
+    QCOMPARE(editor.TextAreaLeft(), 26 + editor.LeftbarWidth());
+    editor.SetLeftbarVisible(false);
+    QCOMPARE(editor.TextAreaLeft(), 26);
+    editor.SetLeftbarVisible(true);
+    QCOMPARE(editor.viewport()->geometry().left() - editor.contentsRect().left(), editor.TextAreaLeft());
+}
+
+void EditorTest::topRowIsClamped() {
+    TEditor editor;
+    editor.resize(300, 200);
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line\r\n";
+    editor.SetText(text);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QCOMPARE(editor.TopRow(), 0);
+    editor.SetTopRow(10);
+    QCOMPARE(editor.TopRow(), 10);
+    QCOMPARE(editor.cursorForPosition(QPoint(0, 0)).blockNumber(), 10);
+    editor.SetTopRow(-3);
+    QCOMPARE(editor.TopRow(), 0);
+    editor.SetTopRow(1000);
+    QCOMPARE(editor.TopRow(), editor.verticalScrollBar()->maximum());
+}
+
+void EditorTest::wheelHandlerReplacesScrolling() {
+    TEditor editor;
+    editor.resize(300, 200);
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line\r\n";
+    editor.SetText(text);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    int calls = 0;
+    editor.OnMouseWheel = [&](TEditor& sender, QWheelEvent& event) {
+        ++calls;
+        sender.SetTopRow(sender.TopRow() + (event.angleDelta().y() < 0 ? 1 : -1));
+    };
+    const QPoint at = editor.viewport()->rect().center();
+    QWheelEvent down(at, editor.viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor.viewport(), &down);
+    QCOMPARE(calls, 1);
+    QCOMPARE(editor.TopRow(), 1);
+    QVERIFY(down.isAccepted());
+}
+
+void EditorTest::doubleClickHandlerSeesClickedPlace() {
+    THTMLFountain fountain;
+    TEditor editor;
+    editor.SetFountain(&fountain);
+    editor.resize(400, 200);
+    editor.SetText("word http://a.jp/ end");
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    TEditorToken seen;
+    editor.OnDblClick = [&](TEditor& sender) { seen = sender.TokenAtCaret(); };
+    QTextCursor at(editor.document());
+    at.setPosition(9);
+    const QPoint point = editor.cursorRect(at).center();
+    QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(seen.Kind, HtmlTokenKind::Url);
+    QCOMPARE(seen.Text, std::string("http://a.jp/"));
+    QVERIFY(!editor.textCursor().hasSelection());
+}
+
+void EditorTest::resizeHandlerRuns() {
+    TEditor editor;
+    int calls = 0;
+    editor.OnResize = [&](TEditor& sender) {
+        ++calls;
+        QCOMPARE(sender.Width(), 321);
+    };
+    editor.resize(321, 100);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(calls >= 1);
+}
+
+void EditorTest::returnKeepsIndent() {
+    TEditor editor;
+    editor.SetText("\t  abc");
+    editor.moveCursor(QTextCursor::End);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, "x");
+    QCOMPARE(editor.GetText(), std::string("\t  abc\r\n\t  x"));
+    QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(editor.GetText(), std::string("\t  abc\r\n\t  x\r\n\t  "));
+}
+
+void EditorTest::backspaceUnindents() {
+    TEditor editor;
+    editor.SetText("a\r\n    b\r\n        c");
+    QTextCursor cursor(editor.document()->findBlockByNumber(2));
+    cursor.setPosition(cursor.position() + 8);
+    editor.setTextCursor(cursor);
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    QCOMPARE(editor.GetText(), std::string("a\r\n    b\r\n    c"));
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    QCOMPARE(editor.GetText(), std::string("a\r\n    b\r\nc"));
+    QTest::keyClick(&editor, Qt::Key_Backspace);  // at the line's start: joins the lines as usual
+    QCOMPARE(editor.GetText(), std::string("a\r\n    bc"));
+    editor.undo();
+    editor.undo();
+    QCOMPARE(editor.GetText(), std::string("a\r\n    b\r\n    c"));
+}
+
+void EditorTest::afterEditorColour() {
+    TEditor editor;
+    editor.SetColor(TEditor::InfoBackgroundColor());
+    QCOMPARE(editor.Color(), QToolTip::palette().color(QPalette::ToolTipBase));
+    QCOMPARE(editor.property("Color").value<QColor>(), TEditor::InfoBackgroundColor());
 }
 
 QTEST_MAIN(EditorTest)
