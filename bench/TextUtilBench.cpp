@@ -1,5 +1,9 @@
 // Throughput of the list's text forms and of the whole-file text at 1, 4, 16 and 64 MB: the time per
 // byte should stay flat as the size grows (the fitted complexity is printed as O(N)).
+//
+// glibc maps every buffer above 32 MB freshly, so the 64 MB rows also pay the kernel's page zeroing,
+// which on a busy machine can outweigh the work measured. For the algorithm alone run with
+//   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:glibc.malloc.trim_threshold=2147483647
 
 #include <benchmark/benchmark.h>
 
