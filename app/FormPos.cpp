@@ -1,0 +1,51 @@
+#include "app/FormPos.h"
+
+#include <QGuiApplication>
+#include <QList>
+#include <QScreen>
+#include <QWidget>
+
+#include "settings/WorkArea.h"
+#include "textutil/CodePage.h"
+
+namespace {
+
+QRect PrimaryWorkArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QList<QRect> WorkAreas() {
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) areas.append(screen->availableGeometry());
+    return areas;
+}
+
+std::string EntryName(const QWidget* form) {
+    const QString name = form->objectName();
+    return Cp932FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
+                                                static_cast<std::size_t>(name.size())));
+}
+
+}  // namespace
+
+TFormBounds GetNormalBounds(const QWidget* form) {
+    // Qt keeps the normal rectangle aside while the window is maximised or full screen; a window that
+    // has never been created has none yet, and its geometry is its normal rectangle.
+    QRect normal = form->normalGeometry();
+    if (!normal.isValid()) normal = form->geometry();
+    return BoundsInWorkArea(normal, PrimaryWorkArea());
+}
+
+void WriteFormPos(TZTIniFile& store, const QWidget* form) {
+    store.WriteFormPos(EntryName(form), GetNormalBounds(form));
+}
+
+void ReadFormPos(TZTIniFile& store, QWidget* form, bool keepSize) {
+    const QRect workArea = PrimaryWorkArea();
+    const TFormBounds current = BoundsInWorkArea(form->geometry(), workArea);
+    const TFormBounds bounds = store.ReadFormPos(EntryName(form), current, keepSize);
+    const QRect target = PlaceInWorkArea(bounds, workArea, WorkAreas());
+    // Leaving a window that stays as it is untouched keeps the window system's own placement.
+    if (target != form->geometry()) form->setGeometry(target);
+}
