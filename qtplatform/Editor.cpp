@@ -470,6 +470,15 @@ void TEditor::keyPressEvent(QKeyEvent* event) {
     QPlainTextEdit::keyPressEvent(event);
 }
 
+void TEditor::insertFromMimeData(const QMimeData* source) {
+    if (!source->hasText()) return;
+    // Line and paragraph separators end lines here; a CP932 text holds neither.
+    QString text = source->text();
+    text.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+    textCursor().insertText(text);
+    ensureCursorVisible();
+}
+
 void TEditor::IndentNewLine() {
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();

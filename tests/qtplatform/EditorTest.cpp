@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QFontInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -84,6 +85,7 @@ private slots:
     void returnKeepsIndent();
     void backspaceUnindents();
     void afterEditorColour();
+    void pastedSeparatorsEndLines();
 };
 
 void EditorTest::singleBytesRoundTrip() {
@@ -490,6 +492,14 @@ void EditorTest::afterEditorColour() {
     editor.SetColor(TEditor::InfoBackgroundColor());
     QCOMPARE(editor.Color(), QToolTip::palette().color(QPalette::ToolTipBase));
     QCOMPARE(editor.property("Color").value<QColor>(), TEditor::InfoBackgroundColor());
+}
+
+void EditorTest::pastedSeparatorsEndLines() {
+    TEditor editor;
+    QApplication::clipboard()->setText(QString(u'a') + QChar::LineSeparator + u'b' +
+                                       QChar::ParagraphSeparator + u'c');
+    editor.paste();
+    QCOMPARE(editor.GetText(), std::string("a\r\nb\r\nc"));
 }
 
 QTEST_MAIN(EditorTest)
