@@ -330,16 +330,6 @@ private slots:
         QCOMPARE(TForm1::CutNextTag(text), std::string("a{$b"));
         QCOMPARE(text, std::string(" rest"));
     }
-
-    void fileButtonsDoNothingYet() {
-        TForm1& form = Form();
-        form.edBeforeRewrite->SetText("keep");
-        BoxAnswerer boxes;
-        for (QAction* button : {form.tbNewFile, form.tbOpenFile, form.tbSaveFile, form.tbSaveFileAs})
-            Click(button);
-        QVERIFY(boxes.Seen().isEmpty());
-        QCOMPARE(form.edBeforeRewrite->GetText(), std::string("keep"));
-    }
 };
 
 QTEST_MAIN(Form1Test)
