@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "editor/ZTUtility.h"
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ToolbarIcons.h"
@@ -141,13 +142,17 @@ QAction* TForm1::AddButton(const char* name, int picture, std::u16string_view hi
 }
 
 void TForm1::FormCreate() {
-    // 1. The editor set-up utility: comes with the editor layer.
+    // 1. The editor set-up utility.
+    FUtility = std::make_unique<TZTUtility>();
     // 2. The settings store: comes with the settings layer.
-    // 3. Every editor's wrap column and handlers: comes with the editor layer.
-    // 4. Every page control shows its first page: comes with the editor layer.
+    // 3. Every editor's wrap column and handlers.
+    FUtility->SetupEditors();
+    // 4. Every page control shows its first page.
+    ResetPageControls();
     // 5. Files dropped on the window: comes with the file commands.
 }
 
 void TForm1::FormDestroy() {
-    // The editor set-up utility and the settings store are released here once they exist.
+    FUtility.reset();
+    // The settings store is released here once it exists.
 }

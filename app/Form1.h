@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QList>
 #include <QMainWindow>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ class QTabWidget;
 class QToolBar;
 class TEditor;
 class TValueListEditor;
+class TZTUtility;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -76,5 +78,6 @@ private:
     void CreateDesign();
     QAction* AddButton(const char* name, int picture, std::u16string_view hint, void (TForm1::*handler)());
 
-    QColor FLastColor = Qt::black;  // the colour chosen last, offered when the colour dialog opens
+    QColor FLastColor = Qt::black;         // the colour chosen last, offered when the colour dialog opens
+    std::unique_ptr<TZTUtility> FUtility;  // the editor set-up utility, made in FormCreate
 };
