@@ -202,6 +202,10 @@ public:
                        std::size_t maxIn, std::size_t maxOut);
 
     std::size_t Position() const noexcept { return FPos; }
+    const std::string& Replacement() const noexcept { return FReplacement; }
+
+    // When set, Settle records the stream offsets of the matches here instead of writing output.
+    std::vector<std::size_t>* FMatches = nullptr;
 
     // Buffered input of a stage that reads another stage's output: FIn[0] is at stream offset FBase.
     std::string FIn;
@@ -251,7 +255,7 @@ void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
     // Byte frequencies from a few samples of the text, plus one so that unseen bytes still count.
     std::array<std::size_t, 256> freq;
     freq.fill(1);
-    constexpr std::size_t kSample = 4096;
+    constexpr std::size_t kSample = 2048;
     for (const std::size_t at : {std::size_t{0}, size / 2, size > kSample ? size - kSample : 0})
         for (std::size_t i = at; i < std::min(size, at + kSample); ++i) ++freq[data[i]];
 
@@ -266,17 +270,40 @@ void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
             ++width[k];
         }
     }
-    auto cheapest = [&](std::size_t skip) {
-        std::size_t best = kNone;
-        for (std::size_t k = 0; k < m; ++k)
-            if (k != skip && width[k] <= kMaxAnchorValues && (best == kNone || cost[k] < cost[best]))
-                best = k;
-        return best;
-    };
-    std::size_t k1 = cheapest(kNone);
-    if (k1 == kNone) k1 = 0;  // no narrow position: the scalar search handles any width
-    std::size_t k2 = m > 1 ? cheapest(k1) : k1;
-    if (k2 == kNone) k2 = k1;
+    // The few cheapest positions by themselves; of their pairs, the one that the sample says lets the
+    // fewest candidates through, each value an anchor stands for costing a little search time too.
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < m; ++k)
+        if (width[k] <= kMaxAnchorValues) order.push_back(k);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cost[a] < cost[b]; });
+    if (order.size() > 6) order.resize(6);
+    std::size_t k1 = order.empty() ? 0 : order[0];
+    std::size_t k2 = order.size() > 1 ? order[1] : k1;
+    if (order.size() > 1) {
+        std::array<bool, 256> in1{}, in2{};
+        double best = -1;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            for (std::size_t j = i + 1; j < order.size(); ++j) {
+                const std::size_t a = std::min(order[i], order[j]), b = std::max(order[i], order[j]);
+                for (int v = 0; v < 256; ++v) {
+                    in1[v] = folds.CanBecome(static_cast<uchar>(v), static_cast<uchar>(FTarget[a]));
+                    in2[v] = folds.CanBecome(static_cast<uchar>(v), static_cast<uchar>(FTarget[b]));
+                }
+                std::size_t both = 0, tried = 0;
+                for (const std::size_t at : {std::size_t{0}, size / 2, size > kSample ? size - kSample : 0})
+                    for (std::size_t p = at; p + b < std::min(size, at + kSample); ++p, ++tried)
+                        both += in1[data[p + a]] && in2[data[p + b]];
+                // A candidate costs about as much as scanning a few hundred bytes per value.
+                const double score = (static_cast<double>(both) + 1) / static_cast<double>(tried + 1) * 400 +
+                                     static_cast<double>(std::max(width[a], width[b]));
+                if (best < 0 || score < best) {
+                    best = score;
+                    k1 = a;
+                    k2 = b;
+                }
+            }
+        }
+    }
 
     Anchors a;
     a.k1 = k1;
@@ -396,7 +423,7 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
     bool full = false;
     while (x < limit) {
         if (x - pos >= kFlushBlock) {
-            out.append(reinterpret_cast<const char*>(t + pos), x - pos);
+            if (!FMatches) out.append(reinterpret_cast<const char*>(t + pos), x - pos);
             pos = x;
             if (out.size() - outStart >= maxOut) {
                 full = true;
@@ -420,8 +447,12 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
         std::size_t after = 0;
         if (!restStart || !FoldedEquals(t, p, inputStart, end, after)) continue;
 
-        out.append(reinterpret_cast<const char*>(t + pos), p - pos);
-        out.append(FReplacement);
+        if (FMatches) {
+            FMatches->push_back(base + p);
+        } else {
+            out.append(reinterpret_cast<const char*>(t + pos), p - pos);
+            out.append(FReplacement);
+        }
         ++FCount;
         pos = x = p + m;
         if (after == pos) {
@@ -438,13 +469,9 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
         }
     }
     if (!full) {
-        if (toEnd) {
-            out.append(reinterpret_cast<const char*>(t + pos), end - pos);
-            pos = end;
-        } else if (pos < limit) {
-            out.append(reinterpret_cast<const char*>(t + pos), limit - pos);
-            pos = limit;
-        }
+        const std::size_t to = toEnd ? end : std::max(pos, limit);
+        if (!FMatches) out.append(reinterpret_cast<const char*>(t + pos), to - pos);
+        pos = to;
     }
     if (pos < end) {
         // Bring the walks up to the position, so that the bytes before it can be dropped.
@@ -535,7 +562,9 @@ void RewriteStream::Pump(bool final, const Sink* sink, std::string* direct, std:
             const bool last = i + 1 == n;
             std::string& out = last ? (direct ? *direct : FOut) : FStages[i + 1]->FIn;
             const bool fin = finalFor(i);
-            s.Settle(reinterpret_cast<const uchar*>(s.FIn.data()), s.FBase, s.FIn.size(), fin, out, FChunk,
+            // All the input there is, so that only the last target's length of bytes stays behind;
+            // but no more than about a chunk of output at a time.
+            s.Settle(reinterpret_cast<const uchar*>(s.FIn.data()), s.FBase, s.FIn.size(), fin, out, kNone,
                      FChunk);
             if (fin && s.Pending() == 0) s.FDone = true;
             s.Compact();
@@ -567,11 +596,26 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
     if (n == 0 || text.empty()) {
         out.append(text);
     } else if (n == 1) {
-        out.reserve(out.size() + text.size());
-        stream.FStages[0]->Settle(data, 0, text.size(), true, out, kNone, kNone);
+        // Find the matches first, so that the result is allocated once at its size and written once.
+        RewriteStage& stage = *stream.FStages[0];
+        std::vector<std::size_t> matches;
+        stage.FMatches = &matches;
+        std::string none;
+        stage.Settle(data, 0, text.size(), true, none, kNone, kNone);
+        const std::size_t m = stage.TargetLength();
+        const std::string& replacement = stage.Replacement();
+        out.reserve(out.size() + text.size() - matches.size() * m + matches.size() * replacement.size());
+        std::size_t from = 0;
+        for (const std::size_t at : matches) {
+            out.append(text.data() + from, at - from);
+            out.append(replacement);
+            from = at + m;
+        }
+        out.append(text.data() + from, text.size() - from);
     } else {
-        // The first stage reads the text in place, a chunk at a time; the rest run behind it.
-        out.reserve(out.size() + text.size());
+        // The first stage reads the text in place, a chunk at a time; the rest run behind it. Room
+        // for some growth costs only address space until it is written.
+        out.reserve(out.size() + text.size() + text.size() / 2 + stream.FChunk);
         RewriteStage& first = *stream.FStages[0];
         while (!first.FDone) {
             first.Settle(data, 0, text.size(), true, stream.FStages[1]->FIn, stream.FChunk, stream.FChunk);

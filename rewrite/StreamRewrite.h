@@ -22,7 +22,7 @@ public:
     // Receives the rewritten bytes in order, in pieces.
     using Sink = std::function<void(std::string_view)>;
 
-    static constexpr std::size_t kDefaultChunk = 32 * 1024;
+    static constexpr std::size_t kDefaultChunk = 16 * 1024;
 
     // A cascade of the pairs in order; `chunk` is the size of the pieces handed from stage to stage.
     explicit RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk = kDefaultChunk);

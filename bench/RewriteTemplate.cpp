@@ -1,0 +1,34 @@
+// rewrite-template SIZE_MB TEMPLATE PAIRS: writes the benchmark template (Shift-JIS HTML with tags)
+// of at least SIZE_MB megabytes and its list of 100 pairs, one per line, CR LF.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/RewriteCorpus.h"
+
+namespace {
+
+bool Save(const char* path, const std::string& data) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: rewrite-template SIZE_MB TEMPLATE PAIRS\n");
+        return 2;
+    }
+    const std::size_t megabytes = std::strtoul(argv[1], nullptr, 10);
+    std::string pairs;
+    for (const std::string& line : corpus::PairLines()) pairs += line + "\r\n";
+    if (!Save(argv[2], corpus::Template(megabytes << 20)) || !Save(argv[3], pairs)) {
+        std::perror("rewrite-template");
+        return 1;
+    }
+    return 0;
+}
