@@ -1,8 +1,14 @@
 // kotobane-rewrite: the rewrite and the tag listing for scripts, byte for byte.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,6 +16,7 @@
 
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
+#include "rewrite/StreamRewrite.h"
 #include "rewrite/TagList.h"
 #include "textutil/Exception.h"
 #include "textutil/FileIo.h"
@@ -59,6 +66,7 @@ int FileError(const std::string& what, const std::string& path, const std::strin
     return 1;
 }
 
+// The whole input, for the tag listing.
 std::optional<std::string> ReadInput(const std::string& path, std::string* error) {
     if (path != "-") return ReadWholeFile(path, error);
     std::string data;
@@ -79,8 +87,8 @@ bool WriteStdout(const std::string& data) {
 void ReportCounts(const std::string& file, const std::vector<std::string>& lines,
                   const std::vector<std::size_t>& counts) {
     for (std::size_t i = 0; i < lines.size(); ++i)
-        std::cerr << file << ": pair " << (i + 1) << " '" << SplitPairLine(lines[i]).target << "': " << counts[i]
-                  << "\n";
+        std::cerr << file << ": pair " << (i + 1) << " '" << SplitPairLine(lines[i]).target
+                  << "': " << counts[i] << "\n";
 }
 
 int RunTags(const Options& options, const std::vector<std::string>& pairLines) {
@@ -102,36 +110,267 @@ int RunTags(const Options& options, const std::vector<std::string>& pairLines) {
     return status;
 }
 
+constexpr std::size_t kReadSize = 64 * 1024;
+
+// An input file, or standard input for "-", read a piece at a time.
+class Input {
+public:
+    bool Open(const std::string& path, std::string* error) {
+        if (path == "-") {
+            FFd = STDIN_FILENO;
+            return true;
+        }
+        FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (FFd < 0) return Fail(error);
+        FOwned = true;
+        struct stat st {};
+        if (::fstat(FFd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return Fail(error);
+        }
+        return true;
+    }
+    // The next piece; empty at the end. Nothing, with `error` set, when reading fails.
+    std::optional<std::string_view> Read(std::string* error) {
+        for (;;) {
+            const ssize_t n = ::read(FFd, FBuffer, sizeof FBuffer);
+            if (n >= 0) return std::string_view(FBuffer, static_cast<std::size_t>(n));
+            if (errno == EINTR) continue;
+            if (error) *error = std::strerror(errno);
+            return std::nullopt;
+        }
+    }
+    ~Input() {
+        if (FOwned) ::close(FFd);
+    }
+
+private:
+    bool Fail(std::string* error) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    int FFd = -1;
+    bool FOwned = false;
+    char FBuffer[kReadSize];
+};
+
+// A file replaced atomically: written to a temporary file beside it and renamed over it once
+// complete and flushed to disk, keeping an existing file's permissions (a symbolic link is followed
+// to its file). Until Commit succeeds the target is untouched; on failure no temporary file is left.
+class AtomicOutput {
+public:
+    bool Open(const std::string& path, std::string* error) {
+        FTarget = path;
+        char resolved[PATH_MAX];
+        struct stat linkStat {};
+        if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) &&
+            ::realpath(path.c_str(), resolved))
+            FTarget = resolved;
+        struct stat old {};
+        const bool exists = ::stat(FTarget.c_str(), &old) == 0;
+        if (exists && S_ISDIR(old.st_mode)) {
+            errno = EISDIR;
+            return Fail(error);
+        }
+        // An existing read-only file is refused, as an in-place write would be.
+        if (exists && ::access(FTarget.c_str(), W_OK) != 0) return Fail(error);
+        if (exists) {
+            FMode = old.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            FMode = 0666 & ~mask;
+        }
+        FTemp = FTarget + ".XXXXXX";
+        FFd = ::mkostemp(FTemp.data(), O_CLOEXEC);
+        if (FFd < 0) {
+            FTemp.clear();
+            return Fail(error);
+        }
+        return true;
+    }
+    // Writes bytes; after a failure further writes are ignored and Commit reports it.
+    void Write(std::string_view data) {
+        while (FErrno == 0 && !data.empty()) {
+            const ssize_t n = ::write(FFd, data.data(), data.size());
+            if (n < 0) {
+                if (errno != EINTR) FErrno = errno;
+                continue;
+            }
+            data.remove_prefix(static_cast<std::size_t>(n));
+            FSize += static_cast<std::size_t>(n);
+        }
+    }
+    std::size_t Size() const noexcept { return FSize; }
+    const std::string& TempPath() const noexcept { return FTemp; }
+    const std::string& Target() const noexcept { return FTarget; }
+
+    bool Commit(std::string* error) {
+        if (FErrno == 0 && (::fchmod(FFd, FMode) != 0 || ::fsync(FFd) != 0)) FErrno = errno;
+        if (::close(FFd) != 0 && FErrno == 0) FErrno = errno;
+        FFd = -1;
+        if (FErrno == 0 && ::rename(FTemp.c_str(), FTarget.c_str()) != 0) FErrno = errno;
+        if (FErrno != 0) {
+            Abort();
+            if (error) *error = std::strerror(FErrno);
+            return false;
+        }
+        FTemp.clear();
+        return true;
+    }
+    // Drops the temporary file; the target stays as it was.
+    void Abort() {
+        if (FFd >= 0) ::close(FFd);
+        FFd = -1;
+        if (!FTemp.empty()) ::unlink(FTemp.c_str());
+        FTemp.clear();
+    }
+    ~AtomicOutput() { Abort(); }
+
+private:
+    bool Fail(std::string* error) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    std::string FTarget, FTemp;
+    mode_t FMode = 0644;
+    int FFd = -1;
+    int FErrno = 0;
+    std::size_t FSize = 0;
+};
+
+// Runs the input through the pairs a piece at a time into the sink; memory stays the same whatever
+// the length of the input. False, with `error` set, when reading fails.
+bool StreamThrough(Input& input, RewriteStream& stream, const RewriteStream::Sink& sink,
+                   std::size_t* inputSize, std::string* error) {
+    *inputSize = 0;
+    for (;;) {
+        const auto piece = input.Read(error);
+        if (!piece) return false;
+        if (piece->empty()) break;
+        *inputSize += piece->size();
+        stream.Write(*piece, sink);
+    }
+    stream.Finish(sink);
+    return true;
+}
+
+// True when two files hold the same bytes.
+bool SameContents(const std::string& a, const std::string& b) {
+    Input x, y;
+    if (!x.Open(a, nullptr) || !y.Open(b, nullptr)) return false;
+    std::string restX, restY;
+    for (;;) {
+        while (restX.size() < kReadSize) {
+            const auto piece = x.Read(nullptr);
+            if (!piece) return false;
+            if (piece->empty()) break;
+            restX.append(*piece);
+        }
+        while (restY.size() < kReadSize) {
+            const auto piece = y.Read(nullptr);
+            if (!piece) return false;
+            if (piece->empty()) break;
+            restY.append(*piece);
+        }
+        const std::size_t n = std::min(restX.size(), restY.size());
+        if (restX.compare(0, n, restY, 0, n) != 0) return false;
+        if (n == 0) return restX.empty() && restY.empty();
+        restX.erase(0, n);
+        restY.erase(0, n);
+    }
+}
+
+// Rewrites one file in place. The file is replaced only when the result differs from it.
+int RewriteInPlace(const std::string& path, const std::vector<std::string>& pairLines, bool count) {
+    std::string error;
+    Input input;
+    if (!input.Open(path, &error)) return FileError("read input", path, error);
+    AtomicOutput output;
+    RewriteStream stream = RewriteStream::FromLines(pairLines);
+    std::size_t inputSize = 0;
+    if (!output.Open(path, &error)) {
+        // A file that cannot be replaced is an error only when the rewrite would change it.
+        const std::string reason = error;
+        Input original;
+        bool same = original.Open(path, nullptr);
+        const auto compare = [&](std::string_view piece) {
+            while (same && !piece.empty()) {
+                const auto theirs = original.Read(nullptr);
+                same = theirs && !theirs->empty() && theirs->size() <= piece.size() &&
+                       piece.substr(0, theirs->size()) == *theirs;
+                if (same) piece.remove_prefix(theirs->size());
+            }
+        };
+        std::string held;  // bytes of the result not yet compared, kept to whole pieces of the file
+        const auto sink = [&](std::string_view piece) {
+            held.append(piece);
+            if (held.size() >= kReadSize) {
+                compare(std::string_view(held).substr(0, kReadSize));
+                held.erase(0, kReadSize);
+            }
+        };
+        if (!StreamThrough(input, stream, sink, &inputSize, &error))
+            return FileError("read input", path, error);
+        compare(held);
+        if (same) {
+            const auto rest = original.Read(nullptr);
+            same = rest && rest->empty();
+        }
+        if (count) ReportCounts(path, pairLines, stream.Counts());
+        return same ? 0 : FileError("write", path, reason);
+    }
+    if (!StreamThrough(
+            input, stream, [&](std::string_view piece) { output.Write(piece); }, &inputSize, &error))
+        return FileError("read input", path, error);
+    const std::vector<std::size_t> counts = stream.Counts();
+    if (count) ReportCounts(path, pairLines, counts);
+    bool replaced = false;
+    for (const std::size_t c : counts) replaced = replaced || c > 0;
+    if (!replaced || (output.Size() == inputSize && SameContents(output.TempPath(), output.Target()))) {
+        output.Abort();
+        return 0;
+    }
+    if (!output.Commit(&error)) return FileError("write", path, error);
+    return 0;
+}
+
 int RunRewrite(const Options& options, const std::vector<std::string>& pairLines) {
-    std::vector<std::size_t> counts;
     std::string error;
     if (options.inPlace) {
         if (options.inputs.empty()) return UsageError("-i needs at least one file");
         int status = 0;
-        for (const std::string& path : options.inputs) {
-            const auto text = ReadWholeFile(path, &error);
-            if (!text) {
-                status = FileError("read input", path, error);
-                continue;
-            }
-            const std::string result = RewriteText(*text, pairLines, &counts);
-            if (options.count) ReportCounts(path, pairLines, counts);
-            if (result != *text && !WriteFileAtomically(path, result, &error))
-                status = FileError("write", path, error);
-        }
+        for (const std::string& path : options.inputs)
+            if (const int s = RewriteInPlace(path, pairLines, options.count)) status = s;
         return status;
     }
     if (options.inputs.size() > 1) return UsageError("more than one input; use -i to rewrite files in place");
-    const std::string input = options.inputs.empty() ? "-" : options.inputs[0];
-    const auto text = ReadInput(input, &error);
-    if (!text) return FileError("read input", input, error);
-    const std::string result = RewriteText(*text, pairLines, &counts);
-    if (options.count) ReportCounts(input == "-" ? "(stdin)" : input, pairLines, counts);
-    if (options.outputPath.empty() || options.outputPath == "-") {
-        if (!WriteStdout(result)) return FileError("write", "standard output", "write error");
-    } else if (!WriteFileAtomically(options.outputPath, result, &error)) {
-        return FileError("write output", options.outputPath, error);
+    const std::string inputPath = options.inputs.empty() ? "-" : options.inputs[0];
+    Input input;
+    if (!input.Open(inputPath, &error)) return FileError("read input", inputPath, error);
+    RewriteStream stream = RewriteStream::FromLines(pairLines);
+    std::size_t inputSize = 0;
+    const bool toStdout = options.outputPath.empty() || options.outputPath == "-";
+    if (toStdout) {
+        bool written = true;
+        const bool read = StreamThrough(
+            input, stream,
+            [&](std::string_view piece) {
+                written = written && std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+            },
+            &inputSize, &error);
+        if (!read) return FileError("read input", inputPath, error);
+        if (options.count) ReportCounts(inputPath == "-" ? "(stdin)" : inputPath, pairLines, stream.Counts());
+        if (!written || std::fflush(stdout) != 0) return FileError("write", "standard output", "write error");
+        return 0;
     }
+    AtomicOutput output;
+    if (!output.Open(options.outputPath, &error)) return FileError("write output", options.outputPath, error);
+    if (!StreamThrough(
+            input, stream, [&](std::string_view piece) { output.Write(piece); }, &inputSize, &error))
+        return FileError("read input", inputPath, error);
+    if (options.count) ReportCounts(inputPath == "-" ? "(stdin)" : inputPath, pairLines, stream.Counts());
+    if (!output.Commit(&error)) return FileError("write output", options.outputPath, error);
     return 0;
 }
 
@@ -171,7 +410,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.tags && !pairsGiven) return UsageError("no pair file given (-p PAIRS)");
-    if (options.inPlace && !options.outputPath.empty()) return UsageError("-i and -o cannot be used together");
+    if (options.inPlace && !options.outputPath.empty())
+        return UsageError("-i and -o cannot be used together");
 
     std::vector<std::string> pairLines;
     if (pairsGiven) {

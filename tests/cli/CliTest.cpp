@@ -1,0 +1,215 @@
+// kotobane-rewrite as a script sees it: the bytes it writes, its messages and exit status, and the
+// files it leaves behind.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rewrite/Rewrite.h"
+#include "textutil/FileIo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kotobane-cli-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        FDir = pattern;
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    std::string Path(const std::string& name) const { return (FDir / name).string(); }
+
+    void Save(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    std::string Load(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Names of the files in the folder, to see that no temporary file is left.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(FDir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Runs the tool in the folder with the arguments (a shell word list) and standard input from
+    // the named file, or empty.
+    ToolRun Tool(const std::string& args, const std::string& stdinName = "") const {
+        const std::string in = stdinName.empty() ? "/dev/null" : Path(stdinName);
+        const std::string command = "cd '" + FDir.string() + "' && '" KOTOBANE_REWRITE_EXE "' " + args +
+                                    " < '" + in + "' > '" + Path(".out") + "' 2> '" + Path(".err") + "'";
+        const int raw = std::system(command.c_str());
+        ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Load(".out"), Load(".err")};
+        fs::remove(Path(".out"));
+        fs::remove(Path(".err"));
+        return run;
+    }
+
+    fs::path FDir;
+};
+
+// Shift-JIS text whose trail bytes look like ASCII: "ア" is 83 41, "表" is 95 5C, "ボ" is 83 7B.
+const std::string kText = "abc ABC \x83\x41 a\\b \x95\x5C {$Name} \x83\x7B{$x}\r\nlast line without break";
+const std::string kPairs = "a=x\r\nB=yy\r\n\\=/\r\n{$name}=\x96\xBC\x91\x4F\r\n=ignored\r\n";
+
+TEST_F(CliTest, WritesTheRewrittenBytesToStandardOutput) {
+    Save("in.txt", kText);
+    Save("pairs.txt", kPairs);
+    const ToolRun run = Tool("-p pairs.txt in.txt");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    // "a=x" comes first, so {$Name} is {$Nxme} by the time {$name} is looked for.
+    EXPECT_EQ(run.out, "xyyc xyyC \x83\x41 x/yy \x95\x5C {$Nxme} \x83\x7B{$x}\r\nlxst line without yyrexk");
+    EXPECT_EQ(run.out, RewriteText(kText, SplitLines(kPairs)));
+}
+
+TEST_F(CliTest, ReadsStandardInputAndWritesAnOutputFile) {
+    Save("in.txt", kText);
+    Save("pairs.txt", kPairs);
+    const ToolRun run = Tool("-p pairs.txt -o out.txt", "in.txt");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Load("out.txt"), RewriteText(kText, SplitLines(kPairs)));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"in.txt", "out.txt", "pairs.txt"}));
+}
+
+// Several megabytes go through in pieces; the result is the whole-text rewrite's, byte for byte.
+TEST_F(CliTest, LongInputsStreamToTheSameResult) {
+    std::string text;
+    for (int i = 0; text.size() < 3'000'000; ++i) text += kText + std::to_string(i) + "\r\n\x83";
+    Save("big.txt", text);
+    Save("pairs.txt", kPairs + "LINE=\x83\r\n\x83=[lead]\r\n");
+    const ToolRun run = Tool("-p pairs.txt big.txt");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out == RewriteText(text, SplitLines(Load("pairs.txt"))));
+}
+
+TEST_F(CliTest, RewritesFilesInPlaceAndLeavesUnchangedOnesAlone) {
+    Save("a.txt", kText);
+    Save("same.txt", "nothing to change here\r\n");
+    Save("pairs.txt", "zz=q\r\n{$x}=X\r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(Path("same.txt").c_str(), &before), 0);
+    const ToolRun run = Tool("-p pairs.txt --count -i a.txt same.txt");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Load("a.txt"), RewriteText(kText, {"zz=q", "{$x}=X"}));
+    EXPECT_EQ(run.err,
+              "a.txt: pair 1 'zz': 0\na.txt: pair 2 '{$x}': 1\nsame.txt: pair 1 'zz': 0\nsame.txt: pair 2 "
+              "'{$x}': 0\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(Path("same.txt").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"a.txt", "pairs.txt", "same.txt"}));
+}
+
+TEST_F(CliTest, AReplacementThatGivesBackTheSameBytesLeavesTheFileAlone) {
+    Save("a.txt", "abc\r\n");
+    Save("pairs.txt", "b=B\r\nB=b\r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(Path("a.txt").c_str(), &before), 0);
+    EXPECT_EQ(Tool("-p pairs.txt -i a.txt").status, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(Path("a.txt").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(Load("a.txt"), "abc\r\n");
+}
+
+TEST_F(CliTest, InPlaceKeepsThePermissions) {
+    Save("a.txt", "abc\r\n");
+    Save("pairs.txt", "b=B\r\n");
+    ASSERT_EQ(::chmod(Path("a.txt").c_str(), 0640), 0);
+    EXPECT_EQ(Tool("-p pairs.txt -i a.txt").status, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Load("a.txt"), "aBc\r\n");
+}
+
+TEST_F(CliTest, ListsTagsIntoThePairList) {
+    Save("in.txt", "{$title} {$Name}\r\n{$} {$TITLE} {$a\r\nb} {$end");
+    Save("pairs.txt", "keep=1\r\n{$name}=old\r\n");
+    const ToolRun run = Tool("--tags -p pairs.txt in.txt");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "keep=1\r\n{$Name}= \r\n{$TITLE}= \r\n{$end}= \r\n");
+}
+
+TEST_F(CliTest, MissingFilesAreReportedWithStatusOne) {
+    Save("pairs.txt", kPairs);
+    ToolRun run = Tool("-p pairs.txt nowhere.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kotobane-rewrite: cannot read input 'nowhere.txt': No such file or directory\n");
+    EXPECT_EQ(run.out, "");
+
+    Save("in.txt", kText);
+    run = Tool("-p missing.txt in.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kotobane-rewrite: cannot read pair file 'missing.txt': No such file or directory\n");
+
+    run = Tool("-p pairs.txt -i nowhere.txt in.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kotobane-rewrite: cannot read input 'nowhere.txt': No such file or directory\n");
+    EXPECT_EQ(Load("in.txt"), RewriteText(kText, SplitLines(kPairs)));  // the other file was still done
+}
+
+TEST_F(CliTest, UnwritableOutputIsReportedAndTouchesNothing) {
+    Save("in.txt", kText);
+    Save("pairs.txt", kPairs);
+    ToolRun run = Tool("-p pairs.txt -o no/such/dir/out.txt in.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "kotobane-rewrite: cannot write output 'no/such/dir/out.txt': No such file or directory\n");
+
+    fs::create_directory(Path("dir"));
+    run = Tool("-p pairs.txt -o dir in.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kotobane-rewrite: cannot write output 'dir': Is a directory\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"dir", "in.txt", "pairs.txt"}));
+}
+
+// A failed run leaves an existing output file as it was, and no temporary file beside it.
+TEST_F(CliTest, AFailedRunLeavesTheOldOutputIntact) {
+    Save("pairs.txt", kPairs);
+    Save("out.txt", "old result\r\n");
+    fs::create_directory(Path("indir"));
+    const ToolRun run = Tool("-p pairs.txt -o out.txt indir");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kotobane-rewrite: cannot read input 'indir': Is a directory\n");
+    EXPECT_EQ(Load("out.txt"), "old result\r\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"indir", "out.txt", "pairs.txt"}));
+}
+
+TEST_F(CliTest, UsageErrorsHaveStatusTwo) {
+    Save("pairs.txt", kPairs);
+    for (const char* args : {"", "-p", "-p pairs.txt --bogus", "-p pairs.txt -i -o x a.txt",
+                             "-p pairs.txt -i", "-p pairs.txt a b"}) {
+        const ToolRun run = Tool(args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_NE(run.err.find("Try 'kotobane-rewrite --help'."), std::string::npos) << args;
+    }
+    EXPECT_EQ(Tool("--help").status, 0);
+}
+
+}  // namespace
