@@ -96,9 +96,11 @@ void BM_PaintTopThenEnd(benchmark::State& state) {
         editor.resize(800, 600);
         editor.SetText(text);
         state.ResumeTiming();
+        state.counters["loaded_MB"] = ResidentMb();
         editor.grab();  // colours the first page
         editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum());
         editor.grab();  // the lexer states of every line up to the last page, then its colours
+        state.counters["painted_MB"] = ResidentMb();
     }
     state.counters["peak_MB"] = PeakMb();
 }

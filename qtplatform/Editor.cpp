@@ -146,8 +146,26 @@ TEditor::~TEditor() = default;
 
 std::string TEditor::GetText() const {
     const QTextDocument* doc = document();
+    // Reserve what the text takes, so that a large text is never copied while it grows: one byte for
+    // ASCII, half-width katakana and escaped bytes, two for the rest (one for each line break more).
+    std::size_t size = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) {
+                size += 1;
+            } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                size += 1;
+                ++i;
+            } else {
+                size += 2;
+            }
+        }
+        size += 2;
+    }
     std::string out;
-    out.reserve(static_cast<std::size_t>(doc->characterCount() + doc->blockCount()));
+    out.reserve(size);
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         if (b != doc->begin()) out += "\r\n";
         out += Cp932FromUnicode(View(b.text()));
@@ -414,7 +432,14 @@ void TEditor::showEvent(QShowEvent* event) {
 }
 
 void TEditor::resizeEvent(QResizeEvent* event) {
-    QPlainTextEdit::resizeEvent(event);
+    if (!FWordWrap && event->oldSize().width() != event->size().width()) {
+        // Without word wrap the viewport's width changes no line; QPlainTextEdit would still lay the
+        // whole document out again, giving every block of a large text a layout of its own.
+        QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QPlainTextEdit::resizeEvent(&sameWidth);
+    } else {
+        QPlainTextEdit::resizeEvent(event);
+    }
     UpdateMargins();
 }
 
