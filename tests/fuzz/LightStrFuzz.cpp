@@ -3,7 +3,6 @@
 // whole-file text through a file in a scratch folder.
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "tests/fuzz/FuzzModel.h"
+#include "tests/fuzz/ScratchDir.h"
 #include "textutil/FileIo.h"
 #include "textutil/LightStr.h"
 #include "textutil/TaggedText.h"
@@ -108,28 +108,6 @@ std::string ModelCutSection(std::string& text, const std::string& divider, bool 
     return model::Join(chars, 1, keep ? p + d : p);
 }
 
-// A file in a scratch folder of its own, memory-backed where the machine has one (the save flushes to
-// disk on every run); both go when the process ends.
-class ScratchFile {
-public:
-    ScratchFile() {
-        std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        dir += "/kotobane-fuzz-XXXXXX";
-        if (!mkdtemp(dir.data())) std::abort();
-        FDir = dir;
-        FPath = dir + "/text.txt";
-    }
-    ~ScratchFile() {
-        unlink(FPath.c_str());
-        rmdir(FDir.c_str());
-    }
-    const std::string& Path() const { return FPath; }
-
-private:
-    std::string FDir;
-    std::string FPath;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -217,8 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Whole-file text: saved, then loaded with every line break as CR LF.
-    static const ScratchFile scratch;
-    const std::string& file = scratch.Path();
+    static ScratchDir scratch;
+    static const std::string file = scratch.File("text.txt");
     Check(SaveTextFile(file, text), "SaveTextFile");
     Check(ReadWholeFile(file) == ModelJoin(lines), "saved bytes");
     Check(LoadTextFile(file) == ModelJoin(lines), "LoadTextFile");
