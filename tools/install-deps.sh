@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-ipafont-gothic
   xvfb xauth xdotool imagemagick
+  time
 )
 missing=()
 for p in "${packages[@]}"; do
