@@ -1,5 +1,4 @@
-// The window's commands on the pair grid and the editors: rewrite, tag listing, colour code, About;
-// and the file commands' buttons until the file commands arrive.
+// The window's commands on the pair grid and the editors: rewrite, tag listing, colour code, About.
 
 #include <QClipboard>
 #include <QColorDialog>
@@ -14,14 +13,6 @@
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/TagList.h"
-
-void TForm1::tbNewFileClick() {}
-
-void TForm1::tbOpenFileClick() {}
-
-void TForm1::tbSaveFileClick() {}
-
-void TForm1::tbSaveFileAsClick() {}
 
 std::string TForm1::RewriteText(std::string_view text, const std::vector<std::string>& pairs) {
     return ::RewriteText(text, pairs);

@@ -1,0 +1,157 @@
+// The window's file commands: New, Open, Save and Save-as, a file dropped on the window, and the
+// caption that names the current file. File names are the system's file-name bytes; the messages show
+// them as their characters.
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QUrl>
+
+#include "app/Form1.h"
+#include "qtplatform/Editor.h"
+#include "qtplatform/FileDialogs.h"
+#include "qtplatform/MessageBoxes.h"
+#include "qtplatform/QtText.h"
+#include "qtplatform/ValueListEditor.h"
+#include "textutil/Exception.h"
+#include "textutil/FileNames.h"
+
+namespace {
+
+QString Text(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString DecodeName(const std::string& name) {
+    return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+// A file name as the message boxes show it: its characters, its full path.
+std::string ShownPath(const std::string& name) {
+    return Cp932FromQString(QFileInfo(DecodeName(name)).absoluteFilePath());
+}
+
+// The program's folder with its trailing delimiter.
+std::string RunningFolder() {
+    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() +
+           kNativePaths.Delimiters.front();
+}
+
+// "ファイル "<path>" <what>。<reason>", as the box that ends a failed command shows it.
+Exception FileError(const std::string& name, std::u16string_view what, const std::string& reason) {
+    return Exception(Cp932FromUnicode(u"ファイル \"") + ShownPath(name) + Cp932FromUnicode(u"\" ") +
+                     Cp932FromUnicode(what) + Cp932FromUnicode(u"。") + reason);
+}
+
+const std::u16string_view kCaption = u"テキスト書換ツール - Kotobane";
+
+// The caption naming a file: the plain caption, one blank and the file's suffix.
+QString FileCaption(const std::string& name) {
+    return Text(kCaption) + QLatin1Char(' ') + DecodeName(FileTitleSuffix(name, RunningFolder()));
+}
+
+}  // namespace
+
+void TForm1::tbNewFileClick() {
+    if (ConfirmBox(Cp932FromUnicode(u"新規作成しますか？"))) return;
+    ValueListEditor1->SetStrings({});
+    edBeforeRewrite->SetText({});
+    edAfterRewrite->SetText({});
+    setWindowTitle(Text(kCaption));
+    OpenDialog1->SetFileName({});
+    SaveDialog1->SetFileName({});
+}
+
+void TForm1::tbOpenFileClick() {
+    if (!OpenDialog1->Execute()) return;
+    OpenTextFile(OpenDialog1->FileName());
+}
+
+void TForm1::OpenTextFile(const std::string& name) {
+    OpenDialog1->SetFileName(name);
+    // The editor is empty from here on, also when the file cannot be read.
+    std::string reason;
+    if (!edBeforeRewrite->LoadFromFile(name, &reason)) throw FileError(name, u"は開けません", reason);
+    SaveDialog1->SetFileName(name);
+    setWindowTitle(FileCaption(name));
+    PageControl1->setCurrentWidget(TabSheet1);
+}
+
+void TForm1::tbSaveFileClick() {
+    const std::string name = SaveDialog1->FileName();
+    if (name.empty()) {
+        tbSaveFileAsClick();
+        return;
+    }
+    // The file is replaced whole: a write that fails leaves the old file as it was.
+    std::string reason;
+    if (!edAfterRewrite->SaveToFile(name, &reason)) throw FileError(name, u"を作成できません", reason);
+    setWindowTitle(FileCaption(name));
+}
+
+void TForm1::tbSaveFileAsClick() {
+    if (!SaveDialog1->Execute()) return;
+    tbSaveFileClick();
+}
+
+void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
+    const std::string path = paths.empty() ? std::string() : paths.front();
+    const auto toFront = [this] {
+        raise();
+        activateWindow();
+    };
+    switch (DropActionFor(paths.size(), path)) {
+        case DropAction::OnlyOne:
+            toFront();
+            ErrorBox(Cp932FromUnicode(u"ファイルは１つだけドロップしてください"));
+            return;
+        case DropAction::Ask:
+            toFront();
+            if (ConfirmBox(Cp932FromUnicode(u"読み込みファイルの拡張子は、.datか.txtか.htmlか.cssが推奨ですが"
+                                            u"継続しますか？\r\n\r\n[") +
+                           ShownPath(path) + "]"))
+                return;
+            break;
+        case DropAction::Load:
+            break;
+    }
+    OpenTextFile(path);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    // Only files of this machine are taken.
+    const QList<QUrl> urls = event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
+    const bool files = !urls.isEmpty() && std::all_of(urls.cbegin(), urls.cend(), [](const QUrl& url) {
+        return url.isLocalFile() && !url.toLocalFile().isEmpty();
+    });
+    if (files) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
+            event->ignore();
+            return;
+        }
+        paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    if (paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The drop is over for the program it came from before any box asks; the files are handled from
+    // the window's own queue, like a command.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { RunGuarded([this, &paths] { WMDropFiles(paths); }); }, Qt::QueuedConnection);
+}
