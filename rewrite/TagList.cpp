@@ -1,6 +1,7 @@
 #include "rewrite/TagList.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "rewrite/PairList.h"
 #include "textutil/MbString.h"
@@ -26,13 +27,37 @@ std::string CutNextTag(std::string& text) {
 }
 
 void ListTags(std::string_view text, PairList& pairs) {
+    // A text holds the same few tags many times over. Rows are only ever added here (the value is
+    // never empty), so a row found for a key as written stays that key's row: later sightings of the
+    // same bytes go straight to it, and only a row whose line is not already "key= " is written.
+    std::unordered_map<std::string_view, std::size_t> rowOfKey;
+    std::string line;
     std::size_t pos = 0;
-    std::string name;
-    std::string key;
-    while (pos < text.size() && NextTag(text, pos, name)) {
-        if (name.empty()) continue;
-        key.assign("{$").append(name).append("}");
+    while (pos < text.size()) {
+        const std::size_t open = FindAtBoundary(text, pos, "{$");
+        if (open == std::string_view::npos) break;
+        const std::size_t close = FindDelimiter(text, open + 2, "}");
+        pos = close == std::string_view::npos ? text.size() : close + 1;
+        const std::string_view name =
+            text.substr(open + 2, (close == std::string_view::npos ? text.size() : close) - open - 2);
+        if (name.empty() || FindAtBoundary(name, 0, "\r\n") != std::string_view::npos) continue;
+        const std::string_view key = close == std::string_view::npos
+                                         ? std::string_view()  // no "}" to make the key of: build it
+                                         : text.substr(open, close + 1 - open);
+        if (key.empty()) {
+            line.assign("{$").append(name).append("}");
+            pairs.WriteValue(line, " ");
+            continue;
+        }
+        const auto known = rowOfKey.find(key);
+        if (known != rowOfKey.end()) {
+            const std::string& current = pairs.Lines()[known->second];
+            if (current.size() == key.size() + 2 && current.compare(0, key.size(), key) == 0 &&
+                current.compare(key.size(), 2, "= ") == 0)
+                continue;  // the row already reads "key= "
+        }
         pairs.WriteValue(key, " ");
+        if (known == rowOfKey.end()) rowOfKey.emplace(key, static_cast<std::size_t>(pairs.IndexOfName(key)));
     }
 }
 

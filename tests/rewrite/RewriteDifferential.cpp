@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/StreamRewrite.h"
+#include "rewrite/TagList.h"
 #include "tests/rewrite/ReferenceModel.h"
+#include "textutil/Exception.h"
+#include "textutil/MbString.h"
 
 namespace {
 
@@ -226,6 +230,43 @@ TEST(RewriteDifferential, EmptyTargetsAndTextsPassThrough) {
     EXPECT_EQ(counts, (std::vector<std::size_t>{0, 0, 0, 1}));
     EXPECT_EQ(Streamed("xAy", {{"", "x"}}, 3, random, &counts), "xAy");
     EXPECT_EQ(counts, (std::vector<std::size_t>{0}));
+}
+
+// The tag listing against the plain loop: cut the next tag off a shrinking copy of the text and
+// write its row through the list's value access.
+TEST(RewriteDifferential, TagListingMatchesThePlainLoop) {
+    Random random(7);
+    const std::vector<std::string> tagPieces = {"{$",    "}",           "{$a}",        "{$A}",  "{$b}",
+                                                "{$B}",  "\r\n",        "x",           "=",     "\x83",
+                                                "\x83}", "{$\x83\x7B}", "{$\x83\x7b}", "{$ab}", "{$AB}"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t n = random.Below(30);
+        for (std::size_t i = 0; i < n; ++i) text += tagPieces[random.Below(tagPieces.size())];
+        std::vector<std::string> start;
+        if (random.OneIn(2)) start = {"{$a}=old", "keep=1", "{$AB}=x"};
+
+        PairList expected(start);
+        std::string rest = text;
+        std::string expectedError;
+        try {
+            while (!rest.empty() && FindAtBoundary(rest, 0, "{$") != std::string::npos) {
+                const std::string name = CutNextTag(rest);
+                if (!name.empty()) expected.WriteValue("{$" + name + "}", " ");
+            }
+        } catch (const Exception& e) {
+            expectedError = e.Message();
+        }
+        PairList listed(start);
+        std::string error;
+        try {
+            ListTags(text, listed);
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        ASSERT_EQ(listed.Lines(), expected.Lines()) << "text " << Hex(text);
+        ASSERT_EQ(error, expectedError);
+    }
 }
 
 }  // namespace
