@@ -72,28 +72,4 @@ inline std::string CutToken(std::string& text, std::string_view delimiters) {
     return token;
 }
 
-// The text with every non-overlapping occurrence of the target, compared upper-cased and beginning
-// on a character start of what is left to search, replaced; matches taken from the left.
-inline std::string ReplaceAll(std::string_view text, std::string_view target, std::string_view replacement,
-                              std::size_t* count) {
-    *count = 0;
-    if (target.empty() || text.empty()) return std::string(text);
-    const std::string upperTarget = AnsiUpperCase(target);
-    std::string out;
-    std::string rest(text);
-    std::string upperRest = AnsiUpperCase(text);
-    for (;;) {
-        const std::vector<bool> start = Starts(upperRest);
-        std::size_t match = std::string::npos;
-        for (std::size_t p = 0; p < upperRest.size() && match == std::string::npos; ++p)
-            if (start[p] && std::string_view(upperRest).substr(p).starts_with(upperTarget)) match = p;
-        if (match == std::string::npos) return out + rest;
-        out += rest.substr(0, match);
-        out += replacement;
-        ++*count;
-        rest.erase(0, match + upperTarget.size());
-        upperRest.erase(0, match + upperTarget.size());
-    }
-}
-
 }  // namespace model

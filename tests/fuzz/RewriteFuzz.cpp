@@ -1,6 +1,7 @@
 // Fuzz target: the rewrite pass and the tag listing on any text and any pair lines, checked against
 // simple models written from the steps of the two commands.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,10 @@
 
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
+#include "rewrite/StreamRewrite.h"
 #include "rewrite/TagList.h"
 #include "tests/fuzz/FuzzModel.h"
+#include "tests/rewrite/ReferenceModel.h"
 #include "textutil/Exception.h"
 
 namespace {
@@ -84,12 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ReplacePair pair = SplitPairLine(line);
         Check(pair.target == target && pair.replacement == replacement, "SplitPairLine");
         std::size_t count = 0;
-        expected = model::ReplaceAll(expected, target, replacement, &count);
+        expected = reference::ReplaceAllIgnoringCase(expected, target, replacement, &count);
         expectedCounts.push_back(count);
 
         std::size_t realCount = 0;
         Check(ReplaceAllIgnoringCase(text, target, replacement, &realCount) ==
-                  model::ReplaceAll(text, target, replacement, &count),
+                  reference::ReplaceAllIgnoringCase(text, target, replacement, &count),
               "ReplaceAllIgnoringCase");
         Check(realCount == count, "ReplaceAllIgnoringCase count");
     }
@@ -97,25 +100,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(RewriteText(text, lines, &counts) == expected, "RewriteText");
     Check(counts == expectedCounts, "RewriteText counts");
 
+    // The streamed pass, with small pieces handed between the stages and the text fed in pieces of
+    // sizes taken from its own bytes, and all at once.
+    const std::size_t chunk = 1 + size % 29;
+    RewriteStream stream = RewriteStream::FromLines(lines, chunk);
+    std::string streamed;
+    const RewriteStream::Sink sink = [&streamed](std::string_view piece) { streamed.append(piece); };
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n =
+            std::min<std::size_t>(text.size() - at, 1 + static_cast<unsigned char>(text[at]) % 23);
+        stream.Write(std::string_view(text).substr(at, n), sink);
+        at += n;
+    }
+    stream.Finish(sink);
+    Check(streamed == expected, "RewriteStream pieces");
+    Check(stream.Counts() == expectedCounts, "RewriteStream counts");
+    std::vector<ReplacePair> pairs;
+    for (const std::string& line : lines) pairs.push_back(SplitPairLine(line));
+    std::string whole = "kept:";
+    std::vector<std::size_t> wholeCounts;
+    RewriteStream::RewriteAll(text, pairs, whole, &wholeCounts, chunk);
+    Check(whole == "kept:" + expected, "RewriteStream::RewriteAll");
+    Check(wholeCounts == expectedCounts, "RewriteStream::RewriteAll counts");
+
     // The tag cut, once, and the whole listing into a list that starts with the pair lines.
     std::string cut = text;
     std::string modelCut = text;
     Check(CutNextTag(cut) == ModelCutNextTag(modelCut), "CutNextTag name");
     Check(cut == modelCut, "CutNextTag rest");
 
-    PairList pairs(lines);
+    PairList list(lines);
     std::vector<std::string> modelLines = lines;
     bool listed = true;
     try {
-        ListTags(text, pairs);
+        ListTags(text, list);
     } catch (const Exception&) {
         listed = false;
     }
     Check(listed == ModelListTags(text, modelLines), "ListTags refusal");
-    Check(pairs.Lines() == modelLines, "ListTags rows");
+    Check(list.Lines() == modelLines, "ListTags rows");
 
     std::string clip;
     for (const std::string& line : modelLines) clip += ModelKey(line) + "\r\n";
-    Check(ClipboardText(pairs) == clip, "ClipboardText");
+    Check(ClipboardText(list) == clip, "ClipboardText");
     return 0;
 }
