@@ -34,7 +34,8 @@ int RunKotobane(int argc, char** argv) {
     SetApplicationTitle(Cp932FromUnicode(u"テキスト書換ツール Kotobane"));
     // 4. The main window; its creation handler runs inside its constructor.
     TForm1 form;
-    // 5. Restoring the saved settings: comes with the settings layer.
+    // 5. The saved layout, before the window is first shown.
+    form.RestoreSettings();
     // 6. The message loop shows the window and runs until it has closed.
     form.show();
     const int exitCode = QApplication::exec();

@@ -1,0 +1,53 @@
+// The main window's persistence: the settings store created with the window,
+// the saved layout brought back before the window is first shown, and the
+// layout written whenever the window is asked to close. Kept between runs: the
+// window's normal rectangle and the pair grid's width; nothing else.
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+#include "app/Form1.h"
+#include "app/FormPos.h"
+#include "qtplatform/ValueListEditor.h"
+#include "settings/ZTIniFile.h"
+
+void TForm1::CreateSettingsStore() {
+  FIniFile = std::make_unique<TZTIniFile>();
+  // Logging off or shutting down writes the layout as a close does.
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+          [this](QSessionManager &) {
+            bool canClose = true;
+            FormCloseQuery(canClose);
+          });
+}
+
+void TForm1::RestoreSettings() {
+  // 1. The grid's width is restored by loading, so it is registered first.
+  FIniFile->StockComponent(ValueListEditor1, "width", skPlain, "");
+  // 2. The settings file, when there is one.
+  FIniFile->LoadFromFile();
+  // 3. The window's bounds; numbers missing from the entry keep the designed
+  // ones.
+  ReadFormPos(*FIniFile, this, false);
+  // 4. The key column at half the grid's width; the value column takes the
+  // rest.
+  ValueListEditor1->SetDefaultColWidth(ValueListEditor1->Width() / 2);
+}
+
+void TForm1::FormCloseQuery(bool &canClose) {
+  WriteFormPos(*FIniFile, this);
+  // A file that cannot be written is not reported: the window closes all the
+  // same.
+  FIniFile->SaveToFile();
+  canClose = true;
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (canClose)
+    event->accept();
+  else
+    event->ignore();
+}
