@@ -1,5 +1,6 @@
 #include "rewrite/PairList.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "textutil/CodePage.h"
@@ -26,7 +27,15 @@ void PairList::Reindex() {
 }
 
 std::ptrdiff_t PairList::IndexOfName(std::string_view key) const {
-    const auto it = FIndex.find(AnsiUpperCase(key));
+    // Keys are short: fold them on the stack.
+    char buffer[256];
+    if (key.size() > sizeof buffer) {
+        const auto it = FIndex.find(AnsiUpperCase(key));
+        return it == FIndex.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    }
+    std::copy(key.begin(), key.end(), buffer);
+    CharUpperBuff(buffer, key.size());
+    const auto it = FIndex.find(std::string_view(buffer, key.size()));
     return it == FIndex.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
 }
 

@@ -4,6 +4,7 @@
 // look-up kept in an index beside the rows, so that a million rows need no quadratic search.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,7 +45,15 @@ private:
     void Reindex();
 
     std::vector<std::string> FLines;
-    std::unordered_map<std::string, std::size_t> FIndex;  // upper-cased key -> first row
+    // Looks keys up by their upper-cased bytes without building a string for each look-up.
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view folded) const noexcept {
+            return std::hash<std::string_view>()(folded);
+        }
+    };
+    std::unordered_map<std::string, std::size_t, FoldedHash, std::equal_to<>>
+        FIndex;  // upper-cased key -> first row
 };
 
 // Message of the grid's refusal of a key holding "=", as CP932 bytes.

@@ -1,6 +1,7 @@
 #include "rewrite/TagList.h"
 
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "rewrite/PairList.h"
@@ -26,6 +27,28 @@ std::string CutNextTag(std::string& text) {
     return name;
 }
 
+namespace {
+
+// The first byte `b` at or after `from` (a character start) that is not a trail byte and, when
+// `next` is given, is followed by it; npos when there is none. Jumps from candidate to candidate.
+std::size_t FindByteAtBoundary(std::string_view text, std::size_t from, char b, int next = -1) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t known = from;  // a character start at or before the candidates
+    while (from < text.size()) {
+        const void* hit = std::memchr(p + from, b, text.size() - from);
+        if (hit == nullptr) return std::string_view::npos;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p);
+        const bool start = IsCharStart(p, known, at);
+        known = start ? at : at + 1;
+        if (start && (next < 0 || (at + 1 < text.size() && p[at + 1] == static_cast<unsigned char>(next))))
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 void ListTags(std::string_view text, PairList& pairs) {
     // A text holds the same few tags many times over. Rows are only ever added here (the value is
     // never empty), so a row found for a key as written stays that key's row: later sightings of the
@@ -34,13 +57,13 @@ void ListTags(std::string_view text, PairList& pairs) {
     std::string line;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t open = FindAtBoundary(text, pos, "{$");
+        const std::size_t open = FindByteAtBoundary(text, pos, '{', '$');
         if (open == std::string_view::npos) break;
-        const std::size_t close = FindDelimiter(text, open + 2, "}");
+        const std::size_t close = FindByteAtBoundary(text, open + 2, '}');
         pos = close == std::string_view::npos ? text.size() : close + 1;
         const std::string_view name =
             text.substr(open + 2, (close == std::string_view::npos ? text.size() : close) - open - 2);
-        if (name.empty() || FindAtBoundary(name, 0, "\r\n") != std::string_view::npos) continue;
+        if (name.empty() || FindByteAtBoundary(name, 0, '\r', '\n') != std::string_view::npos) continue;
         const std::string_view key = close == std::string_view::npos
                                          ? std::string_view()  // no "}" to make the key of: build it
                                          : text.substr(open, close + 1 - open);
