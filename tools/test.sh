@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal build, then again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Any failure or sanitizer report fails the run.
+# AddressSanitizer and UndefinedBehaviorSanitizer (window tests on the offscreen platform), then each
+# fuzz target for a short while. Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -12,8 +13,19 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKOTOBANE_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+# Every report stops its process with a failure; leaks count as reports. Only leaks inside system
+# libraries (fontconfig, GLib, ...) are suppressed, never our own code.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:check_initialization_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export QT_QPA_PLATFORM=offscreen
+asan_log="build-asan/ctest-output.log"
+ctest --test-dir build-asan --output-on-failure -j"$jobs" --output-log "$asan_log"
+# A report from a child process whose exit status a test does not look at still fails the run.
+if grep -nE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer' "$asan_log"; then
+  echo "Sanitizer report in the tests' output (see $asan_log)." >&2
+  exit 1
+fi
 
 if [ -x tools/fuzz.sh ]; then
   bash tools/fuzz.sh 20
