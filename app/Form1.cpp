@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -9,11 +10,10 @@
 
 #include "editor/ZTUtility.h"
 #include "qtplatform/Editor.h"
-#include "qtplatform/FileDialogs.h"
+#include "qtplatform/HtmlFountain.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ToolbarIcons.h"
 #include "qtplatform/ValueListEditor.h"
-#include "settings/ZTIniFile.h"
 
 namespace {
 
@@ -33,10 +33,11 @@ QWidget* EditorPage(const char* name, TEditor*& editor, const char* editorName) 
     return page;
 }
 
-QString FileFilter() {
-    return Text(
-        u"テキストファイル(*.txt)|*.txt|データファイル(*.dat)|*.dat|HTMLファイル(*.html)|*.html|"
-        u"CSSファイル(*.css)|*.css|すべてのファイル(*.*)|*.*");
+const QStringList& FileFilters() {
+    static const QStringList filters{Text(u"テキストファイル(*.txt)"), Text(u"データファイル(*.dat)"),
+                                     Text(u"HTMLファイル(*.html)"), Text(u"CSSファイル(*.css)"),
+                                     Text(u"すべてのファイル(*.*)")};
+    return filters;
 }
 
 }  // namespace
@@ -100,10 +101,13 @@ void TForm1::CreateDesign() {
     PageControl1->addTab(tsAfterRewrite, Text(u"置換後テキスト"));
     PageControl1->setCurrentWidget(TabSheet1);
 
-    // The after-editor on the tool-tip background, so that the two pages are told apart at a glance.
-    QPalette after = edAfterRewrite->palette();
-    after.setColor(QPalette::Base, after.color(QPalette::ToolTipBase));
-    edAfterRewrite->setPalette(after);
+    // Both editors colour their text as HTML; the after-editor sits on the tool-tip background, so that
+    // the two pages are told apart at a glance.
+    HTMLFountain1 = new THTMLFountain(this);
+    HTMLFountain1->setObjectName(QStringLiteral("HTMLFountain1"));
+    edBeforeRewrite->SetFountain(HTMLFountain1);
+    edAfterRewrite->SetFountain(HTMLFountain1);
+    edAfterRewrite->SetColor(TEditor::InfoBackgroundColor());
 
     // The pair grid keeps its width when the window is resized; the pages take the rest.
     Splitter1->setStretchFactor(0, 0);
@@ -111,17 +115,19 @@ void TForm1::CreateDesign() {
     Splitter1->setSizes({306, 868 - 306 - 3});
     setCentralWidget(Splitter1);
 
-    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->SetDefaultExt(QStringLiteral("txt"));
-    OpenDialog1->SetFilter(FileFilter());
-    OpenDialog1->SetOptions(ofHideReadOnly | ofFileMustExist | ofEnableSizing);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setDefaultSuffix(QStringLiteral("txt"));
+    OpenDialog1->setNameFilters(FileFilters());
 
-    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->SetDefaultExt(QStringLiteral("txt"));
-    SaveDialog1->SetFilter(FileFilter());
-    SaveDialog1->SetOptions(ofHideReadOnly | ofOverwritePrompt | ofEnableSizing);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
+    SaveDialog1->setNameFilters(FileFilters());
 
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
@@ -142,17 +148,15 @@ QAction* TForm1::AddButton(const char* name, int picture, std::u16string_view hi
 void TForm1::FormCreate() {
     // 1. The editor set-up utility.
     FUtility = std::make_unique<TZTUtility>();
-    // 2. The settings store.
-    CreateSettingsStore();
+    // 2. The settings store: comes with the settings layer.
     // 3. Every editor's wrap column and handlers.
     FUtility->SetupEditors();
     // 4. Every page control shows its first page.
     ResetPageControls();
-    // 5. Files dropped on the window arrive as drop events.
-    setAcceptDrops(true);
+    // 5. Files dropped on the window: comes with the file commands.
 }
 
 void TForm1::FormDestroy() {
     FUtility.reset();
-    FIniFile.reset();
+    // The settings store is released here once it exists.
 }

@@ -137,6 +137,10 @@ private slots:
         QCOMPARE(form.findChild<TEditor*>("edAfterRewrite"), form.edAfterRewrite);
         QCOMPARE(form.findChild<QTabWidget*>("PageControl1"), form.PageControl1);
         QCOMPARE(form.ImageList1.size(), 8);
+        QCOMPARE(form.edBeforeRewrite->Fountain(), form.HTMLFountain1);
+        QCOMPARE(form.edAfterRewrite->Fountain(), form.HTMLFountain1);
+        QCOMPARE(form.edAfterRewrite->Color(), TEditor::InfoBackgroundColor());
+        QVERIFY(form.edBeforeRewrite->Color() != form.edAfterRewrite->Color());
     }
 
     void theToolbar() {
