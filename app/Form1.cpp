@@ -1,7 +1,6 @@
 #include "app/Form1.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -10,10 +9,12 @@
 
 #include "editor/ZTUtility.h"
 #include "qtplatform/Editor.h"
+#include "qtplatform/FileDialogs.h"
 #include "qtplatform/HtmlFountain.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ToolbarIcons.h"
 #include "qtplatform/ValueListEditor.h"
+#include "settings/ZTIniFile.h"
 
 namespace {
 
@@ -33,11 +34,10 @@ QWidget* EditorPage(const char* name, TEditor*& editor, const char* editorName) 
     return page;
 }
 
-const QStringList& FileFilters() {
-    static const QStringList filters{Text(u"テキストファイル(*.txt)"), Text(u"データファイル(*.dat)"),
-                                     Text(u"HTMLファイル(*.html)"), Text(u"CSSファイル(*.css)"),
-                                     Text(u"すべてのファイル(*.*)")};
-    return filters;
+QString FileFilter() {
+    return Text(
+        u"テキストファイル(*.txt)|*.txt|データファイル(*.dat)|*.dat|HTMLファイル(*.html)|*.html|"
+        u"CSSファイル(*.css)|*.css|すべてのファイル(*.*)|*.*");
 }
 
 }  // namespace
@@ -115,19 +115,17 @@ void TForm1::CreateDesign() {
     Splitter1->setSizes({306, 868 - 306 - 3});
     setCentralWidget(Splitter1);
 
-    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setDefaultSuffix(QStringLiteral("txt"));
-    OpenDialog1->setNameFilters(FileFilters());
+    OpenDialog1->SetDefaultExt(QStringLiteral("txt"));
+    OpenDialog1->SetFilter(FileFilter());
+    OpenDialog1->SetOptions(ofHideReadOnly | ofFileMustExist | ofEnableSizing);
 
-    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
-    SaveDialog1->setNameFilters(FileFilters());
+    SaveDialog1->SetDefaultExt(QStringLiteral("txt"));
+    SaveDialog1->SetFilter(FileFilter());
+    SaveDialog1->SetOptions(ofHideReadOnly | ofOverwritePrompt | ofEnableSizing);
 
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
@@ -148,15 +146,17 @@ QAction* TForm1::AddButton(const char* name, int picture, std::u16string_view hi
 void TForm1::FormCreate() {
     // 1. The editor set-up utility.
     FUtility = std::make_unique<TZTUtility>();
-    // 2. The settings store: comes with the settings layer.
+    // 2. The settings store.
+    CreateSettingsStore();
     // 3. Every editor's wrap column and handlers.
     FUtility->SetupEditors();
     // 4. Every page control shows its first page.
     ResetPageControls();
-    // 5. Files dropped on the window: comes with the file commands.
+    // 5. Files dropped on the window arrive as drop events.
+    setAcceptDrops(true);
 }
 
 void TForm1::FormDestroy() {
     FUtility.reset();
-    // The settings store is released here once it exists.
+    FIniFile.reset();
 }

@@ -2,7 +2,7 @@
 
 // The main window: the toolbar, the pair grid on the left and the pages of the before- and the
 // after-editor on the right. Form1.cpp builds the window; Form1Commands.cpp holds the rewrite, tag,
-// colour and About commands.
+// colour and About commands; Form1Files.cpp the file commands, the file drop and the caption.
 
 #include <QColor>
 #include <QList>
@@ -13,14 +13,17 @@
 #include <vector>
 
 class QAction;
+class QCloseEvent;
 class QColorDialog;
-class QFileDialog;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
 class TEditor;
 class THTMLFountain;
+class TOpenDialog;
+class TSaveDialog;
 class TValueListEditor;
+class TZTIniFile;
 class TZTUtility;
 
 class TForm1 : public QMainWindow {
@@ -46,8 +49,8 @@ public:
     QAction* tbRewrite;
     QAction* ToolButton5;
     QAction* ToolButton6;
-    QFileDialog* OpenDialog1;
-    QFileDialog* SaveDialog1;
+    TOpenDialog* OpenDialog1;  // its file name is the file opened last
+    TSaveDialog* SaveDialog1;  // its file name is the current save target
     QAction* tbSearchRewriteTags;
     QAction* tbGetColor;
     QColorDialog* ColorDialog1;
@@ -59,6 +62,18 @@ public:
     static std::string RewriteText(std::string_view text, const std::vector<std::string>& pairs);
     // Cuts the next tag off the front of the text and returns its name (empty when none).
     static std::string CutNextTag(std::string& text);
+
+    // Loads a file (its name in the system's file-name bytes) into the before-editor and makes it the
+    // current file.
+    void OpenTextFile(const std::string& name);
+    // Handles the files dropped on the window, in the order of the drop.
+    void WMDropFiles(const std::vector<std::string>& paths);
+
+    // Brings back the saved layout (the pair grid's width, the window's bounds); the start-up
+    // sequence calls it right after creating the window. Form1Persistence.cpp holds the persistence.
+    void RestoreSettings();
+    // Records the window's bounds and writes the settings file; the window may always close.
+    void FormCloseQuery(bool& canClose);
 
 public slots:
     void FormCreate();
@@ -75,11 +90,16 @@ public slots:
 
 protected:
     QMenu* createPopupMenu() override { return nullptr; }
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateDesign();
+    void CreateSettingsStore();
     QAction* AddButton(const char* name, int picture, std::u16string_view hint, void (TForm1::*handler)());
 
     QColor FLastColor = Qt::black;         // the colour chosen last, offered when the colour dialog opens
     std::unique_ptr<TZTUtility> FUtility;  // the editor set-up utility, made in FormCreate
+    std::unique_ptr<TZTIniFile> FIniFile;  // the settings store, made in FormCreate
 };
