@@ -1,0 +1,3 @@
+if(TARGET app)
+  kotobane_add_qtest(test_persistence SOURCES ${CMAKE_CURRENT_LIST_DIR}/PersistenceTest.cpp LIBS app)
+endif()
