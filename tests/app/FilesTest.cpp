@@ -581,6 +581,12 @@ private slots:
             Write(path, "old");
             QVERIFY(::chmod(QFile::encodeName(Path("locked")).constData(), 0555) == 0);
         }
+        // The temporary folder can be removed again whatever happens below.
+        const std::unique_ptr<const QString, void (*)(const QString*)> unlock(
+            new QString(Path("locked")), [](const QString* folder) {
+                ::chmod(QFile::encodeName(*folder).constData(), 0755);
+                delete folder;
+            });
         if ((name == QLatin1String("readonly.txt") || name.startsWith(QLatin1String("locked/"))) &&
             ::geteuid() == 0)
             QSKIP("run as root, which may write whatever the permissions say");
