@@ -52,7 +52,6 @@ std::optional<TFileDialogAnswer> TFileDialog::Show() {
     // The rules for the chosen name are the program's own; the dialog only collects it.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled((FOptions & ofEnableSizing) != 0);
     const QStringList filters = NameFilters();
     dialog.setNameFilters(filters);
