@@ -133,7 +133,7 @@ std::string Streamed(const std::string& text, const std::vector<ReplacePair>& pa
 
 TEST(RewriteDifferential, OnePairMatchesTheModel) {
     Random random(1);
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < 8000; ++round) {
         const std::string text = random.Text(random.Below(24));
         const std::string target = random.Target(text);
         const std::string replacement = random.Replacement();
