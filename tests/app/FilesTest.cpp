@@ -10,12 +10,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <deque>
 #include <memory>
@@ -360,6 +362,38 @@ private slots:
         Form().tbOpenFile->trigger();
         QCOMPARE(Form().OpenDialog1->FileName(), Name(path));
         QCOMPARE(Form().edBeforeRewrite->GetText(), std::string("notes"));
+    }
+
+    // Without a test's answers the dialog is Qt's file dialog: it shows the five entries with the
+    // selected one and starts at the dialog's file; what the user picks comes back through the rules.
+    void theSystemDialogShowsTheFilterAndTheFile() {
+        const QString first = Path("first.txt");
+        const QString picked = Path("picked.css");
+        Write(first, "1");
+        Write(picked, "2");
+        Form().OpenDialog1->SetFileName(Name(first));
+        Form().OpenDialog1->SetFilterIndex(4);
+        QStringList filters;
+        QString selected;
+        QStringList startsWith;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            filters = dialog->nameFilters();
+            selected = dialog->selectedNameFilter();
+            startsWith = dialog->selectedFiles();
+            dialog->selectNameFilter(filters.value(4));
+            dialog->selectFile(picked);
+            static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+        });
+        QVERIFY(Form().OpenDialog1->Execute());
+        QCOMPARE(filters, (QStringList{Text(u"テキストファイル(*.txt)"), Text(u"データファイル(*.dat)"),
+                                       Text(u"HTMLファイル(*.html)"), Text(u"CSSファイル(*.css)"),
+                                       Text(u"すべてのファイル(*.*)")}));
+        QCOMPARE(selected, Text(u"CSSファイル(*.css)"));
+        QCOMPARE(startsWith, QStringList{first});
+        QCOMPARE(Form().OpenDialog1->FileName(), Name(picked));
+        QCOMPARE(Form().OpenDialog1->FilterIndex(), 5);
     }
 
     void saveWithoutATargetAsksForAName() {
