@@ -142,7 +142,10 @@ std::string RestoreDigits(const std::string& text, const std::string& key) {
 }
 
 std::string ScrambleEncode(const std::string& plain, const std::string& key) {
-    return "_" + SubstituteDigits(HexEncode(HexEncode(plain)), key);
+    // Built by appending: GCC 12 at -O3 misreads `"_" + std::string&&` as an overlapping copy.
+    std::string out = "_";
+    out += SubstituteDigits(HexEncode(HexEncode(plain)), key);
+    return out;
 }
 
 std::string ScrambleDecode(const std::string& text, const std::string& key) {
