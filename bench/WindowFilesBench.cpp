@@ -89,5 +89,17 @@ int main(int argc, char** argv) {
     Measure("rewrite", fileMb, [&] { form.tbRewrite->trigger(); });
     form.SaveDialog1->SetFileName(output);
     Measure("save", fileMb, [&] { form.tbSaveFile->trigger(); });
+
+    // Where the time and memory go: the editor's text out, the rewrite pass, the editor's text in.
+    std::printf("-- parts of the steps\n");
+    std::string text;
+    std::string rewritten;
+    Measure("gettext", fileMb, [&] { text = form.edBeforeRewrite->GetText(); });
+    Measure("pass", fileMb, [&] { rewritten = TForm1::RewriteText(text, form.ValueListEditor1->Strings()); });
+    text.clear();
+    text.shrink_to_fit();
+    form.edAfterRewrite->SetText({});
+    Measure("clear", fileMb, [] {});
+    Measure("settext", fileMb, [&] { form.edAfterRewrite->SetText(rewritten); });
     return 0;
 }
