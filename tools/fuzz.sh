@@ -25,20 +25,39 @@ fi
 mkdir -p build-fuzz/artifacts build-fuzz/logs
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
-failed=0
-for t in "${targets[@]}"; do
-  seeds="tests/fuzz/corpus/$t"
-  work="build-fuzz/corpus/$t"  # grows from run to run; the committed seeds stay as they are
-  mkdir -p "$work" "$seeds"
-  log="build-fuzz/logs/$t.log"
+# One target: its summary line goes to build-fuzz/logs/<target>.result, its status to .status.
+run_one() {
+  local t="$1" seeds="tests/fuzz/corpus/$1" work="build-fuzz/corpus/$1" log="build-fuzz/logs/$1.log"
+  mkdir -p "$work" "$seeds"  # the work corpus grows from run to run; the committed seeds stay as they are
   if build-fuzz/fuzz/"$t" -max_total_time="$seconds" -max_len=1024 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$t-" "$work" "$seeds" >"$log" 2>&1; then
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
-    echo "fuzz: $t: ${runs:-?} runs in ${seconds} s, no findings"
+    echo "fuzz: $t: ${runs:-?} runs in ${seconds} s, no findings" >"build-fuzz/logs/$t.result"
+    echo 0 >"build-fuzz/logs/$t.status"
   else
-    failed=1
-    echo "fuzz: $t FAILED (log $log, inputs in build-fuzz/artifacts/):"
-    grep -v '^#[0-9]' "$log" | tail -n 60
+    {
+      echo "fuzz: $t FAILED (log $log, inputs in build-fuzz/artifacts/):"
+      grep -v '^#[0-9]' "$log" | tail -n 60
+    } >"build-fuzz/logs/$t.result"
+    echo 1 >"build-fuzz/logs/$t.status"
   fi
+}
+
+# As many targets at once as there are cores to spare (two at most).
+running=0
+for t in "${targets[@]}"; do
+  rm -f "build-fuzz/logs/$t.status"
+  run_one "$t" &
+  running=$((running + 1))
+  if ((running >= jobs)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+failed=0
+for t in "${targets[@]}"; do
+  cat "build-fuzz/logs/$t.result"
+  [ "$(cat "build-fuzz/logs/$t.status" 2>/dev/null)" = 0 ] || failed=1
 done
 exit "$failed"
