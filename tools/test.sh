@@ -19,9 +19,10 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:check_initi
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
-asan_log="build-asan/ctest-output.log"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" --output-log "$asan_log"
-# A report from a child process whose exit status a test does not look at still fails the run.
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+# A report from a child process whose exit status a test does not look at still fails the run: ctest
+# keeps every test's whole output in LastTest.log.
+asan_log="build-asan/Testing/Temporary/LastTest.log"
 if grep -nE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer' "$asan_log"; then
   echo "Sanitizer report in the tests' output (see $asan_log)." >&2
   exit 1
