@@ -77,9 +77,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
         SetError(error, EISDIR);
         return false;
     }
-    // An existing read-only file is refused, as an in-place write would be.
+    // An existing read-only file is refused, as an in-place write would be; a file without any write
+    // permission bit is read-only for the superuser too.
     if (exists && ::access(target.c_str(), W_OK) != 0) {
         SetError(error, errno);
+        return false;
+    }
+    if (exists && (old.st_mode & 0222) == 0) {
+        SetError(error, EACCES);
         return false;
     }
 
