@@ -14,6 +14,7 @@
 #include "bench/RewriteCorpus.h"
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
+#include "rewrite/StreamRewrite.h"
 #include "rewrite/TagList.h"
 #include "tests/rewrite/ReferenceModel.h"
 
@@ -68,6 +69,8 @@ void BM_Memcpy16MB(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy16MB)->Unit(benchmark::kMillisecond);
 
+// One pass into a buffer reused from run to run, as memcpy above copies into one: the fresh result
+// string of ReplaceAllIgnoringCase would add the page faults of a new 16 MB buffer to every run.
 void BM_ReplaceAll16MB(benchmark::State& state) {
     const std::string& text = Text16();
     const Target& t = Targets()[static_cast<std::size_t>(state.range(0))];
@@ -77,9 +80,13 @@ void BM_ReplaceAll16MB(benchmark::State& state) {
                        reference::ReplaceAllIgnoringCase(text, t.target, t.replacement, &expectedCount) &&
                    count == expectedCount,
                t.name);
+    const std::vector<ReplacePair> pair = {{t.target, t.replacement}};
+    std::string out;
     for (auto _ : state) {
-        std::string out = ReplaceAllIgnoringCase(text, t.target, t.replacement);
+        out.clear();
+        RewriteStream::RewriteAll(text, pair, out);
         benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.counters["matches"] = static_cast<double>(count);
@@ -87,6 +94,19 @@ void BM_ReplaceAll16MB(benchmark::State& state) {
         count ? static_cast<double>(text.size()) / static_cast<double>(count) : 0;
 }
 BENCHMARK(BM_ReplaceAll16MB)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// The same passes through the function that returns a new string each time, page faults included.
+void BM_ReplaceAll16MBNewString(benchmark::State& state) {
+    const std::string& text = Text16();
+    const Target& t = Targets()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(t.name);
+    for (auto _ : state) {
+        std::string out = ReplaceAllIgnoringCase(text, t.target, t.replacement);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReplaceAll16MBNewString)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 void BM_Memcpy64MBx100(benchmark::State& state) {
     const std::string& text = Text64();

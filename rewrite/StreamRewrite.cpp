@@ -34,6 +34,8 @@ struct FoldTables {
     std::vector<std::array<std::uint16_t, 256>> pairs;
     // Upper-cased byte -> every text byte that can become it, in any position of a character.
     std::array<std::array<std::uint64_t, 4>, 256> preimage{};
+    // Upper-cased byte -> every byte that, standing at a character start, can become it.
+    std::array<std::array<std::uint64_t, 4>, 256> startPreimage{};
 
     FoldTables() : pairs(1) {
         for (int b = 0; b < 256; ++b) {
@@ -41,6 +43,7 @@ struct FoldTables {
             CharUpperBuff(&c, 1);
             single[b] = static_cast<uchar>(c);
             Add(single[b], static_cast<uchar>(b));
+            AddStart(single[b], static_cast<uchar>(b));
         }
         for (int lead = 0; lead < 256; ++lead) {
             if (!IsLead(static_cast<uchar>(lead))) continue;
@@ -54,6 +57,7 @@ struct FoldTables {
                 folded[trail] = to;
                 any = any || to != (lead << 8 | trail);
                 Add(static_cast<uchar>(to >> 8), static_cast<uchar>(lead));
+                AddStart(static_cast<uchar>(to >> 8), static_cast<uchar>(lead));
                 Add(static_cast<uchar>(to & 0xFF), static_cast<uchar>(trail));
             }
             if (any) {
@@ -64,6 +68,9 @@ struct FoldTables {
     }
 
     void Add(uchar upper, uchar from) { preimage[upper][from >> 6] |= std::uint64_t{1} << (from & 63); }
+    void AddStart(uchar upper, uchar from) {
+        startPreimage[upper][from >> 6] |= std::uint64_t{1} << (from & 63);
+    }
 
     std::uint16_t FoldPair(uchar lead, uchar trail) const noexcept {
         const uchar r = row[lead];
@@ -76,6 +83,12 @@ struct FoldTables {
     }
     bool CanBecome(uchar from, uchar upper) const noexcept {
         return (preimage[upper][from >> 6] >> (from & 63)) & 1;
+    }
+    // Whether the byte at p (with `before` the byte before it, when p is not the first of the text)
+    // can become `upper`: at a character start, or as the trail byte of `before`.
+    bool CanBecomeAt(uchar from, uchar before, bool first, uchar upper) const noexcept {
+        return ((startPreimage[upper][from >> 6] >> (from & 63)) & 1) ||
+               (!first && FoldTrail(before, from) == upper);
     }
 };
 
@@ -99,6 +112,15 @@ std::size_t FindScalar(const uchar* t, std::size_t x, std::size_t limit, const A
     return limit;
 }
 
+// A block of candidates found by the vector search: bit i of `mask` stands for the candidate at
+// `at` + i. The bits are taken one by one, so that a block is searched once however many matches it
+// holds.
+struct CandidateBlock {
+    std::size_t at = 0;
+    std::uint64_t mask = 0;
+    std::size_t width = 64;  // positions the block covers
+};
+
 #ifdef KOTOBANE_HAVE_AVX2_PATH
 // Bit i set when both anchors of the candidate at + i find one of their bytes.
 template <int N>
@@ -117,9 +139,12 @@ __attribute__((target("avx2"), always_inline)) inline std::uint32_t AnchorMask(c
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(e1, e2)));
 }
 
+// The first block at or after x, below `limit`, that holds a candidate; false when there is none
+// that the vector search can reach (bytes up to `end` may be read). `x` is left where the vector
+// search stopped.
 template <int N>
-__attribute__((target("avx2"))) std::size_t FindAvx2(const uchar* t, std::size_t x, std::size_t limit,
-                                                     std::size_t end, const Anchors& a) {
+__attribute__((target("avx2"))) bool FindAvx2(const uchar* t, std::size_t& x, std::size_t limit,
+                                              std::size_t end, const Anchors& a, CandidateBlock& block) {
     __m256i v1[N], v2[N];
     for (int i = 0; i < N; ++i) {
         v1[i] = _mm256_set1_epi8(static_cast<char>(a.values1[i]));
@@ -130,51 +155,87 @@ __attribute__((target("avx2"))) std::size_t FindAvx2(const uchar* t, std::size_t
         const std::uint32_t lo = AnchorMask<N>(t, x, a, v1, v2);
         const std::uint32_t hi = AnchorMask<N>(t, x + 32, a, v1, v2);
         if (lo | hi) {
-            const std::size_t p = x + (lo ? __builtin_ctz(lo) : 32 + __builtin_ctz(hi));
-            return p < limit ? p : limit;
+            block.at = x;
+            block.mask = lo | std::uint64_t{hi} << 32;
+            block.width = 64;
+            return true;
         }
         x += 64;
     }
     while (x < limit && x + reach <= end) {
         if (const std::uint32_t m = AnchorMask<N>(t, x, a, v1, v2)) {
-            const std::size_t p = x + __builtin_ctz(m);
-            return p < limit ? p : limit;
+            block.at = x;
+            block.mask = m;
+            block.width = 32;
+            return true;
         }
         x += 32;
     }
-    return FindScalar(t, std::min(x, limit), limit, a);
+    return false;
 }
 
 bool HaveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
     return have;
 }
+
+bool FindBlock(const uchar* t, std::size_t& x, std::size_t limit, std::size_t end, const Anchors& a,
+               CandidateBlock& block) {
+    switch (a.count) {
+        case 1:
+            return FindAvx2<1>(t, x, limit, end, a, block);
+        case 2:
+            return FindAvx2<2>(t, x, limit, end, a, block);
+        case 3:
+            return FindAvx2<3>(t, x, limit, end, a, block);
+        case 4:
+            return FindAvx2<4>(t, x, limit, end, a, block);
+        default:
+            return FindAvx2<kMaxAnchorValues>(t, x, limit, end, a, block);
+    }
+}
 #endif
 
-// The first position in [x, limit) where both anchors find one of their bytes; `limit` when none.
-// Bytes up to `end` may be read.
-std::size_t FindCandidate(const uchar* t, std::size_t x, std::size_t limit, std::size_t end,
-                          const Anchors& a) {
+// The candidates of one settling call in order: the first position in [x, limit) where both anchors
+// find one of their bytes, `limit` when none. Bytes up to `end` may be read. Positions asked for
+// never go back.
+class CandidateScan {
+public:
+    CandidateScan(const uchar* t, std::size_t end, const Anchors& a) : FText(t), FEnd(end), FAnchors(a) {
 #ifdef KOTOBANE_HAVE_AVX2_PATH
-    if (HaveAvx2()) {
-        switch (a.count) {
-            case 1:
-                return FindAvx2<1>(t, x, limit, end, a);
-            case 2:
-                return FindAvx2<2>(t, x, limit, end, a);
-            case 3:
-                return FindAvx2<3>(t, x, limit, end, a);
-            case 4:
-                return FindAvx2<4>(t, x, limit, end, a);
-            default:
-                return FindAvx2<kMaxAnchorValues>(t, x, limit, end, a);
-        }
-    }
-#else
-    (void)end;
+        FVector = a.count > 0 && HaveAvx2();
 #endif
-    return FindScalar(t, x, limit, a);
-}
+    }
+
+    std::size_t Next(std::size_t x, std::size_t limit) {
+        if (FBlock.mask && x - FBlock.at < FBlock.width) {  // x is inside the block last found
+            const std::uint64_t m = FBlock.mask & (~std::uint64_t{0} << (x - FBlock.at));
+            if (m) {
+                const std::size_t p = FBlock.at + static_cast<std::size_t>(__builtin_ctzll(m));
+                return p < limit ? p : limit;
+            }
+            x = FBlock.at + FBlock.width;
+            FBlock.mask = 0;
+        }
+#ifdef KOTOBANE_HAVE_AVX2_PATH
+        if (FVector) {
+            if (FindBlock(FText, x, limit, FEnd, FAnchors, FBlock)) {
+                const std::size_t p = FBlock.at + static_cast<std::size_t>(__builtin_ctzll(FBlock.mask));
+                return p < limit ? p : limit;
+            }
+            FBlock.mask = 0;
+        }
+#endif
+        return x < limit ? FindScalar(FText, x, limit, FAnchors) : limit;
+    }
+
+private:
+    const uchar* FText;
+    std::size_t FEnd;
+    const Anchors& FAnchors;
+    CandidateBlock FBlock;
+    bool FVector = false;
+};
 
 }  // namespace
 
@@ -203,9 +264,6 @@ public:
 
     std::size_t Position() const noexcept { return FPos; }
     const std::string& Replacement() const noexcept { return FReplacement; }
-
-    // When set, Settle records the stream offsets of the matches here instead of writing output.
-    std::vector<std::size_t>* FMatches = nullptr;
 
     // Buffered input of a stage that reads another stage's output: FIn[0] is at stream offset FBase.
     std::string FIn;
@@ -419,11 +477,12 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
         toEnd = false;
     }
     const std::size_t outStart = out.size();
+    CandidateScan scan(t, end, FAnchors);
     std::size_t x = pos;
     bool full = false;
     while (x < limit) {
         if (x - pos >= kFlushBlock) {
-            if (!FMatches) out.append(reinterpret_cast<const char*>(t + pos), x - pos);
+            out.append(reinterpret_cast<const char*>(t + pos), x - pos);
             pos = x;
             if (out.size() - outStart >= maxOut) {
                 full = true;
@@ -431,15 +490,16 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
             }
         }
         const std::size_t blockEnd = std::min(limit, pos + kFlushBlock);
-        const std::size_t p = FAnchors.count ? FindCandidate(t, x, blockEnd, end, FAnchors)
-                                             : FindScalar(t, x, blockEnd, FAnchors);
+        const std::size_t p = scan.Next(x, blockEnd);
         if (p == blockEnd) {
             x = blockEnd;
             continue;
         }
         x = p + 1;
-        bool quick = true;
-        for (std::size_t j = 0; j < m && quick; ++j) quick = folds.CanBecome(t[p + j], target[j]);
+        // The byte at p can only stand for the target's first byte at a character start or as a
+        // trail byte of the byte before it; that sorts out most candidates of a trail-byte value.
+        bool quick = folds.CanBecomeAt(t[p], p ? t[p - 1] : 0, p == 0, target[0]);
+        for (std::size_t j = 1; j < m && quick; ++j) quick = folds.CanBecome(t[p + j], target[j]);
         if (!quick) continue;
         WalkRest(t, p, end, final, c);
         const bool inputStart = IsInputStart(t, p, c);
@@ -447,12 +507,8 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
         std::size_t after = 0;
         if (!restStart || !FoldedEquals(t, p, inputStart, end, after)) continue;
 
-        if (FMatches) {
-            FMatches->push_back(base + p);
-        } else {
-            out.append(reinterpret_cast<const char*>(t + pos), p - pos);
-            out.append(FReplacement);
-        }
+        out.append(reinterpret_cast<const char*>(t + pos), p - pos);
+        out.append(FReplacement);
         ++FCount;
         pos = x = p + m;
         if (after == pos) {
@@ -470,7 +526,7 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
     }
     if (!full) {
         const std::size_t to = toEnd ? end : std::max(pos, limit);
-        if (!FMatches) out.append(reinterpret_cast<const char*>(t + pos), to - pos);
+        out.append(reinterpret_cast<const char*>(t + pos), to - pos);
         pos = to;
     }
     if (pos < end) {
@@ -596,22 +652,11 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
     if (n == 0 || text.empty()) {
         out.append(text);
     } else if (n == 1) {
-        // Find the matches first, so that the result is allocated once at its size and written once.
+        // One pass over the text in place, the output built as the matches are found. Room for the
+        // text's own length costs only address space until it is written.
+        out.reserve(out.size() + text.size() + text.size() / 8);
         RewriteStage& stage = *stream.FStages[0];
-        std::vector<std::size_t> matches;
-        stage.FMatches = &matches;
-        std::string none;
-        stage.Settle(data, 0, text.size(), true, none, kNone, kNone);
-        const std::size_t m = stage.TargetLength();
-        const std::string& replacement = stage.Replacement();
-        out.reserve(out.size() + text.size() - matches.size() * m + matches.size() * replacement.size());
-        std::size_t from = 0;
-        for (const std::size_t at : matches) {
-            out.append(text.data() + from, at - from);
-            out.append(replacement);
-            from = at + m;
-        }
-        out.append(text.data() + from, text.size() - from);
+        stage.Settle(data, 0, text.size(), true, out, kNone, kNone);
     } else {
         // The first stage reads the text in place, a chunk at a time; the rest run behind it. Room
         // for some growth costs only address space until it is written.
