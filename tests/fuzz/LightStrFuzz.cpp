@@ -140,8 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(list.ReadValue(name) == (expectIndex < 0 ? "" : list.Get(expectIndex).substr(name.size() + 1)),
           "ReadValue");
     std::vector<std::string> written = Entries(list);
-    std::string cleaned = value;
-    for (std::size_t at; (at = cleaned.find("\r\n")) != std::string::npos;) cleaned.erase(at, 2);
+    std::string cleaned;  // every CR LF pair of the value taken out in one pass; lone CR and LF stay
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
+            ++i;
+        else
+            cleaned += value[i];
+    }
     if (expectIndex < 0)
         written.push_back(name + separator + cleaned);
     else
