@@ -621,9 +621,9 @@ private slots:
                 ::chmod(QFile::encodeName(*folder).constData(), 0755);
                 delete folder;
             });
-        if ((name == QLatin1String("readonly.txt") || name.startsWith(QLatin1String("locked/"))) &&
-            ::geteuid() == 0)
-            QSKIP("run as root, which may write whatever the permissions say");
+        // A file without write bits is refused even for root; a locked folder is not.
+        if (name.startsWith(QLatin1String("locked/")) && ::geteuid() == 0)
+            QSKIP("run as root, which may write into a folder whatever its permissions say");
         Form().SaveDialog1->SetFileName(Name(path));
         Form().edAfterRewrite->SetText("new");
         Boxes boxes;
