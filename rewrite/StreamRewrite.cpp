@@ -21,6 +21,8 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kFlushBlock = 16 * 1024;
 // Most candidate bytes a search anchor may stand for (the widest preimage of an upper-cased byte).
 constexpr int kMaxAnchorValues = 6;
+// Most values an anchor may take only after a lead byte, and most lead bytes they may follow.
+constexpr int kMaxTrailValues = 4;
 
 constexpr bool IsLead(uchar b) noexcept {
     return IsDBCSLeadByte(b);
@@ -99,11 +101,17 @@ const FoldTables& Folds() {
 
 // Two positions of the target whose text bytes are looked for together; each stands for the set of
 // text bytes that upper-case to the target's byte there.
+// A text byte that becomes the target's byte only as the trail byte of a few lead bytes (a Cyrillic
+// "p" whose upper case ends in "@", say) is looked for only right after one of those lead bytes.
 struct Anchors {
     std::size_t k1 = 0, k2 = 0;
     int count = 1;  // values per anchor, the shorter set padded by repeating its first value
     uchar values1[kMaxAnchorValues]{}, values2[kMaxAnchorValues]{};
     std::array<bool, 256> member1{}, member2{};
+    // Values of either anchor that count only after one of its lead bytes; padded the same way.
+    int trailed = 0;  // bit 0: the first anchor has trail-only values, bit 1: the second
+    uchar trail1[kMaxTrailValues]{}, trail2[kMaxTrailValues]{};
+    uchar leads1[kMaxTrailValues]{}, leads2[kMaxTrailValues]{};
 };
 
 std::size_t FindScalar(const uchar* t, std::size_t x, std::size_t limit, const Anchors& a) {
@@ -123,37 +131,61 @@ struct CandidateBlock {
 
 #ifdef KOTOBANE_HAVE_AVX2_PATH
 // Bit i set when both anchors of the candidate at + i find one of their bytes.
-template <int N>
+// `v1` and `v2` hold the anchors' values, then with `Trailed` their trail-only values and their
+// lead bytes (kMaxTrailValues each).
+__attribute__((target("avx2"), always_inline)) inline __m256i AnyOf(__m256i b, const __m256i* v, int n) {
+    __m256i e = _mm256_cmpeq_epi8(b, v[0]);
+    for (int i = 1; i < n; ++i) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(b, v[i]));
+    return e;
+}
+
+template <int N, bool Trailed>
+__attribute__((target("avx2"), always_inline)) inline __m256i AnchorHits(const uchar* t, std::size_t at,
+                                                                         std::size_t k, const __m256i* v) {
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at + k));
+    __m256i e = AnyOf(b, v, N);
+    if constexpr (Trailed) {
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at + k - 1));
+        e = _mm256_or_si256(e, _mm256_and_si256(AnyOf(b, v + N, kMaxTrailValues),
+                                                AnyOf(before, v + N + kMaxTrailValues, kMaxTrailValues)));
+    }
+    return e;
+}
+
+template <int N, int Trailed>
 __attribute__((target("avx2"), always_inline)) inline std::uint32_t AnchorMask(const uchar* t, std::size_t at,
                                                                                const Anchors& a,
                                                                                const __m256i* v1,
                                                                                const __m256i* v2) {
-    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at + a.k1));
-    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at + a.k2));
-    __m256i e1 = _mm256_cmpeq_epi8(b1, v1[0]);
-    __m256i e2 = _mm256_cmpeq_epi8(b2, v2[0]);
-    for (int i = 1; i < N; ++i) {
-        e1 = _mm256_or_si256(e1, _mm256_cmpeq_epi8(b1, v1[i]));
-        e2 = _mm256_or_si256(e2, _mm256_cmpeq_epi8(b2, v2[i]));
-    }
+    const __m256i e1 = AnchorHits<N, (Trailed & 1) != 0>(t, at, a.k1, v1);
+    const __m256i e2 = AnchorHits<N, (Trailed & 2) != 0>(t, at, a.k2, v2);
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(e1, e2)));
 }
 
 // The first block at or after x, below `limit`, that holds a candidate; false when there is none
 // that the vector search can reach (bytes up to `end` may be read). `x` is left where the vector
 // search stopped.
-template <int N>
+template <int N, int Trailed>
 __attribute__((target("avx2"))) bool FindAvx2(const uchar* t, std::size_t& x, std::size_t limit,
                                               std::size_t end, const Anchors& a, CandidateBlock& block) {
-    __m256i v1[N], v2[N];
+    constexpr int kVectors = N + (Trailed ? 2 * kMaxTrailValues : 0);
+    __m256i v1[kVectors], v2[kVectors];
     for (int i = 0; i < N; ++i) {
         v1[i] = _mm256_set1_epi8(static_cast<char>(a.values1[i]));
         v2[i] = _mm256_set1_epi8(static_cast<char>(a.values2[i]));
     }
+    if constexpr (Trailed != 0) {
+        for (int i = 0; i < kMaxTrailValues; ++i) {
+            v1[N + i] = _mm256_set1_epi8(static_cast<char>(a.trail1[i]));
+            v2[N + i] = _mm256_set1_epi8(static_cast<char>(a.trail2[i]));
+            v1[N + kMaxTrailValues + i] = _mm256_set1_epi8(static_cast<char>(a.leads1[i]));
+            v2[N + kMaxTrailValues + i] = _mm256_set1_epi8(static_cast<char>(a.leads2[i]));
+        }
+    }
     const std::size_t reach = std::max(a.k1, a.k2) + 32;
     while (x < limit && x + 32 + reach <= end) {
-        const std::uint32_t lo = AnchorMask<N>(t, x, a, v1, v2);
-        const std::uint32_t hi = AnchorMask<N>(t, x + 32, a, v1, v2);
+        const std::uint32_t lo = AnchorMask<N, Trailed>(t, x, a, v1, v2);
+        const std::uint32_t hi = AnchorMask<N, Trailed>(t, x + 32, a, v1, v2);
         if (lo | hi) {
             block.at = x;
             block.mask = lo | std::uint64_t{hi} << 32;
@@ -163,7 +195,7 @@ __attribute__((target("avx2"))) bool FindAvx2(const uchar* t, std::size_t& x, st
         x += 64;
     }
     while (x < limit && x + reach <= end) {
-        if (const std::uint32_t m = AnchorMask<N>(t, x, a, v1, v2)) {
+        if (const std::uint32_t m = AnchorMask<N, Trailed>(t, x, a, v1, v2)) {
             block.at = x;
             block.mask = m;
             block.width = 32;
@@ -179,19 +211,36 @@ bool HaveAvx2() {
     return have;
 }
 
-bool FindBlock(const uchar* t, std::size_t& x, std::size_t limit, std::size_t end, const Anchors& a,
-               CandidateBlock& block) {
+template <int Trailed>
+bool FindBlockOf(const uchar* t, std::size_t& x, std::size_t limit, std::size_t end, const Anchors& a,
+                 CandidateBlock& block) {
     switch (a.count) {
         case 1:
-            return FindAvx2<1>(t, x, limit, end, a, block);
+            return FindAvx2<1, Trailed>(t, x, limit, end, a, block);
         case 2:
-            return FindAvx2<2>(t, x, limit, end, a, block);
+            return FindAvx2<2, Trailed>(t, x, limit, end, a, block);
         case 3:
-            return FindAvx2<3>(t, x, limit, end, a, block);
+            return FindAvx2<3, Trailed>(t, x, limit, end, a, block);
         case 4:
-            return FindAvx2<4>(t, x, limit, end, a, block);
+            return FindAvx2<4, Trailed>(t, x, limit, end, a, block);
         default:
-            return FindAvx2<kMaxAnchorValues>(t, x, limit, end, a, block);
+            return FindAvx2<kMaxAnchorValues, Trailed>(t, x, limit, end, a, block);
+    }
+}
+
+// The trail-only values look at the byte before the anchor, so the search begins no earlier than
+// where that byte is in the data.
+bool FindBlock(const uchar* t, std::size_t& x, std::size_t limit, std::size_t end, const Anchors& a,
+               CandidateBlock& block) {
+    switch (a.trailed) {
+        case 0:
+            return FindBlockOf<0>(t, x, limit, end, a, block);
+        case 1:
+            return FindBlockOf<1>(t, x, limit, end, a, block);
+        case 2:
+            return FindBlockOf<2>(t, x, limit, end, a, block);
+        default:
+            return FindBlockOf<3>(t, x, limit, end, a, block);
     }
 }
 #endif
@@ -218,6 +267,12 @@ public:
             FBlock.mask = 0;
         }
 #ifdef KOTOBANE_HAVE_AVX2_PATH
+        if (FVector && x == 0 &&
+            ((FAnchors.trailed & 1 && FAnchors.k1 == 0) || (FAnchors.trailed & 2 && FAnchors.k2 == 0))) {
+            // No byte before the first one: that position is tried on its own.
+            if (limit == 0 || FindScalar(FText, 0, 1, FAnchors) == 0) return 0;
+            x = 1;
+        }
         if (FVector) {
             if (FindBlock(FText, x, limit, FEnd, FAnchors, FBlock)) {
                 const std::size_t p = FBlock.at + static_cast<std::size_t>(__builtin_ctzll(FBlock.mask));
@@ -366,22 +421,59 @@ void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
     Anchors a;
     a.k1 = k1;
     a.k2 = k2;
-    auto fill = [&](std::size_t k, uchar* values, std::array<bool, 256>& member) {
-        const auto& set = folds.preimage[static_cast<uchar>(FTarget[k])];
-        int n = 0;
+    // The values of an anchor; those that become its byte only as the trail byte of a few lead bytes
+    // go apart with those lead bytes, when they fit. Returns the number of values of the first kind.
+    auto fill = [&](std::size_t k, uchar* values, std::array<bool, 256>& member, uchar* trail, uchar* leads,
+                    bool allowTrailed, bool& trailed) {
+        const auto upper = static_cast<uchar>(FTarget[k]);
+        const auto& set = folds.preimage[upper];
+        const auto& start = folds.startPreimage[upper];
+        std::vector<uchar> free, onlyTrail, leadBytes;
         for (int b = 0; b < 256; ++b) {
             if (!((set[b >> 6] >> (b & 63)) & 1)) continue;
             member[b] = true;
-            if (n < kMaxAnchorValues) values[n] = static_cast<uchar>(b);
-            ++n;
+            if ((start[b >> 6] >> (b & 63)) & 1) {
+                free.push_back(static_cast<uchar>(b));
+                continue;
+            }
+            onlyTrail.push_back(static_cast<uchar>(b));
+            for (int lead = 0; lead < 256; ++lead)
+                if (IsLead(static_cast<uchar>(lead)) &&
+                    folds.FoldTrail(static_cast<uchar>(lead), static_cast<uchar>(b)) == upper &&
+                    std::find(leadBytes.begin(), leadBytes.end(), lead) == leadBytes.end())
+                    leadBytes.push_back(static_cast<uchar>(lead));
         }
-        for (int i = std::min(n, kMaxAnchorValues); i < kMaxAnchorValues; ++i) values[i] = values[0];
+        // Worth the extra compares only when the sample shows those values often: more than once in
+        // 256 bytes.
+        std::size_t seen = 0, sampled = 0;
+        for (const uchar b : onlyTrail) seen += freq[b] - 1;
+        for (int b = 0; b < 256; ++b) sampled += freq[b] - 1;
+        if (allowTrailed && !onlyTrail.empty() && !free.empty() && onlyTrail.size() <= kMaxTrailValues &&
+            leadBytes.size() <= kMaxTrailValues && seen * 256 > sampled) {
+            for (int i = 0; i < kMaxTrailValues; ++i) {
+                trail[i] = onlyTrail[std::min<std::size_t>(i, onlyTrail.size() - 1)];
+                leads[i] = leadBytes[std::min<std::size_t>(i, leadBytes.size() - 1)];
+            }
+            trailed = true;
+        } else {
+            free.insert(free.end(), onlyTrail.begin(), onlyTrail.end());
+            std::sort(free.begin(), free.end());
+            // Padding that never adds a candidate: a trail-only value after a lead byte is one of the
+            // values already.
+            for (int i = 0; i < kMaxTrailValues; ++i) trail[i] = leads[i] = free.empty() ? 0 : free[0];
+        }
+        const int n = static_cast<int>(free.size());
+        for (int i = 0; i < kMaxAnchorValues; ++i)
+            values[i] = free.empty() ? 0 : free[std::min<std::size_t>(i, free.size() - 1)];
         return n;
     };
-    const int n1 = fill(k1, a.values1, a.member1);
-    const int n2 = fill(k2, a.values2, a.member2);
+    bool trailed1 = false, trailed2 = false;
+    // One position as both anchors: the first one alone sorts out the trail-only values.
+    const int n1 = fill(k1, a.values1, a.member1, a.trail1, a.leads1, true, trailed1);
+    const int n2 = fill(k2, a.values2, a.member2, a.trail2, a.leads2, k2 != k1, trailed2);
+    a.trailed = (trailed1 ? 1 : 0) | (trailed2 ? 2 : 0);
     a.count = std::max(n1, n2);
-    if (a.count > kMaxAnchorValues) a.count = 0;  // scalar search only
+    if (a.count > kMaxAnchorValues || a.count == 0) a.count = 0;  // scalar search only
     FAnchors = a;
     FAnchorsChosen = true;
 }
