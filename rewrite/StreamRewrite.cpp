@@ -16,6 +16,11 @@
 namespace {
 
 using uchar = unsigned char;
+// Room kept in front of a piece in a work buffer, for the bytes the next stage kept back.
+constexpr std::size_t kHeadroom = 256;
+// Where a piece of input stands, besides the two work buffers.
+constexpr int kOutside = -1;  // in the caller's bytes
+constexpr int kCarry = -2;    // in what the stage itself kept
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // Unmatched bytes are copied out at least this often, while they are still in the cache.
 constexpr std::size_t kFlushBlock = 16 * 1024;
@@ -313,27 +318,29 @@ public:
     // Settles the stream from the current position on, reading `data`, which holds the stream's bytes
     // [base, base + size); `final` says that the stream ends there. Match starts are decided in order;
     // at most `maxIn` input positions are settled, and the call returns early once `maxOut` bytes were
-    // appended to `out`. Returns the new position.
+    // appended to `out`. Returns the new position. With `passed` given, a call that finds no match
+    // appends nothing and sets it: the settled bytes are then the output as they stand in `data`.
     std::size_t Settle(const uchar* data, std::size_t base, std::size_t size, bool final, std::string& out,
-                       std::size_t maxIn, std::size_t maxOut);
+                       std::size_t maxIn, std::size_t maxOut, bool* passed = nullptr);
 
     std::size_t Position() const noexcept { return FPos; }
     const std::string& Replacement() const noexcept { return FReplacement; }
 
-    // Buffered input of a stage that reads another stage's output: FIn[0] is at stream offset FBase.
-    std::string FIn;
-    std::size_t FBase = 0;
+    // The input not settled yet, from one byte before the position on (the walks look one byte back):
+    // FCarry[0] is at stream offset FCarryBase.
+    std::string FCarry;
+    std::size_t FCarryBase = 0;
     bool FDone = false;
 
-    std::size_t Pending() const noexcept { return FBase + FIn.size() - FPos; }
-
-    // Drops buffered bytes no longer needed (all but one before the position).
-    void Compact() {
-        if (FPos < FBase + 1) return;
-        const std::size_t drop = FPos - 1 - FBase;
-        if (drop < 4096 || drop < FIn.size() - drop) return;
-        FIn.erase(0, drop);
-        FBase += drop;
+    // Keeps what is still needed of `data` (the stream's bytes from `base` on) for the next call.
+    void KeepRest(const uchar* data, std::size_t base, std::size_t size) {
+        const std::size_t from = FPos > base ? FPos - 1 : base;
+        if (data == reinterpret_cast<const uchar*>(FCarry.data())) {
+            FCarry.erase(0, from - base);
+        } else {
+            FCarry.assign(reinterpret_cast<const char*>(data) + (from - base), size - (from - base));
+        }
+        FCarryBase = from;
     }
 
 private:
@@ -551,7 +558,7 @@ bool RewriteStage::FoldedEquals(const uchar* t, std::size_t p, bool inputStart, 
 }
 
 std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t size, bool final,
-                                 std::string& out, std::size_t maxIn, std::size_t maxOut) {
+                                 std::string& out, std::size_t maxIn, std::size_t maxOut, bool* passed) {
     if (!FAnchorsChosen) ChooseAnchors(t + (FPos - base), size - (FPos - base));
     const FoldTables& folds = Folds();
     const auto* target = reinterpret_cast<const uchar*>(FTarget.data());
@@ -572,8 +579,9 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
     CandidateScan scan(t, end, FAnchors);
     std::size_t x = pos;
     bool full = false;
+    bool wrote = !passed;  // unmatched bytes are written out only once there is a match
     while (x < limit) {
-        if (x - pos >= kFlushBlock) {
+        if (wrote && x - pos >= kFlushBlock) {
             out.append(reinterpret_cast<const char*>(t + pos), x - pos);
             pos = x;
             if (out.size() - outStart >= maxOut) {
@@ -581,7 +589,7 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
                 break;
             }
         }
-        const std::size_t blockEnd = std::min(limit, pos + kFlushBlock);
+        const std::size_t blockEnd = wrote ? std::min(limit, pos + kFlushBlock) : limit;
         const std::size_t p = scan.Next(x, blockEnd);
         if (p == blockEnd) {
             x = blockEnd;
@@ -601,6 +609,7 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
 
         out.append(reinterpret_cast<const char*>(t + pos), p - pos);
         out.append(FReplacement);
+        wrote = true;
         ++FCount;
         pos = x = p + m;
         if (after == pos) {
@@ -618,9 +627,10 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
     }
     if (!full) {
         const std::size_t to = toEnd ? end : std::max(pos, limit);
-        out.append(reinterpret_cast<const char*>(t + pos), to - pos);
+        if (wrote) out.append(reinterpret_cast<const char*>(t + pos), to - pos);
         pos = to;
     }
+    if (passed) *passed = !wrote;
     if (pos < end) {
         // Bring the walks up to the position, so that the bytes before it can be dropped.
         WalkRest(t, pos, end, final, c);
@@ -670,9 +680,8 @@ void RewriteStream::Write(std::string_view bytes, const Sink& sink) {
     }
     while (!bytes.empty()) {
         const std::size_t n = std::min(bytes.size(), FChunk);
-        FStages[0]->FIn.append(bytes.data(), n);
+        Run(0, View{bytes.data(), n, kOutside}, &sink, nullptr);
         bytes.remove_prefix(n);
-        Pump(false, &sink, nullptr);
     }
 }
 
@@ -680,59 +689,110 @@ void RewriteStream::Finish(const Sink& sink) {
     if (FFinished) return;
     FFinished = true;
     if (FStages.empty()) return;
-    Pump(true, &sink, nullptr);
+    FFinal = true;
+    Run(0, View{}, &sink, nullptr);
     if (!FOut.empty()) sink(FOut);
     FOut.clear();
 }
 
-// Runs the stages until none can settle more. A stage settles a chunk at a time; as soon as the next
-// stage holds a chunk's worth, the work moves down the cascade, so that every buffer stays within a
-// few chunks. With `final`, a stage whose predecessor has finished settles to the end of its input.
-// The first stage reads `FStages[0]->FIn`; the last one writes to `direct` when given, else to FOut,
-// which is handed to the sink chunk by chunk.
-void RewriteStream::Pump(bool final, const Sink* sink, std::string* direct, std::size_t from) {
+void RewriteStream::Emit(const View& bytes, const Sink* sink, std::string* direct) {
+    if (direct) {
+        direct->append(bytes.data, bytes.size);
+    } else if (FOut.empty() && bytes.size >= FChunk) {
+        (*sink)(std::string_view(bytes.data, bytes.size));
+    } else {
+        FOut.append(bytes.data, bytes.size);
+        if (FOut.size() >= FChunk) {
+            (*sink)(FOut);
+            FOut.clear();
+        }
+    }
+}
+
+// Takes bytes through the stages from `from` on. Two work buffers serve every stage in turn, so
+// that what moves down the cascade stays in the processor's cache: a stage reads one and writes the
+// other. A stage that makes no replacement in a piece hands its input on as it stands, not copied.
+// The bytes a stage keeps back go in front of its next piece, in the room left before it. A stage
+// writes no more than a few chunks at a time; one that stops early is run again, on what it kept,
+// once its output has gone down the cascade, so that memory stays within a few chunks per stage.
+void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::string* direct) {
     const std::size_t n = FStages.size();
-    auto finalFor = [&](std::size_t i) { return final && (i == 0 || FStages[i - 1]->FDone); };
-    auto canStep = [&](std::size_t i) {
-        const RewriteStage& s = *FStages[i];
-        if (s.FDone) return false;
-        if (finalFor(i)) return true;
-        return s.Pending() >= FChunk + s.TargetLength();
-    };
-    auto fullChunk = [&](std::size_t i) {
-        return canStep(i) && FStages[i]->Pending() >= FChunk + FStages[i]->TargetLength();
-    };
-    std::vector<std::size_t> waiting;  // stages left with input while a later one was drained
+    std::vector<std::size_t> again;
     std::size_t i = from;
     for (;;) {
-        if (canStep(i)) {
-            RewriteStage& s = *FStages[i];
-            const bool last = i + 1 == n;
-            std::string& out = last ? (direct ? *direct : FOut) : FStages[i + 1]->FIn;
-            const bool fin = finalFor(i);
-            // All the input there is, so that only the last target's length of bytes stays behind;
-            // but no more than about a chunk of output at a time.
-            s.Settle(reinterpret_cast<const uchar*>(s.FIn.data()), s.FBase, s.FIn.size(), fin, out, kNone,
-                     FChunk);
-            if (fin && s.Pending() == 0) s.FDone = true;
-            s.Compact();
-            if (last && !direct && FOut.size() >= FChunk) {
-                (*sink)(FOut);
-                FOut.clear();
-            }
-            if (!last && fullChunk(i + 1)) {
-                waiting.push_back(i);
-                ++i;
-            }
+        if (i == n) {
+            if (cur.size) Emit(cur, sink, direct);
+            if (again.empty()) return;
+            i = again.back();
+            again.pop_back();
+            cur = View{};
             continue;
         }
-        if (i + 1 < n && canStep(i + 1)) {
+        RewriteStage& s = *FStages[i];
+        if (s.FDone) {
+            cur = View{};
             ++i;
             continue;
         }
-        if (waiting.empty()) break;
-        i = waiting.back();
-        waiting.pop_back();
+        const bool fin = FFinal && (i == 0 || FStages[i - 1]->FDone);
+
+        // The stage's input in one piece: what it kept, then `cur`.
+        const char* in = nullptr;
+        std::size_t inSize = 0;
+        int inBuf = kOutside;
+        const std::size_t keep = s.FCarry.size();
+        if (keep == 0) {
+            in = cur.data;
+            inSize = cur.size;
+            inBuf = cur.buf;
+        } else if (cur.size == 0) {
+            in = s.FCarry.data();
+            inSize = keep;
+            inBuf = kCarry;
+        } else if (cur.buf >= 0 && static_cast<std::size_t>(cur.data - FWork[cur.buf].data()) >= keep) {
+            char* at = FWork[cur.buf].data() + (cur.data - FWork[cur.buf].data()) - keep;
+            std::memcpy(at, s.FCarry.data(), keep);
+            in = at;
+            inSize = keep + cur.size;
+            inBuf = cur.buf;
+        } else {
+            const int b = cur.buf == 0 ? 1 : 0;
+            std::string& w = FWork[b];
+            w.resize(kHeadroom);
+            w.append(s.FCarry);
+            w.append(cur.data, cur.size);
+            in = w.data() + kHeadroom;
+            inSize = w.size() - kHeadroom;
+            inBuf = b;
+        }
+        if (inSize == 0) {  // nothing yet
+            s.FDone = fin;
+            cur = View{};
+            ++i;
+            continue;
+        }
+        const int outBuf = inBuf == 0 ? 1 : 0;
+        std::string& out = FWork[outBuf];
+        out.resize(kHeadroom);
+
+        const std::size_t base = s.FCarryBase;
+        const std::size_t before = s.Position();
+        bool passed = false;
+        const auto* data = reinterpret_cast<const uchar*>(in);
+        // Settling in place over what the stage kept cannot hand that on uncopied: it is about to go.
+        s.Settle(data, base, inSize, fin, out, kNone, 2 * FChunk, inBuf == kCarry ? nullptr : &passed);
+        const std::size_t after = s.Position();
+        if (passed)
+            cur = View{in + (before - base), after - before, inBuf};
+        else
+            cur = View{out.data() + kHeadroom, out.size() - kHeadroom, outBuf};
+        const std::size_t rest = base + inSize - after;
+        s.KeepRest(data, base, inSize);
+        if (fin && rest == 0)
+            s.FDone = true;
+        else if (rest > (fin ? 0 : s.TargetLength()))
+            again.push_back(i);  // stopped at the output limit
+        ++i;
     }
 }
 
@@ -753,13 +813,21 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
         // The first stage reads the text in place, a chunk at a time; the rest run behind it. Room
         // for some growth costs only address space until it is written.
         out.reserve(out.size() + text.size() + text.size() / 2 + stream.FChunk);
+        stream.FFinal = true;
         RewriteStage& first = *stream.FStages[0];
+        std::string& work = stream.FWork[0];
         while (!first.FDone) {
-            first.Settle(data, 0, text.size(), true, stream.FStages[1]->FIn, stream.FChunk, stream.FChunk);
-            if (first.Position() == text.size()) first.FDone = true;
-            stream.Pump(false, nullptr, &out, 1);
+            work.resize(kHeadroom);
+            const std::size_t before = first.Position();
+            bool passed = false;
+            first.Settle(data, 0, text.size(), true, work, stream.FChunk, 2 * stream.FChunk, &passed);
+            const std::size_t after = first.Position();
+            if (after == text.size()) first.FDone = true;
+            stream.Run(1,
+                       passed ? View{text.data() + before, after - before, kOutside}
+                              : View{work.data() + kHeadroom, work.size() - kHeadroom, 0},
+                       nullptr, &out);
         }
-        stream.Pump(true, nullptr, &out, 1);
     }
     if (counts) *counts = stream.Counts();
 }

@@ -48,12 +48,20 @@ public:
                            std::vector<std::size_t>* counts = nullptr, std::size_t chunk = kDefaultChunk);
 
 private:
-    void Pump(bool final, const Sink* sink, std::string* direct, std::size_t from = 0);
+    struct View {  // a piece of bytes handed down the cascade, and which work buffer holds it
+        const char* data = nullptr;
+        std::size_t size = 0;
+        int buf = -1;
+    };
+    void Run(std::size_t from, View bytes, const Sink* sink, std::string* direct);
+    void Emit(const View& bytes, const Sink* sink, std::string* direct);
 
     std::vector<std::unique_ptr<RewriteStage>> FStages;  // stages with a non-empty target
     std::vector<std::size_t> FStageOfPair;               // pair -> stage, or npos for an empty target
     std::size_t FPairs = 0;
     std::size_t FChunk;
-    std::string FOut;  // output of the last stage not yet handed to the sink
+    std::string FWork[2];  // the stages' input and output, in turn
+    std::string FOut;      // output of the last stage not yet handed to the sink
+    bool FFinal = false;   // the text has ended
     bool FFinished = false;
 };
