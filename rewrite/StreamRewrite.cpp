@@ -310,7 +310,7 @@ private:
 class RewriteStage {
 public:
     RewriteStage(std::string_view target, std::string_view replacement)
-        : FTarget(AnsiUpperCase(target)), FReplacement(replacement) {}
+        : FFolds(Folds()), FTarget(AnsiUpperCase(target)), FReplacement(replacement) {}
 
     std::size_t TargetLength() const noexcept { return FTarget.size(); }
     std::size_t Count() const noexcept { return FCount; }
@@ -352,11 +352,13 @@ private:
     };
 
     void ChooseAnchors(const uchar* data, std::size_t size);
-    bool IsInputStart(const uchar* t, std::size_t p, Cursor& c) const noexcept;
-    void WalkRest(const uchar* t, std::size_t to, std::size_t end, bool final, Cursor& c) const noexcept;
-    bool FoldedEquals(const uchar* t, std::size_t p, bool inputStart, std::size_t end,
-                      std::size_t& after) const noexcept;
+    inline bool IsInputStart(const uchar* t, std::size_t p, Cursor& c) const noexcept;
+    inline void WalkRest(const uchar* t, std::size_t to, std::size_t end, bool final,
+                         Cursor& c) const noexcept;
+    inline bool FoldedEquals(const uchar* t, std::size_t p, bool inputStart, std::size_t end,
+                             std::size_t& after) const noexcept;
 
+    const FoldTables& FFolds;
     std::string FTarget;  // upper-cased
     std::string FReplacement;
     Anchors FAnchors;
@@ -371,7 +373,7 @@ private:
 };
 
 void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
-    const FoldTables& folds = Folds();
+    const FoldTables& folds = FFolds;
     // Byte frequencies from a few samples of the text, plus one so that unseen bytes still count.
     std::array<std::size_t, 256> freq;
     freq.fill(1);
@@ -488,7 +490,7 @@ void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
 // True when p is a character start of the input. The answer comes from the run of lead-byte values
 // just before p, counted back no further than a known character start; `known` one past p means that
 // p was found to be a trail byte before.
-bool RewriteStage::IsInputStart(const uchar* t, std::size_t p, Cursor& c) const noexcept {
+inline bool RewriteStage::IsInputStart(const uchar* t, std::size_t p, Cursor& c) const noexcept {
     if (p < c.known) {
         assert(p + 1 == c.known);
         return false;
@@ -501,9 +503,9 @@ bool RewriteStage::IsInputStart(const uchar* t, std::size_t p, Cursor& c) const 
 }
 
 // Follows the rest's own character walk, while it runs out of step with the input's, up to `to`.
-void RewriteStage::WalkRest(const uchar* t, std::size_t to, std::size_t end, bool final,
-                            Cursor& c) const noexcept {
-    const FoldTables& folds = Folds();
+inline void RewriteStage::WalkRest(const uchar* t, std::size_t to, std::size_t end, bool final,
+                                   Cursor& c) const noexcept {
+    const FoldTables& folds = FFolds;
     while (!c.inSync && c.walk < to) {
         const std::size_t q = c.walk;  // a trail byte of the input, a character start of the rest
         c.known = std::max(c.known, q + 1);
@@ -524,9 +526,9 @@ void RewriteStage::WalkRest(const uchar* t, std::size_t to, std::size_t end, boo
 
 // True when the input folded from p on (p a character start of the input or a trail byte) equals the
 // upper-cased target; `after` receives the first character start of the input at or after the match.
-bool RewriteStage::FoldedEquals(const uchar* t, std::size_t p, bool inputStart, std::size_t end,
-                                std::size_t& after) const noexcept {
-    const FoldTables& folds = Folds();
+inline bool RewriteStage::FoldedEquals(const uchar* t, std::size_t p, bool inputStart, std::size_t end,
+                                       std::size_t& after) const noexcept {
+    const FoldTables& folds = FFolds;
     const auto* target = reinterpret_cast<const uchar*>(FTarget.data());
     const std::size_t m = FTarget.size();
     std::size_t i = p, j = 0;
@@ -560,7 +562,7 @@ bool RewriteStage::FoldedEquals(const uchar* t, std::size_t p, bool inputStart, 
 std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t size, bool final,
                                  std::string& out, std::size_t maxIn, std::size_t maxOut, bool* passed) {
     if (!FAnchorsChosen) ChooseAnchors(t + (FPos - base), size - (FPos - base));
-    const FoldTables& folds = Folds();
+    const FoldTables& folds = FFolds;
     const auto* target = reinterpret_cast<const uchar*>(FTarget.data());
     const std::size_t m = FTarget.size();
     const std::size_t end = size;
