@@ -154,91 +154,6 @@ private:
     char FBuffer[kReadSize];
 };
 
-// A file replaced atomically: written to a temporary file beside it and renamed over it once
-// complete and flushed to disk, keeping an existing file's permissions (a symbolic link is followed
-// to its file). Until Commit succeeds the target is untouched; on failure no temporary file is left.
-class AtomicOutput {
-public:
-    bool Open(const std::string& path, std::string* error) {
-        FTarget = path;
-        char resolved[PATH_MAX];
-        struct stat linkStat {};
-        if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) &&
-            ::realpath(path.c_str(), resolved))
-            FTarget = resolved;
-        struct stat old {};
-        const bool exists = ::stat(FTarget.c_str(), &old) == 0;
-        if (exists && S_ISDIR(old.st_mode)) {
-            errno = EISDIR;
-            return Fail(error);
-        }
-        // An existing read-only file is refused, as an in-place write would be.
-        if (exists && ::access(FTarget.c_str(), W_OK) != 0) return Fail(error);
-        if (exists) {
-            FMode = old.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            FMode = 0666 & ~mask;
-        }
-        FTemp = FTarget + ".XXXXXX";
-        FFd = ::mkostemp(FTemp.data(), O_CLOEXEC);
-        if (FFd < 0) {
-            FTemp.clear();
-            return Fail(error);
-        }
-        return true;
-    }
-    // Writes bytes; after a failure further writes are ignored and Commit reports it.
-    void Write(std::string_view data) {
-        while (FErrno == 0 && !data.empty()) {
-            const ssize_t n = ::write(FFd, data.data(), data.size());
-            if (n < 0) {
-                if (errno != EINTR) FErrno = errno;
-                continue;
-            }
-            data.remove_prefix(static_cast<std::size_t>(n));
-            FSize += static_cast<std::size_t>(n);
-        }
-    }
-    std::size_t Size() const noexcept { return FSize; }
-    const std::string& TempPath() const noexcept { return FTemp; }
-    const std::string& Target() const noexcept { return FTarget; }
-
-    bool Commit(std::string* error) {
-        if (FErrno == 0 && (::fchmod(FFd, FMode) != 0 || ::fsync(FFd) != 0)) FErrno = errno;
-        if (::close(FFd) != 0 && FErrno == 0) FErrno = errno;
-        FFd = -1;
-        if (FErrno == 0 && ::rename(FTemp.c_str(), FTarget.c_str()) != 0) FErrno = errno;
-        if (FErrno != 0) {
-            Abort();
-            if (error) *error = std::strerror(FErrno);
-            return false;
-        }
-        FTemp.clear();
-        return true;
-    }
-    // Drops the temporary file; the target stays as it was.
-    void Abort() {
-        if (FFd >= 0) ::close(FFd);
-        FFd = -1;
-        if (!FTemp.empty()) ::unlink(FTemp.c_str());
-        FTemp.clear();
-    }
-    ~AtomicOutput() { Abort(); }
-
-private:
-    bool Fail(std::string* error) {
-        if (error) *error = std::strerror(errno);
-        return false;
-    }
-    std::string FTarget, FTemp;
-    mode_t FMode = 0644;
-    int FFd = -1;
-    int FErrno = 0;
-    std::size_t FSize = 0;
-};
-
 // Runs the input through the pairs a piece at a time into the sink; memory stays the same whatever
 // the length of the input. False, with `error` set, when reading fails.
 bool StreamThrough(Input& input, RewriteStream& stream, const RewriteStream::Sink& sink,
@@ -286,7 +201,7 @@ int RewriteInPlace(const std::string& path, const std::vector<std::string>& pair
     std::string error;
     Input input;
     if (!input.Open(path, &error)) return FileError("read input", path, error);
-    AtomicOutput output;
+    AtomicFile output;
     RewriteStream stream = RewriteStream::FromLines(pairLines);
     std::size_t inputSize = 0;
     if (!output.Open(path, &error)) {
@@ -364,7 +279,7 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
         if (!written || std::fflush(stdout) != 0) return FileError("write", "standard output", "write error");
         return 0;
     }
-    AtomicOutput output;
+    AtomicFile output;
     if (!output.Open(options.outputPath, &error)) return FileError("write output", options.outputPath, error);
     if (!StreamThrough(
             input, stream, [&](std::string_view piece) { output.Write(piece); }, &inputSize, &error))

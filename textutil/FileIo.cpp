@@ -15,21 +15,6 @@ void SetError(std::string* error, int code) {
     if (error) *error = std::strerror(code);
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
@@ -63,23 +48,26 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
     return data;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error) {
-    std::string target = path;
+bool AtomicFile::Open(const std::string& path, std::string* error) {
+    Abort();
+    FErrno = 0;
+    FSize = 0;
+    FTarget = path;
     char resolved[PATH_MAX];
     struct stat linkStat {};
     if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) &&
         ::realpath(path.c_str(), resolved))
-        target = resolved;
+        FTarget = resolved;
 
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = ::stat(FTarget.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) {
         SetError(error, EISDIR);
         return false;
     }
     // An existing read-only file is refused, as an in-place write would be; a file without any write
     // permission bit is read-only for the superuser too.
-    if (exists && ::access(target.c_str(), W_OK) != 0) {
+    if (exists && ::access(FTarget.c_str(), W_OK) != 0) {
         SetError(error, errno);
         return false;
     }
@@ -87,36 +75,67 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
         SetError(error, EACCES);
         return false;
     }
-
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, errno);
-        return false;
-    }
-    mode_t mode;
     if (exists) {
-        mode = old.st_mode & 07777;
+        FMode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = 0666 & ~mask;
+        FMode = 0666 & ~mask;
     }
-    bool ok = WriteAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    int code = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        code = errno;
+    FTemp = FTarget + ".XXXXXX";
+    FFd = ::mkostemp(FTemp.data(), O_CLOEXEC);
+    if (FFd < 0) {
+        SetError(error, errno);
+        FTemp.clear();
+        return false;
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        code = errno;
+    return true;
+}
+
+void AtomicFile::Write(std::string_view data) {
+    if (FFd < 0) return;
+    while (FErrno == 0 && !data.empty()) {
+        const ssize_t n = ::write(FFd, data.data(), data.size());
+        if (n < 0) {
+            if (errno != EINTR) FErrno = errno;
+            continue;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+        FSize += static_cast<std::size_t>(n);
     }
-    if (!ok) {
-        ::unlink(temp.c_str());
+}
+
+bool AtomicFile::Commit(std::string* error) {
+    if (FFd < 0) {
+        SetError(error, EBADF);
+        return false;
+    }
+    if (FErrno == 0 && (::fchmod(FFd, FMode) != 0 || ::fsync(FFd) != 0)) FErrno = errno;
+    if (::close(FFd) != 0 && FErrno == 0) FErrno = errno;
+    FFd = -1;
+    if (FErrno == 0 && ::rename(FTemp.c_str(), FTarget.c_str()) != 0) FErrno = errno;
+    if (FErrno != 0) {
+        const int code = FErrno;
+        Abort();
         SetError(error, code);
+        return false;
     }
-    return ok;
+    FTemp.clear();
+    return true;
+}
+
+void AtomicFile::Abort() {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+    if (!FTemp.empty()) ::unlink(FTemp.c_str());
+    FTemp.clear();
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error) {
+    AtomicFile file;
+    if (!file.Open(path, error)) return false;
+    file.Write(data);
+    return file.Commit(error);
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
