@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "rewrite/FastReplace.h"
 #include "textutil/CodePage.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -806,6 +807,16 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
     if (n == 0 || text.empty()) {
         out.append(text);
     } else if (n == 1) {
+        const std::size_t pair = std::find(stream.FStageOfPair.begin(), stream.FStageOfPair.end(), 0) -
+                                 stream.FStageOfPair.begin();
+        std::size_t made = 0;
+        if (fastreplace::ReplaceAll(text, pairs[pair].target, pairs[pair].replacement, out, made)) {
+            if (counts) {
+                counts->assign(pairs.size(), 0);
+                (*counts)[pair] = made;
+            }
+            return;
+        }
         // One pass over the text in place, the output built as the matches are found. Room for the
         // text's own length costs only address space until it is written.
         out.reserve(out.size() + text.size() + text.size() / 8);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "rewrite/FastReplace.h"
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/StreamRewrite.h"
@@ -171,6 +172,81 @@ TEST(RewriteDifferential, TinyChunksMatchTheModel) {
                 << "chunk " << chunk << " text " << Hex(text);
             ASSERT_EQ(counts, expectedCounts);
         }
+    }
+}
+
+// One pair over long texts takes the whole-text pass that copies a vector at a time and settles
+// character starts block by block: long runs of lead-byte values put block edges inside them,
+// replacements longer than a vector or much longer than the target make the output grow, and the
+// result is appended to what the string held before.
+TEST(RewriteDifferential, OnePairOverLongTextsMatchesTheModel) {
+    Random random(5);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        while (text.size() < 300 + random.Below(3000)) {
+            if (random.OneIn(8))
+                text.append(1 + random.Below(150), random.OneIn(2) ? '\x95' : '\x81');
+            else
+                text += random.Text(1 + random.Below(30));
+        }
+        const std::string target = random.Target(text);
+        std::string replacement = random.Replacement();
+        if (random.OneIn(4)) replacement = std::string(33 + random.Below(300), 'R');
+        std::size_t expectedCount = 0;
+        const std::string expected =
+            reference::ReplaceAllIgnoringCase(text, target, replacement, &expectedCount);
+        const std::string before = random.OneIn(2) ? "kept" : "";
+        std::string out = before;
+        std::vector<std::size_t> counts;
+        RewriteStream::RewriteAll(text, {{target, replacement}}, out, &counts);
+        ASSERT_EQ(Hex(out), Hex(before + expected))
+            << "text " << Hex(text) << " target " << Hex(target) << " replacement " << Hex(replacement);
+        ASSERT_EQ(counts, std::vector<std::size_t>{expectedCount});
+    }
+}
+
+// Replacements far longer than their targets make the whole-text pass take more room several times
+// over, at any place, a match that runs into the next block included.
+TEST(RewriteDifferential, OutputGrowingManyTimesMatchesTheModel) {
+    Random random(7);
+    const std::vector<std::string> targets = {"a", "{$", "\x82\x60",
+                                              "a\x82\x81"
+                                              "B"};
+    for (int round = 0; round < 24; ++round) {
+        const std::string& target = targets[static_cast<std::size_t>(round) % targets.size()];
+        std::string text;
+        while (text.size() < 20000) text += random.OneIn(3) ? target : random.Text(1 + random.Below(12));
+        const std::string replacement(200 + random.Below(800), static_cast<char>('0' + round % 10));
+        std::size_t expectedCount = 0;
+        const std::string expected =
+            reference::ReplaceAllIgnoringCase(text, target, replacement, &expectedCount);
+        std::string out;
+        std::vector<std::size_t> counts;
+        RewriteStream::RewriteAll(text, {{target, replacement}}, out, &counts);
+        ASSERT_EQ(out == expected, true) << "round " << round;
+        ASSERT_EQ(counts, std::vector<std::size_t>{expectedCount});
+    }
+}
+
+// The block-wise character starts against a walk byte by byte, for random blocks of lead-byte values
+// and non-lead bytes, with and without a trail byte carried in.
+TEST(RewriteDifferential, BlockTrailBitsMatchAWalk) {
+    Random random(6);
+    for (int round = 0; round < 20000; ++round) {
+        std::uint64_t leads = 0;
+        const std::size_t density = 1 + random.Below(8);
+        for (int i = 0; i < 64; ++i)
+            if (random.Below(8) < density) leads |= std::uint64_t{1} << i;
+        const bool carryIn = random.OneIn(2);
+        std::uint64_t expected = 0;
+        bool trail = carryIn;
+        for (int i = 0; i < 64; ++i) {
+            if (trail) expected |= std::uint64_t{1} << i;
+            trail = !trail && ((leads >> i) & 1);
+        }
+        bool carryOut = false;
+        ASSERT_EQ(fastreplace::TrailBits(leads, carryIn, carryOut), expected) << std::hex << leads;
+        ASSERT_EQ(carryOut, trail) << std::hex << leads;
     }
 }
 

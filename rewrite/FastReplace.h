@@ -1,0 +1,41 @@
+#pragma once
+
+// The single-pair pass over a whole text in memory, at close to the speed of copying it: the text is
+// copied to the output a vector at a time while two of the target's bytes are looked for in the same
+// read, and character starts are settled only in the blocks that hold a candidate, from a bitmap of
+// the block's lead bytes. It takes targets made of whole characters (no lone lead byte at the end),
+// which are the targets whose matches always end on a character start; the general pass takes the
+// others. The result is byte for byte that of the general pass.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fastreplace {
+
+// Appends the text with every case-blind match of the target replaced to `out` and sets `count`;
+// false, with `out` untouched, when the target or the processor is not one this pass takes.
+bool ReplaceAll(std::string_view text, std::string_view target, std::string_view replacement,
+                std::string& out, std::size_t& count);
+
+// The trail bytes of a 64-byte block as a bitmap (bit i for byte i), from the bitmap of its bytes
+// that have lead-byte values and whether its first byte is the trail byte of a lead byte before the
+// block. `carryOut` receives whether the byte after the block is a trail byte.
+inline std::uint64_t TrailBits(std::uint64_t leadValues, bool carryIn, bool& carryOut) noexcept {
+    constexpr std::uint64_t kEven = 0x5555555555555555ULL;
+    constexpr std::uint64_t kOdd = ~kEven;
+    const std::uint64_t c = carryIn ? 1 : 0;
+    // A first byte that is a trail byte starts nothing, whatever its value.
+    const std::uint64_t lead = leadValues & ~c;
+    // In a run of lead-byte values that begins on a character start, the bytes at odd distances from
+    // its first one, and the byte just after the run when that distance is odd, are trail bytes.
+    const std::uint64_t starts = lead & ~(lead << 1);
+    const std::uint64_t evenRuns = lead & ~(lead + (starts & kEven));
+    const std::uint64_t oddRuns = lead & ~evenRuns;
+    const std::uint64_t trail = c | ((evenRuns << 1) & kOdd) | ((oddRuns << 1) & kEven);
+    carryOut = ((lead & ~trail) >> 63) != 0;
+    return trail;
+}
+
+}  // namespace fastreplace
