@@ -21,6 +21,8 @@ using uchar = unsigned char;
 using ByteSet = std::array<std::uint64_t, 4>;
 
 constexpr std::size_t kBlock = 64;
+
+int VectorLevel();
 // Most values a searched byte may stand for.
 constexpr int kMaxValues = 4;
 
@@ -40,6 +42,7 @@ int Count(const ByteSet& set) noexcept {
 // ones of the NEC row.)
 struct Folding {
     std::array<uchar, 256> single{};
+    std::vector<std::uint16_t> pairs = std::vector<std::uint16_t>(65536);  // lead << 8 | trail -> upper
     bool keepsShape = true;
 
     Folding() {
@@ -50,19 +53,17 @@ struct Folding {
             const bool lead = IsDBCSLeadByte(static_cast<uchar>(b));
             if (IsDBCSLeadByte(single[b]) != lead) keepsShape = false;
             if (!lead) continue;
-            for (int trail = 0; trail < 256 && keepsShape; ++trail) {
+            for (int trail = 0; trail < 256; ++trail) {
                 char two[2] = {static_cast<char>(b), static_cast<char>(trail)};
                 CharUpperBuff(two, 2);
                 if (!IsDBCSLeadByte(static_cast<uchar>(two[0]))) keepsShape = false;
+                pairs[static_cast<std::size_t>(b << 8 | trail)] =
+                    static_cast<std::uint16_t>(static_cast<uchar>(two[0]) << 8 | static_cast<uchar>(two[1]));
             }
         }
     }
 
-    static std::uint16_t UpperPair(uchar lead, uchar trail) noexcept {
-        char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        CharUpperBuff(two, 2);
-        return static_cast<std::uint16_t>(static_cast<uchar>(two[0]) << 8 | static_cast<uchar>(two[1]));
-    }
+    std::uint16_t UpperPair(uchar lead, uchar trail) const noexcept { return pairs[lead << 8 | trail]; }
 };
 
 const Folding& Folds() {
@@ -80,7 +81,10 @@ struct Plan {
     std::size_t k1 = 0, k2 = 0;
     int values = 1;  // per searched byte, the shorter list padded with its first value
     uchar v1[kMaxValues]{}, v2[kMaxValues]{};
+    uchar or1 = 0, or2 = 0;  // a bit set in the text byte before comparing: both cases of a letter at once
     bool searchDecides = false;  // the two searched bytes are the whole target
+    bool dense = false;          // the samples of the text hold many candidates
+    bool borderFree = false;     // no two matches can overlap: no end of the target begins it too
 };
 
 bool MakePlan(std::string_view text, std::string_view target, Plan& plan) {
@@ -108,7 +112,7 @@ bool MakePlan(std::string_view text, std::string_view target, Plan& plan) {
         for (int lead = 0; lead < 256; ++lead) {
             if (!IsDBCSLeadByte(static_cast<uchar>(lead))) continue;
             for (int trail = 0; trail < 256; ++trail) {
-                if (Folding::UpperPair(static_cast<uchar>(lead), static_cast<uchar>(trail)) != want) continue;
+                if (folds.UpperPair(static_cast<uchar>(lead), static_cast<uchar>(trail)) != want) continue;
                 plan.accept[j][lead >> 6] |= std::uint64_t{1} << (lead & 63);
                 plan.accept[j + 1][trail >> 6] |= std::uint64_t{1} << (trail & 63);
                 plan.pairs[j].push_back(static_cast<std::uint16_t>(lead << 8 | trail));
@@ -137,18 +141,36 @@ bool MakePlan(std::string_view text, std::string_view target, Plan& plan) {
     std::sort(ranked.begin(), ranked.end());
     plan.k1 = ranked[0].second;
     plan.k2 = ranked.size() > 1 ? ranked[1].second : plan.k1;
-    auto fill = [&](std::size_t k, uchar* values) {
+    auto fill = [&](std::size_t k, uchar* values, uchar& orBit) {
         int n = 0;
         for (int b = 0; b < 256; ++b)
             if (Has(plan.accept[k], static_cast<uchar>(b))) values[n++] = static_cast<uchar>(b);
+        if (n == 2 && __builtin_popcount(values[0] ^ values[1]) == 1) {
+            orBit = values[0] ^ values[1];
+            values[0] |= orBit;
+            n = 1;
+        }
         for (int i = n; i < kMaxValues; ++i) values[i] = values[0];
         return n;
     };
-    plan.values = std::max(fill(plan.k1, plan.v1), fill(plan.k2, plan.v2));
+    plan.values = std::max(fill(plan.k1, plan.v1, plan.or1), fill(plan.k2, plan.v2, plan.or2));
     // The searched bytes alone decide a match for one or two one-byte characters, and for a double-byte
     // character that only one lead byte can make.
     plan.searchDecides =
         (m == 1 || (m == 2 && plan.k1 != plan.k2)) && (plan.pairs[0].empty() || Count(plan.accept[0]) == 1);
+    // More than one candidate in 400 bytes or so makes the branches on candidates cost more than
+    // settling every block.
+    std::size_t candidates = 0, tried = 0;
+    const std::size_t reach = std::max(plan.k1, plan.k2);
+    for (const std::size_t at :
+         {std::size_t{0}, text.size() / 2, text.size() > kSample ? text.size() - kSample : 0})
+        for (std::size_t i = at; i + reach < std::min(text.size(), at + kSample); ++i, ++tried)
+            candidates +=
+                Has(plan.accept[plan.k1], t[i + plan.k1]) && Has(plan.accept[plan.k2], t[i + plan.k2]);
+    plan.dense = candidates * 400 > tried;
+    plan.borderFree = true;
+    for (std::size_t d = 1; d < m && plan.borderFree; ++d)
+        plan.borderFree = upper.compare(d, m - d, upper, 0, m - d) != 0;
     return true;
 }
 
@@ -192,21 +214,48 @@ bool TrailAt(const uchar* t, std::size_t x, State& s) noexcept {
 
 // Bit i set when byte i has a lead-byte value.
 __attribute__((target("avx2"), always_inline)) inline std::uint32_t LeadValues32(__m256i v) {
-    // As signed bytes after flipping the top bit, 0x81-0x9F become 1-31 and 0xE0-0xFC become 96-124.
-    const __m256i s = _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
-    const __m256i low = _mm256_and_si256(_mm256_cmpgt_epi8(s, _mm256_setzero_si256()),
-                                         _mm256_cmpgt_epi8(_mm256_set1_epi8(32), s));
-    const __m256i high = _mm256_and_si256(_mm256_cmpgt_epi8(s, _mm256_set1_epi8(95)),
-                                          _mm256_cmpgt_epi8(_mm256_set1_epi8(125), s));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, high)));
+    // Flipping bits 5 and 7 turns 0x81-0x9F into 0x21-0x3F and 0xE0-0xFC into 0x40-0x5C: one range of
+    // signed bytes, 0x21-0x5C.
+    const __m256i s = _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0xA0)));
+    const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi8(s, _mm256_set1_epi8(0x20)),
+                                        _mm256_cmpgt_epi8(_mm256_set1_epi8(0x5D), s));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(in));
 }
 
 __attribute__((target("avx2"), always_inline)) inline std::uint64_t LeadValues(__m256i a, __m256i b) {
     return LeadValues32(a) | std::uint64_t{LeadValues32(b)} << 32;
 }
 
+// Whether the byte at p is a character start: the run of lead-byte values before it counted back a
+// vector at a time to the nearest byte that is not one, or to the known place. The known place moves
+// to p, so that runs are never counted twice.
+__attribute__((target("avx2,lzcnt"))) bool StartAt(const uchar* t, std::size_t p, State& s) {
+    std::size_t i = p;
+    std::size_t run = 0;
+    while (i >= s.known + 32) {
+        const std::uint32_t r =
+            _lzcnt_u32(~LeadValues32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i - 32))));
+        run += r;
+        if (r < 32) {
+            s.known = p;
+            s.knownTrail = (run & 1) != 0;
+            return !s.knownTrail;
+        }
+        i -= 32;
+    }
+    while (i > s.known && IsDBCSLeadByte(t[i - 1])) {
+        --i;
+        ++run;
+    }
+    const bool trail = (i > s.known || !s.knownTrail) ? (run & 1) != 0 : (run & 1) == 0;
+    s.known = p;
+    s.knownTrail = trail;
+    return !trail;
+}
+
 template <int N>
 __attribute__((target("avx2"), always_inline)) inline __m256i AnyOf(__m256i b, const __m256i* v) {
+    b = _mm256_or_si256(b, v[kMaxValues]);
     __m256i e = _mm256_cmpeq_epi8(b, v[0]);
     for (int i = 1; i < N; ++i) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(b, v[i]));
     return e;
@@ -220,6 +269,25 @@ __attribute__((target("avx2"), always_inline)) inline void Copy64(char* to, cons
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), b);
 }
 
+// Bit i set when the searched bytes of the target are found for a match at i.
+template <int N, bool TwoSearched>
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t Candidates(const uchar* at,
+                                                                               const Plan& plan,
+                                                                               const __m256i* v1,
+                                                                               const __m256i* v2) {
+    const uchar* at1 = at + plan.k1;
+    __m256i lo = AnyOf<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at1)), v1);
+    __m256i hi = AnyOf<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at1 + 32)), v1);
+    if constexpr (TwoSearched) {
+        const uchar* at2 = at + plan.k2;
+        lo = _mm256_and_si256(lo, AnyOf<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at2)), v2));
+        hi = _mm256_and_si256(hi,
+                              AnyOf<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at2 + 32)), v2));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))} << 32;
+}
+
 // The blocks of the text a vector at a time, into `o` (room for `room` bytes). Each block is stored
 // at its place in the output as it is read; a match writes the replacement over its place and the
 // bytes after it, shifted. Stops early, at a block start or at a match, when the output has no room
@@ -229,11 +297,13 @@ template <int N, bool TwoSearched>
 __attribute__((target("avx2"))) std::size_t VectorBlocks(const uchar* t, std::size_t n, const Plan& plan,
                                                          std::string_view replacement, char* o,
                                                          std::size_t room, State& s) {
-    __m256i v1[N], v2[N];
-    for (int i = 0; i < N; ++i) {
+    __m256i v1[kMaxValues + 1], v2[kMaxValues + 1];  // the values, then the bit to set first
+    for (int i = 0; i < kMaxValues; ++i) {
         v1[i] = _mm256_set1_epi8(static_cast<char>(plan.v1[i]));
         v2[i] = _mm256_set1_epi8(static_cast<char>(plan.v2[i]));
     }
+    v1[kMaxValues] = _mm256_set1_epi8(static_cast<char>(plan.or1));
+    v2[kMaxValues] = _mm256_set1_epi8(static_cast<char>(plan.or2));
     const std::size_t m = plan.m;
     const std::size_t r = replacement.size();
     // A replacement of up to 32 bytes is stored as one vector; the copy after it writes over the rest.
@@ -255,21 +325,7 @@ __attribute__((target("avx2"))) std::size_t VectorBlocks(const uchar* t, std::si
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x + delta), a);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x + delta + 32), b);
         }
-        std::uint64_t cand;
-        {
-            const uchar* at = t + x + plan.k1;
-            __m256i lo = AnyOf<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), v1);
-            __m256i hi = AnyOf<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), v1);
-            if constexpr (TwoSearched) {
-                const uchar* at2 = t + x + plan.k2;
-                lo = _mm256_and_si256(
-                    lo, AnyOf<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at2)), v2));
-                hi = _mm256_and_si256(
-                    hi, AnyOf<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at2 + 32)), v2));
-            }
-            cand = static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
-                   std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))} << 32;
-        }
+        std::uint64_t cand = Candidates<N, TwoSearched>(t + x, plan, v1, v2);
         if (cand == 0) {
             x += kBlock;
             continue;
@@ -325,21 +381,408 @@ __attribute__((target("avx2"))) std::size_t VectorBlocks(const uchar* t, std::si
     return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(std::max(x, lastEnd)) + delta);
 }
 
+// A match of a dense block, or none (`ok` false), without a branch on which: the choices are made
+// with arithmetic, since a compiler turns a plain choice into a branch that a dense text mispredicts.
+// A replacement as long as its target is laid over the text already stored, with the text after it in
+// the same vector; without a match the vector is the text itself, laid over the second half of the
+// block (which only the block's own store has written). A replacement of another length is stored
+// and the text after it copied to its new place; without a match both go past what is settled. The
+// candidate taken, match or not, is cleared from `starts`, and with a match every candidate inside it.
+template <bool SameLength>
+__attribute__((target("avx2,bmi"), always_inline)) inline void Take(
+    const uchar* t, char* o, std::size_t x, std::size_t m, std::ptrdiff_t grow, __m256i replacementVector,
+    const __m256i* masks, std::uint64_t j, std::uint64_t ok, std::uint64_t& starts, std::ptrdiff_t& delta,
+    std::size_t& lastEnd, std::size_t& count, bool borderFree) {
+    const std::uint64_t none = ok - 1;  // all ones without a match
+    std::size_t p;
+    if constexpr (SameLength) {
+        p = x + (j - ((j - 32) & none));  // x + 32 without a match
+        const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p));
+        const __m256i mask = _mm256_load_si256(masks + ok);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + p + delta),
+                            _mm256_blendv_epi8(text, replacementVector, mask));
+    } else {
+        const std::size_t q = std::max(x + kBlock, lastEnd);
+        p = (x + j) ^ (((x + j) ^ q) & none);  // q without a match
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + p + delta), replacementVector);
+        delta += static_cast<std::ptrdiff_t>(static_cast<std::uint64_t>(grow) & ~none);
+        const std::size_t e = p + (m & ~none);
+        Copy64(o + e + delta, t + e);
+    }
+    lastEnd += (p + m - lastEnd) & ~none;
+    count += ok;
+    if (borderFree) {  // no other candidate inside a match is a match
+        starts &= starts - 1;
+        return;
+    }
+    // Clears the bits up to k: (2 << (k - 1)) - 1 has the k low bits set, all of them for k = 64.
+    const std::uint64_t k = std::min<std::uint64_t>(j + 1 + ((m - 1) & ~none), kBlock);
+    starts &= ~((std::uint64_t{2} << (k - 1)) - 1);
+}
+
+// The same for a text where candidates are frequent, a target that the searched bytes decide and a
+// replacement of up to 32 bytes. The first candidate of a block is taken without a branch that depends
+// on the text, so that a dense text costs few mispredicted branches. Stops early when the output might have
+// no room for what comes next, at a place whose output is settled.
+template <int N, bool TwoSearched, bool SameLength>
+__attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t DenseBlocks(const uchar* t, std::size_t n,
+                                                                       const Plan& plan,
+                                                                       std::string_view replacement, char* o,
+                                                                       std::size_t room, State& s) {
+    __m256i v1[kMaxValues + 1], v2[kMaxValues + 1];  // the values, then the bit to set first
+    for (int i = 0; i < kMaxValues; ++i) {
+        v1[i] = _mm256_set1_epi8(static_cast<char>(plan.v1[i]));
+        v2[i] = _mm256_set1_epi8(static_cast<char>(plan.v2[i]));
+    }
+    v1[kMaxValues] = _mm256_set1_epi8(static_cast<char>(plan.or1));
+    v2[kMaxValues] = _mm256_set1_epi8(static_cast<char>(plan.or2));
+    const std::size_t m = plan.m;
+    const std::size_t r = replacement.size();
+    const std::ptrdiff_t grow = static_cast<std::ptrdiff_t>(r) - static_cast<std::ptrdiff_t>(m);
+    alignas(32) char padded[32] = {};
+    std::memcpy(padded, replacement.data(), r);
+    const __m256i replacementVector = _mm256_load_si256(reinterpret_cast<const __m256i*>(padded));
+    // The bytes of a vector that a match replaces, or none.
+    alignas(32) char maskBytes[64] = {};
+    std::memset(maskBytes + 32, -1, r);
+    const auto* masks = reinterpret_cast<const __m256i*>(maskBytes);
+    // Output written past a block's start: its bytes and, for each match, the replacement with the copy
+    // after it (which may begin past the block, after a match that ran into it).
+    const std::size_t blockRoom = 3 * kBlock + m;
+    const std::size_t matchRoom = r + 32 + kBlock;
+    auto settledAt = [&](std::size_t at, std::ptrdiff_t d) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + d);
+    };
+    const bool borderFree = plan.borderFree;
+    std::size_t x = s.x;
+    std::ptrdiff_t delta = s.delta;
+    std::size_t lastEnd = s.lastEnd;
+    std::size_t count = s.count;
+    std::size_t stopAt = 0;  // where the next run starts, when it stops inside a block
+    while (x + 2 * kBlock + m <= n) {
+        if (settledAt(x, delta) + blockRoom + matchRoom > room) break;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x + 32));
+        if (SameLength || lastEnd <= x) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x + delta), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x + delta + 32), b);
+        }
+        if (SameLength && lastEnd > x) {
+            // The block's bytes went over the end of a replacement laid before it: lay it again.
+            const std::size_t p = lastEnd - m;
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(o + p + delta),
+                _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p)),
+                                   replacementVector, masks[1]));
+        }
+        std::uint64_t starts = Candidates<N, TwoSearched>(t + x, plan, v1, v2);
+        if (!borderFree && lastEnd > x) {
+            const std::size_t inside = lastEnd - x;
+            starts &= inside >= kBlock ? 0 : ~std::uint64_t{0} << inside;
+        }
+        // Whether a candidate is a character start, from the lead-byte values of the block: the run
+        // of them just before it has an even length. When the run reaches back to the block's start
+        // the bytes before the block decide, and they are looked at then.
+        const std::uint64_t others = ~LeadValues(a, b);  // bytes without a lead-byte value
+        {
+            // The first candidate, taken without a branch on whether it is one.
+            const std::uint64_t has = starts != 0;
+            const std::uint64_t j = _tzcnt_u64(starts);  // 64 without a candidate
+            const std::uint64_t before = _bzhi_u64(others, static_cast<unsigned>(j));
+            // The last byte before the candidate without a lead-byte value is at 63 - lzcnt, so the run
+            // after it is j + lzcnt - 64 long.
+            std::uint64_t ok = has & ~(j + _lzcnt_u64(before)) & 1;
+            if (has && before == 0) ok = StartAt(t, x + j, s) ? 1 : 0;
+            Take<SameLength>(t, o, x, m, grow, replacementVector, masks, j, ok, starts, delta, lastEnd, count,
+                             borderFree);
+        }
+        while (starts) {  // more candidates in the block
+            const auto j = static_cast<std::uint64_t>(__builtin_ctzll(starts));
+            const std::size_t p = x + j;
+            const std::uint64_t before = _bzhi_u64(others, static_cast<unsigned>(j));
+            if (before ? ((j + _lzcnt_u64(before)) & 1) != 0 : !StartAt(t, p, s)) {
+                starts &= starts - 1;
+                continue;
+            }
+            if (settledAt(p, delta) + matchRoom > room) {
+                stopAt = p;
+                break;
+            }
+            Take<SameLength>(t, o, x, m, grow, replacementVector, masks, j, 1, starts, delta, lastEnd, count,
+                             borderFree);
+        }
+        if (stopAt) break;
+        x += kBlock;
+    }
+    // The next run starts at a place whose output is settled and whose character state is known.
+    s.x = stopAt ? stopAt : std::max(x, lastEnd);
+    if (stopAt || lastEnd > x) {
+        s.known = s.x;
+        s.knownTrail = false;
+    } else {
+        TrailAt(t, x, s);
+    }
+    s.delta = delta;
+    s.lastEnd = lastEnd;
+    s.count = count;
+    return settledAt(s.x, delta);
+}
+
+// The dense pass with 64-byte vectors and byte masks, for a replacement as long as its target: the
+// block is copied with one store, lead bytes and candidates are masks, and a match is one store of
+// the replacement's bytes alone, which without a match stores nothing.
+template <int N, bool TwoSearched>
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt"))) std::size_t DenseBlocks512(
+    const uchar* t, std::size_t n, const Plan& plan, std::string_view replacement, char* o, std::size_t room,
+    State& s) {
+    __m512i v1[N], v2[N];
+    for (int i = 0; i < N; ++i) {
+        v1[i] = _mm512_set1_epi8(static_cast<char>(plan.v1[i]));
+        v2[i] = _mm512_set1_epi8(static_cast<char>(plan.v2[i]));
+    }
+    const __m512i or1 = _mm512_set1_epi8(static_cast<char>(plan.or1));
+    const __m512i or2 = _mm512_set1_epi8(static_cast<char>(plan.or2));
+    const __m512i flip = _mm512_set1_epi8(0x20);
+    const __m512i leadFirst = _mm512_set1_epi8(static_cast<char>(0xA1));
+    const __m512i leadSpan = _mm512_set1_epi8(0x3B);
+    const std::size_t m = plan.m;
+    const std::size_t r = replacement.size();
+    alignas(32) char padded[32] = {};
+    std::memcpy(padded, replacement.data(), r);
+    const __m256i replacementVector = _mm256_load_si256(reinterpret_cast<const __m256i*>(padded));
+    const std::uint32_t replacementBytes = static_cast<std::uint32_t>((std::uint64_t{1} << r) - 1);
+    const bool borderFree = plan.borderFree;
+    std::size_t x = s.x;
+    const std::ptrdiff_t delta = s.delta;
+    std::size_t lastEnd = s.lastEnd;
+    std::size_t count = s.count;
+    // Whether the byte before the block has a lead-byte value.
+    std::uint64_t prevLead = x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0;
+    auto any = [](__m512i b, const __m512i* v) __attribute__((always_inline, target("avx512f,avx512bw"))) {
+        __mmask64 e = _mm512_cmpeq_epi8_mask(b, v[0]);
+        for (int i = 1; i < N; ++i) e |= _mm512_cmpeq_epi8_mask(b, v[i]);
+        return e;
+    };
+    while (x + 2 * kBlock + m <= n) {
+        if (static_cast<std::size_t>(static_cast<std::ptrdiff_t>(x) + delta) + 3 * kBlock > room) break;
+        // Every load of the block comes before its stores: a load after a store to an address 4 KB
+        // apart waits for the store, and the output often lies a multiple of 4 KB from the text.
+        const __m512i v = _mm512_loadu_si512(t + x);
+        std::uint64_t starts = any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k1), or1), v1);
+        if constexpr (TwoSearched)
+            starts &= any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k2), or2), v2);
+        _mm512_storeu_si512(o + x + delta, v);
+        if (lastEnd > x)  // the block's bytes went over the end of a replacement laid before it
+            _mm256_mask_storeu_epi8(o + lastEnd - m + delta, replacementBytes, replacementVector);
+        // Flipping bit 5 turns the lead-byte values 0x81-0x9F and 0xE0-0xFC into one range, 0xA1-0xDC.
+        const std::uint64_t others = ~static_cast<std::uint64_t>(
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_xor_si512(v, flip), leadFirst), leadSpan));
+        if (!borderFree && lastEnd > x) {
+            const std::size_t inside = lastEnd - x;
+            starts &= inside >= kBlock ? 0 : ~std::uint64_t{0} << inside;
+        }
+        // A candidate right after a byte without a lead-byte value is a character start. The others
+        // are settled from the run of lead-byte values before them.
+        const std::uint64_t afterLead = ~others << 1 | prevLead;
+        prevLead = ~others >> 63;
+        if (std::uint64_t unsure = starts & afterLead) {
+            starts &= ~unsure;
+            do {
+                const std::uint64_t j = _tzcnt_u64(unsure);
+                const std::uint64_t before = _bzhi_u64(others, static_cast<unsigned>(j));
+                // The last byte before the candidate without a lead-byte value is at 63 - lzcnt, so the
+                // run of lead-byte values after it is j + lzcnt - 64 long: a character start when even.
+                if (before ? ((j + _lzcnt_u64(before)) & 1) == 0 : StartAt(t, x + j, s))
+                    starts |= std::uint64_t{1} << j;
+                unsure &= unsure - 1;
+            } while (unsure);
+        }
+        auto take = [&](std::uint64_t j)
+            __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt"))) {
+            // j is 64 without a candidate. The empty statement hides from the compiler that `ok`
+            // follows from j, which it would otherwise turn back into a branch.
+            std::uint64_t ok = (j >> 6) ^ 1;
+            asm("" : "+r"(ok));
+            const std::uint64_t none = ok - 1;
+            _mm256_mask_storeu_epi8(o + x + j + delta, replacementBytes & static_cast<std::uint32_t>(~none),
+                                    replacementVector);
+            lastEnd += (x + j + m - lastEnd) & ~none;
+            count += ok;
+            if (borderFree) {
+                starts &= starts - 1;
+            } else {
+                const std::uint64_t k = std::min<std::uint64_t>(j + m, kBlock);
+                starts &= ~((std::uint64_t{2} << (k - 1)) - 1);
+            }
+        };
+        // The first match is taken without a branch on whether there is one.
+        take(_tzcnt_u64(starts));
+        while (starts) take(_tzcnt_u64(starts));
+        x += kBlock;
+    }
+    s.x = std::max(x, lastEnd);
+    if (lastEnd > x) {
+        s.known = s.x;
+        s.knownTrail = false;
+    } else {
+        TrailAt(t, x, s);
+    }
+    s.lastEnd = lastEnd;
+    s.count = count;
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.x) + delta);
+}
+
+// The dense pass with 64-byte vectors for a target no two of whose matches can overlap, with a
+// replacement as long as it: every candidate that is a character start is a match, so the matches
+// of a block are counted at once, and each is one store of the replacement's bytes. The next block's
+// bytes are stored before this block's replacements, so that a replacement that runs into the next
+// block is not written over.
+template <int N, bool TwoSearched>
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt,popcnt"))) std::size_t DenseApartBlocks512(
+    const uchar* t, std::size_t n, const Plan& plan, std::string_view replacement, char* o, std::size_t room,
+    State& s) {
+    __m512i v1[N], v2[N];
+    for (int i = 0; i < N; ++i) {
+        v1[i] = _mm512_set1_epi8(static_cast<char>(plan.v1[i]));
+        v2[i] = _mm512_set1_epi8(static_cast<char>(plan.v2[i]));
+    }
+    const __m512i or1 = _mm512_set1_epi8(static_cast<char>(plan.or1));
+    const __m512i or2 = _mm512_set1_epi8(static_cast<char>(plan.or2));
+    const __m512i flip = _mm512_set1_epi8(0x20);
+    const __m512i leadFirst = _mm512_set1_epi8(static_cast<char>(0xA1));
+    const __m512i leadSpan = _mm512_set1_epi8(0x3B);
+    const std::size_t m = plan.m;
+    const std::size_t r = replacement.size();
+    alignas(32) char padded[32] = {};
+    std::memcpy(padded, replacement.data(), r);
+    const __m256i replacementVector = _mm256_load_si256(reinterpret_cast<const __m256i*>(padded));
+    const auto replacementBytes = static_cast<std::uint32_t>((std::uint64_t{1} << r) - 1);
+    std::size_t x = s.x;
+    const std::ptrdiff_t delta = s.delta;
+    std::size_t lastEnd = s.lastEnd;
+    std::size_t count = s.count;
+    auto any = [](__m512i b, const __m512i* v) __attribute__((always_inline, target("avx512f,avx512bw"))) {
+        __mmask64 e = _mm512_cmpeq_epi8_mask(b, v[0]);
+        for (int i = 1; i < N; ++i) e |= _mm512_cmpeq_epi8_mask(b, v[i]);
+        return e;
+    };
+    if (x + 2 * kBlock + m > n ||
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(x) + delta) + 4 * kBlock > room)
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(std::max(x, lastEnd)) + delta);
+    // Whether the byte before the block has a lead-byte value.
+    std::uint64_t prevLead = x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0;
+    __m512i v = _mm512_loadu_si512(t + x);
+    if (lastEnd <= x) _mm512_storeu_si512(o + x + delta, v);
+    while (x + 2 * kBlock + m <= n) {
+        if (static_cast<std::size_t>(static_cast<std::ptrdiff_t>(x) + delta) + 4 * kBlock > room) break;
+        // Every load comes before the stores: a load after a store to an address 4 KB apart waits
+        // for the store, and the output often lies a multiple of 4 KB from the text.
+        const __m512i next = _mm512_loadu_si512(t + x + kBlock);
+        std::uint64_t starts = any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k1), or1), v1);
+        if constexpr (TwoSearched)
+            starts &= any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k2), or2), v2);
+        if (lastEnd <= x + kBlock) _mm512_storeu_si512(o + x + kBlock + delta, next);
+        // Flipping bit 5 turns the lead-byte values 0x81-0x9F and 0xE0-0xFC into one range, 0xA1-0xDC.
+        const std::uint64_t others = ~static_cast<std::uint64_t>(
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_xor_si512(v, flip), leadFirst), leadSpan));
+        // A candidate right after a byte without a lead-byte value is a character start. The others
+        // are settled from the run of lead-byte values before them.
+        const std::uint64_t afterLead = ~others << 1 | prevLead;
+        prevLead = ~others >> 63;
+        if (std::uint64_t unsure = starts & afterLead) {
+            starts &= ~unsure;
+            do {
+                const std::uint64_t j = _tzcnt_u64(unsure);
+                const std::uint64_t before = _bzhi_u64(others, static_cast<unsigned>(j));
+                // The last byte before the candidate without a lead-byte value is at 63 - lzcnt, so the
+                // run of lead-byte values after it is j + lzcnt - 64 long: a character start when even.
+                if (before ? ((j + _lzcnt_u64(before)) & 1) == 0 : StartAt(t, x + j, s))
+                    starts |= std::uint64_t{1} << j;
+                unsure &= unsure - 1;
+            } while (unsure);
+        }
+        // Inside a match there is no other match; a candidate there is never a character start.
+        starts &=
+            lastEnd > x ? ~std::uint64_t{0} << std::min<std::size_t>(lastEnd - x, 63) : ~std::uint64_t{0};
+        count += static_cast<std::size_t>(_mm_popcnt_u64(starts));
+        // The last match's end, without a branch on whether there is one.
+        std::uint64_t has = starts != 0;
+        asm("" : "+r"(has));
+        lastEnd += (x + 63 - _lzcnt_u64(starts) + m - lastEnd) & (0 - has);
+        // The first match is stored without a branch on whether there is one: without, nothing.
+        {
+            const std::uint64_t j = _tzcnt_u64(starts);
+            _mm256_mask_storeu_epi8(o + x + j + delta, replacementBytes & static_cast<std::uint32_t>(0 - has),
+                                    replacementVector);
+            starts &= starts - 1;
+        }
+        while (starts) {
+            const std::uint64_t j = _tzcnt_u64(starts);
+            _mm256_mask_storeu_epi8(o + x + j + delta, replacementBytes, replacementVector);
+            starts &= starts - 1;
+        }
+        v = next;
+        x += kBlock;
+    }
+    // Block x is stored but not searched: the next run starts there, or after a match that ran into it.
+    s.x = std::max(x, lastEnd);
+    if (lastEnd > x) {
+        s.known = s.x;
+        s.knownTrail = false;
+    } else {
+        TrailAt(t, x, s);
+    }
+    s.lastEnd = lastEnd;
+    s.count = count;
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.x) + delta);
+}
+
 using BlockPass = std::size_t (*)(const uchar*, std::size_t, const Plan&, std::string_view, char*,
                                   std::size_t, State&);
 
-BlockPass ChooseBlockPass(const Plan& plan) {
+template <template <int, bool> class Kernel>
+BlockPass ChooseOf(const Plan& plan) {
     const bool two = plan.k1 != plan.k2;
     switch (plan.values) {
         case 1:
-            return two ? VectorBlocks<1, true> : VectorBlocks<1, false>;
+            return two ? Kernel<1, true>::Run : Kernel<1, false>::Run;
         case 2:
-            return two ? VectorBlocks<2, true> : VectorBlocks<2, false>;
+            return two ? Kernel<2, true>::Run : Kernel<2, false>::Run;
         case 3:
-            return two ? VectorBlocks<3, true> : VectorBlocks<3, false>;
+            return two ? Kernel<3, true>::Run : Kernel<3, false>::Run;
         default:
-            return two ? VectorBlocks<4, true> : VectorBlocks<4, false>;
+            return two ? Kernel<4, true>::Run : Kernel<4, false>::Run;
     }
+}
+
+template <int N, bool Two>
+struct Sparse {
+    static constexpr BlockPass Run = VectorBlocks<N, Two>;
+};
+template <int N, bool Two>
+struct Dense {
+    static constexpr BlockPass Run = DenseBlocks<N, Two, false>;
+};
+template <int N, bool Two>
+struct DenseApart512 {
+    static constexpr BlockPass Run = DenseApartBlocks512<N, Two>;
+};
+template <int N, bool Two>
+struct DenseSameLength512 {
+    static constexpr BlockPass Run = DenseBlocks512<N, Two>;
+};
+template <int N, bool Two>
+struct DenseSameLength {
+    static constexpr BlockPass Run = DenseBlocks<N, Two, true>;
+};
+
+BlockPass ChooseBlockPass(const Plan& plan, std::size_t replacementSize) {
+    if (plan.searchDecides && replacementSize <= 32 && plan.dense) {
+        if (replacementSize != plan.m) return ChooseOf<Dense>(plan);
+        if (VectorLevel() < 2) return ChooseOf<DenseSameLength>(plan);
+        return plan.borderFree ? ChooseOf<DenseApart512>(plan) : ChooseOf<DenseSameLength512>(plan);
+    }
+    return ChooseOf<Sparse>(plan);
 }
 
 // The last bytes, one character at a time. Returns the output's length, or 0 with `s.done` false
@@ -372,23 +815,38 @@ std::size_t LastBytes(const uchar* t, std::size_t n, const Plan& plan, std::stri
     return out;
 }
 
-bool HaveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
+// The widest vectors the processor has: 0 none the pass uses, 1 32 bytes, 2 64 bytes with byte masks.
+int CpuVectorLevel() {
+    static const int level = [] {
+        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi") ||
+            !__builtin_cpu_supports("bmi2") || !__builtin_cpu_supports("abm"))
+            return 0;
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                       __builtin_cpu_supports("avx512vl")
+                   ? 2
+                   : 1;
+    }();
+    return level;
+}
+
+int gVectorLimit = 2;
+
+int VectorLevel() {
+    return std::min(CpuVectorLevel(), gVectorLimit);
 }
 
 }  // namespace
 
 bool ReplaceAll(std::string_view text, std::string_view target, std::string_view replacement,
                 std::string& out, std::size_t& count) {
-    if (target.empty() || !HaveAvx2()) return false;
+    if (target.empty() || VectorLevel() == 0) return false;
     Plan plan;
     if (!MakePlan(text, target, plan)) return false;
     const auto* t = reinterpret_cast<const uchar*>(text.data());
     const std::size_t n = text.size();
     const std::size_t m = plan.m;
     const std::size_t r = replacement.size();
-    const BlockPass blocks = ChooseBlockPass(plan);
+    const BlockPass blocks = ChooseBlockPass(plan, r);
 
     State s;
     s.delta = static_cast<std::ptrdiff_t>(out.size());
@@ -415,11 +873,17 @@ bool ReplaceAll(std::string_view text, std::string_view target, std::string_view
     return true;
 }
 
+void LimitVectors(int level) {
+    gVectorLimit = level;
+}
+
 #else
 
 bool ReplaceAll(std::string_view, std::string_view, std::string_view, std::string&, std::size_t&) {
     return false;
 }
+
+void LimitVectors(int) {}
 
 #endif
 

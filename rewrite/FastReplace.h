@@ -2,10 +2,12 @@
 
 // The single-pair pass over a whole text in memory, at close to the speed of copying it: the text is
 // copied to the output a vector at a time while two of the target's bytes are looked for in the same
-// read, and character starts are settled only in the blocks that hold a candidate, from a bitmap of
-// the block's lead bytes. It takes targets made of whole characters (no lone lead byte at the end),
-// which are the targets whose matches always end on a character start; the general pass takes the
-// others. The result is byte for byte that of the general pass.
+// read. In a text where the target is rare, character starts are settled only in the blocks that hold
+// a candidate, from a bitmap of the block's lead bytes. In a text where it is frequent, the first
+// candidate of every block is taken without a branch on whether there is one, since mispredicted
+// branches would cost more than the work. It takes targets made of whole characters (no lone lead
+// byte at the end), whose matches always end on a character start; the general pass takes the others.
+// The result is byte for byte that of the general pass.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,10 @@ namespace fastreplace {
 // false, with `out` untouched, when the target or the processor is not one this pass takes.
 bool ReplaceAll(std::string_view text, std::string_view target, std::string_view replacement,
                 std::string& out, std::size_t& count);
+
+// Limits the vectors the pass uses, whatever the processor has: 0 none (the general pass takes every
+// target), 1 32-byte vectors, 2 64-byte vectors with byte masks. For tests that cover every kernel.
+void LimitVectors(int level);
 
 // The trail bytes of a 64-byte block as a bitmap (bit i for byte i), from the bitmap of its bytes
 // that have lead-byte values and whether its first byte is the trail byte of a lead byte before the

@@ -176,22 +176,34 @@ TEST(RewriteDifferential, TinyChunksMatchTheModel) {
 }
 
 // One pair over long texts takes the whole-text pass that copies a vector at a time and settles
-// character starts block by block: long runs of lead-byte values put block edges inside them,
-// replacements longer than a vector or much longer than the target make the output grow, and the
-// result is appended to what the string held before.
-TEST(RewriteDifferential, OnePairOverLongTextsMatchesTheModel) {
+// character starts per block: long runs of lead-byte values put block edges inside them, replacements
+// longer than a vector or much longer than the target make the output grow, and the result is
+// appended to what the string held before. Every width of vectors the processor has is tried, the
+// dense kernels through texts made mostly of one letter.
+class OnePairOverLongTexts : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override { fastreplace::LimitVectors(GetParam()); }
+    void TearDown() override { fastreplace::LimitVectors(2); }
+};
+
+TEST_P(OnePairOverLongTexts, MatchesTheModel) {
     Random random(5);
     for (int round = 0; round < 400; ++round) {
         std::string text;
+        const bool dense = random.OneIn(3);
         while (text.size() < 300 + random.Below(3000)) {
             if (random.OneIn(8))
                 text.append(1 + random.Below(150), random.OneIn(2) ? '\x95' : '\x81');
+            else if (dense && random.OneIn(2))
+                text.append(1 + random.Below(4), random.OneIn(2) ? 'a' : 'A');
             else
                 text += random.Text(1 + random.Below(30));
         }
-        const std::string target = random.Target(text);
+        const std::string target =
+            dense && random.OneIn(2) ? std::string(1 + random.Below(2), 'a') : random.Target(text);
         std::string replacement = random.Replacement();
         if (random.OneIn(4)) replacement = std::string(33 + random.Below(300), 'R');
+        if (random.OneIn(3)) replacement = std::string(target.size(), 'S');
         std::size_t expectedCount = 0;
         const std::string expected =
             reference::ReplaceAllIgnoringCase(text, target, replacement, &expectedCount);
@@ -204,6 +216,8 @@ TEST(RewriteDifferential, OnePairOverLongTextsMatchesTheModel) {
         ASSERT_EQ(counts, std::vector<std::size_t>{expectedCount});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(VectorWidths, OnePairOverLongTexts, testing::Values(2, 1, 0));
 
 // Replacements far longer than their targets make the whole-text pass take more room several times
 // over, at any place, a match that runs into the next block included.
