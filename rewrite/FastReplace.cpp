@@ -737,6 +737,92 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt,popcnt"))) std::
     return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.x) + delta);
 }
 
+// The dense pass with 64-byte vectors for a target of one or two bytes that the searched bytes decide,
+// no two of whose matches can overlap, and a replacement as long as it: the matches of a block are a
+// mask, and the block is stored with the replacement's bytes blended in at the matches, so that the
+// number of matches costs nothing but the search.
+template <int N, bool TwoSearched>
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt,popcnt"))) std::size_t DenseBlendBlocks512(
+    const uchar* t, std::size_t n, const Plan& plan, std::string_view replacement, char* o, std::size_t room,
+    State& s) {
+    __m512i v1[N], v2[N];
+    for (int i = 0; i < N; ++i) {
+        v1[i] = _mm512_set1_epi8(static_cast<char>(plan.v1[i]));
+        v2[i] = _mm512_set1_epi8(static_cast<char>(plan.v2[i]));
+    }
+    const __m512i or1 = _mm512_set1_epi8(static_cast<char>(plan.or1));
+    const __m512i or2 = _mm512_set1_epi8(static_cast<char>(plan.or2));
+    const __m512i flip = _mm512_set1_epi8(0x20);
+    const __m512i leadFirst = _mm512_set1_epi8(static_cast<char>(0xA1));
+    const __m512i leadSpan = _mm512_set1_epi8(0x3B);
+    const std::size_t m = plan.m;  // 1 or 2
+    const __m512i first = _mm512_set1_epi8(replacement[0]);
+    const __m512i second = _mm512_set1_epi8(replacement[m - 1]);
+    std::size_t x = s.x;
+    const std::ptrdiff_t delta = s.delta;
+    std::size_t lastEnd = s.lastEnd;
+    std::size_t count = s.count;
+    auto any = [](__m512i b, const __m512i* v) __attribute__((always_inline, target("avx512f,avx512bw"))) {
+        __mmask64 e = _mm512_cmpeq_epi8_mask(b, v[0]);
+        for (int i = 1; i < N; ++i) e |= _mm512_cmpeq_epi8_mask(b, v[i]);
+        return e;
+    };
+    // Whether the byte before the block has a lead-byte value, and whether a match begins on it.
+    std::uint64_t prevLead = x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0;
+    std::uint64_t prevMatch = lastEnd > x ? 1 : 0;
+    while (x + 2 * kBlock + m <= n) {
+        if (static_cast<std::size_t>(static_cast<std::ptrdiff_t>(x) + delta) + 2 * kBlock > room) break;
+        const __m512i v = _mm512_loadu_si512(t + x);
+        std::uint64_t starts = any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k1), or1), v1);
+        if constexpr (TwoSearched)
+            starts &= any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k2), or2), v2);
+        // Flipping bit 5 turns the lead-byte values 0x81-0x9F and 0xE0-0xFC into one range, 0xA1-0xDC.
+        const std::uint64_t others = ~static_cast<std::uint64_t>(
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_xor_si512(v, flip), leadFirst), leadSpan));
+        // A candidate right after a byte without a lead-byte value is a character start. The others
+        // are settled from the run of lead-byte values before them.
+        const std::uint64_t afterLead = ~others << 1 | prevLead;
+        prevLead = ~others >> 63;
+        if (std::uint64_t unsure = starts & afterLead) {
+            starts &= ~unsure;
+            do {
+                const std::uint64_t j = _tzcnt_u64(unsure);
+                const std::uint64_t before = _bzhi_u64(others, static_cast<unsigned>(j));
+                // The last byte before the candidate without a lead-byte value is at 63 - lzcnt, so the
+                // run of lead-byte values after it is j + lzcnt - 64 long: a character start when even.
+                if (before ? ((j + _lzcnt_u64(before)) & 1) == 0 : StartAt(t, x + j, s))
+                    starts |= std::uint64_t{1} << j;
+                unsure &= unsure - 1;
+            } while (unsure);
+        }
+        // The second byte of a match that began on the last byte of the block before is not a start.
+        starts &= ~(prevMatch & (m - 1));
+        count += static_cast<std::size_t>(_mm_popcnt_u64(starts));
+        __m512i out = _mm512_mask_blend_epi8(starts, v, first);
+        if (m == 2) out = _mm512_mask_blend_epi8(starts << 1 | prevMatch, out, second);
+        _mm512_storeu_si512(o + x + delta, out);
+        // The end of the last match, without a branch on whether there is one.
+        std::uint64_t has = starts != 0;
+        asm("" : "+r"(has));
+        lastEnd += (x + 63 - _lzcnt_u64(starts) + m - lastEnd) & (0 - has);
+        prevMatch = starts >> 63;
+        x += kBlock;
+    }
+    // Block x has not been written: the next run starts there, or after a match that ran into it,
+    // whose last byte is written here.
+    s.x = std::max(x, lastEnd);
+    if (lastEnd > x) {
+        o[static_cast<std::ptrdiff_t>(x) + delta] = replacement[m - 1];
+        s.known = s.x;
+        s.knownTrail = false;
+    } else {
+        TrailAt(t, x, s);
+    }
+    s.lastEnd = lastEnd;
+    s.count = count;
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.x) + delta);
+}
+
 using BlockPass = std::size_t (*)(const uchar*, std::size_t, const Plan&, std::string_view, char*,
                                   std::size_t, State&);
 
@@ -764,6 +850,10 @@ struct Dense {
     static constexpr BlockPass Run = DenseBlocks<N, Two, false>;
 };
 template <int N, bool Two>
+struct DenseBlend512 {
+    static constexpr BlockPass Run = DenseBlendBlocks512<N, Two>;
+};
+template <int N, bool Two>
 struct DenseApart512 {
     static constexpr BlockPass Run = DenseApartBlocks512<N, Two>;
 };
@@ -780,7 +870,8 @@ BlockPass ChooseBlockPass(const Plan& plan, std::size_t replacementSize) {
     if (plan.searchDecides && replacementSize <= 32 && plan.dense) {
         if (replacementSize != plan.m) return ChooseOf<Dense>(plan);
         if (VectorLevel() < 2) return ChooseOf<DenseSameLength>(plan);
-        return plan.borderFree ? ChooseOf<DenseApart512>(plan) : ChooseOf<DenseSameLength512>(plan);
+        if (!plan.borderFree) return ChooseOf<DenseSameLength512>(plan);
+        return plan.m <= 2 ? ChooseOf<DenseBlend512>(plan) : ChooseOf<DenseApart512>(plan);
     }
     return ChooseOf<Sparse>(plan);
 }

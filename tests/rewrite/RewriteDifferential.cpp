@@ -188,19 +188,21 @@ protected:
 
 TEST_P(OnePairOverLongTexts, MatchesTheModel) {
     Random random(5);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         std::string text;
         const bool dense = random.OneIn(3);
         while (text.size() < 300 + random.Below(3000)) {
             if (random.OneIn(8))
                 text.append(1 + random.Below(150), random.OneIn(2) ? '\x95' : '\x81');
             else if (dense && random.OneIn(2))
-                text.append(1 + random.Below(4), random.OneIn(2) ? 'a' : 'A');
+                text +=
+                    random.OneIn(2) ? std::string(1 + random.Below(4), random.OneIn(2) ? 'a' : 'A') : "a{";
             else
                 text += random.Text(1 + random.Below(30));
         }
+        const std::vector<std::string> denseTargets = {"a", "aa", "A{", "{"};
         const std::string target =
-            dense && random.OneIn(2) ? std::string(1 + random.Below(2), 'a') : random.Target(text);
+            dense && random.OneIn(2) ? denseTargets[random.Below(denseTargets.size())] : random.Target(text);
         std::string replacement = random.Replacement();
         if (random.OneIn(4)) replacement = std::string(33 + random.Below(300), 'R');
         if (random.OneIn(3)) replacement = std::string(target.size(), 'S');
@@ -218,6 +220,29 @@ TEST_P(OnePairOverLongTexts, MatchesTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(VectorWidths, OnePairOverLongTexts, testing::Values(2, 1, 0));
+
+// Matches of two bytes packed so that one runs across every block edge, whatever the length of the
+// text, for each width of vectors.
+TEST(RewriteDifferential, MatchesAcrossBlockEdges) {
+    for (const int level : {2, 1, 0}) {
+        fastreplace::LimitVectors(level);
+        for (std::size_t pairs = 100; pairs < 260; ++pairs) {
+            std::string text = "x";
+            for (std::size_t i = 0; i < pairs; ++i) text += "a{";
+            for (const std::string& replacement :
+                 {std::string("S1"), std::string("#"), std::string("LONG")}) {
+                std::size_t expectedCount = 0;
+                const std::string expected =
+                    reference::ReplaceAllIgnoringCase(text, "A{", replacement, &expectedCount);
+                std::size_t count = 0;
+                ASSERT_EQ(ReplaceAllIgnoringCase(text, "A{", replacement, &count), expected)
+                    << "level " << level << " length " << text.size() << " replacement " << replacement;
+                ASSERT_EQ(count, expectedCount);
+            }
+        }
+    }
+    fastreplace::LimitVectors(2);
+}
 
 // Replacements far longer than their targets make the whole-text pass take more room several times
 // over, at any place, a match that runs into the next block included.
