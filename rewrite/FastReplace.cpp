@@ -319,13 +319,15 @@ __attribute__((target("avx2"))) std::size_t VectorBlocks(const uchar* t, std::si
         // Room for the block's bytes; each match makes sure of its own room below.
         if (lastEnd <= x && static_cast<std::size_t>(static_cast<std::ptrdiff_t>(x) + delta) + kBlock > room)
             break;
+        // Every load of the block comes before its stores: a load after a store to an address a
+        // multiple of 4 KB away waits for the store, and the output often lies so from the text.
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x + 32));
+        std::uint64_t cand = Candidates<N, TwoSearched>(t + x, plan, v1, v2);
         if (lastEnd <= x) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x + delta), a);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x + delta + 32), b);
         }
-        std::uint64_t cand = Candidates<N, TwoSearched>(t + x, plan, v1, v2);
         if (cand == 0) {
             x += kBlock;
             continue;
@@ -461,21 +463,21 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t DenseBlocks(const uch
     std::size_t stopAt = 0;  // where the next run starts, when it stops inside a block
     while (x + 2 * kBlock + m <= n) {
         if (settledAt(x, delta) + blockRoom + matchRoom > room) break;
+        // Every load of the block comes before its stores (see above).
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x + 32));
+        std::uint64_t starts = Candidates<N, TwoSearched>(t + x, plan, v1, v2);
+        const std::size_t relay = lastEnd > x ? lastEnd - m : x;
+        const __m256i relayText = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + relay));
         if (SameLength || lastEnd <= x) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x + delta), a);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x + delta + 32), b);
         }
         if (SameLength && lastEnd > x) {
             // The block's bytes went over the end of a replacement laid before it: lay it again.
-            const std::size_t p = lastEnd - m;
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(o + p + delta),
-                _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p)),
-                                   replacementVector, masks[1]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + relay + delta),
+                                _mm256_blendv_epi8(relayText, replacementVector, masks[1]));
         }
-        std::uint64_t starts = Candidates<N, TwoSearched>(t + x, plan, v1, v2);
         if (!borderFree && lastEnd > x) {
             const std::size_t inside = lastEnd - x;
             starts &= inside >= kBlock ? 0 : ~std::uint64_t{0} << inside;
@@ -770,8 +772,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt,popcnt"))) std::
     // Whether the byte before the block has a lead-byte value, and whether a match begins on it.
     std::uint64_t prevLead = x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0;
     std::uint64_t prevMatch = lastEnd > x ? 1 : 0;
-    while (x + 2 * kBlock + m <= n) {
-        if (static_cast<std::size_t>(static_cast<std::ptrdiff_t>(x) + delta) + 2 * kBlock > room) break;
+    // The output stays as far from the text as at the start, so its room is one more bound on x.
+    // Blocks start at x while x < end.
+    std::size_t end = n >= 2 * kBlock + m ? n - 2 * kBlock - m + 1 : 0;
+    const std::ptrdiff_t roomEnd =
+        static_cast<std::ptrdiff_t>(room) - delta - 2 * static_cast<std::ptrdiff_t>(kBlock) + 1;
+    end = std::min<std::size_t>(end, roomEnd > 0 ? static_cast<std::size_t>(roomEnd) : 0);
+    while (x < end) {
         const __m512i v = _mm512_loadu_si512(t + x);
         std::uint64_t starts = any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k1), or1), v1);
         if constexpr (TwoSearched)
@@ -795,21 +802,16 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt,popcnt"))) std::
                 unsure &= unsure - 1;
             } while (unsure);
         }
-        // The second byte of a match that began on the last byte of the block before is not a start.
-        starts &= ~(prevMatch & (m - 1));
         count += static_cast<std::size_t>(_mm_popcnt_u64(starts));
         __m512i out = _mm512_mask_blend_epi8(starts, v, first);
         if (m == 2) out = _mm512_mask_blend_epi8(starts << 1 | prevMatch, out, second);
         _mm512_storeu_si512(o + x + delta, out);
-        // The end of the last match, without a branch on whether there is one.
-        std::uint64_t has = starts != 0;
-        asm("" : "+r"(has));
-        lastEnd += (x + 63 - _lzcnt_u64(starts) + m - lastEnd) & (0 - has);
         prevMatch = starts >> 63;
         x += kBlock;
     }
     // Block x has not been written: the next run starts there, or after a match that ran into it,
-    // whose last byte is written here.
+    // whose last byte is written here. (No match can run further.)
+    if (prevMatch && m == 2) lastEnd = x + 1;
     s.x = std::max(x, lastEnd);
     if (lastEnd > x) {
         o[static_cast<std::ptrdiff_t>(x) + delta] = replacement[m - 1];
