@@ -294,7 +294,7 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t Candidates(c
 // for what comes next; nothing written after that place is needed then. Returns the number of output
 // bytes that are settled.
 template <int N, bool TwoSearched>
-__attribute__((target("avx2"))) std::size_t VectorBlocks(const uchar* t, std::size_t n, const Plan& plan,
+__attribute__((target("avx2,lzcnt"))) std::size_t VectorBlocks(const uchar* t, std::size_t n, const Plan& plan,
                                                          std::string_view replacement, char* o,
                                                          std::size_t room, State& s) {
     __m256i v1[kMaxValues + 1], v2[kMaxValues + 1];  // the values, then the bit to set first
@@ -340,7 +340,7 @@ __attribute__((target("avx2"))) std::size_t VectorBlocks(const uchar* t, std::si
         }
         s.x = x;
         bool carryOut = false;
-        const std::uint64_t trail = TrailBits(LeadValues(a, b), TrailAt(t, x, s), carryOut);
+        const std::uint64_t trail = TrailBits(LeadValues(a, b), !StartAt(t, x, s), carryOut);
         std::uint64_t starts = cand & ~trail;
         while (starts) {
             const auto j = static_cast<std::size_t>(__builtin_ctzll(starts));
