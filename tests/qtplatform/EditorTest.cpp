@@ -2,7 +2,6 @@
 #include <QFontInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QtTest>
@@ -35,14 +34,14 @@ std::string Sjis(const char* text) {
     return text;
 }
 
-// The formats the colouring put on a block, as (start, length, format).
-QList<QTextLayout::FormatRange> FormatsOf(const TEditor& editor, int blockNumber) {
-    return editor.document()->findBlockByNumber(blockNumber).layout()->formats();
+// The formats the colouring puts on a line as the editor draws it, as (start, length, format).
+QList<QTextLayout::FormatRange> FormatsOf(TEditor& editor, int line) {
+    return editor.LineFormats(static_cast<std::size_t>(line));
 }
 
-// The format covering a position of a block, or an empty one.
-QTextCharFormat FormatAt(const TEditor& editor, int blockNumber, int column) {
-    for (const QTextLayout::FormatRange& r : FormatsOf(editor, blockNumber))
+// The format covering a position of a line, or an empty one.
+QTextCharFormat FormatAt(TEditor& editor, int line, int column) {
+    for (const QTextLayout::FormatRange& r : FormatsOf(editor, line))
         if (column >= r.start && column < r.start + r.length) return r.format;
     return {};
 }
@@ -187,7 +186,7 @@ void EditorTest::fontIsJapaneseMonospace() {
     const QFontMetricsF metrics(editor.font());
     QCOMPARE(metrics.horizontalAdvance(QString::fromUtf8("あ")),
              2 * metrics.horizontalAdvance(QStringLiteral("a")));
-    QCOMPARE(editor.tabStopDistance(), 8 * metrics.horizontalAdvance(QStringLiteral("a")));
+    QCOMPARE(editor.TabStopDistance(), 8 * metrics.horizontalAdvance(QStringLiteral("a")));
 }
 
 void EditorTest::fountainColours_data() {
@@ -247,8 +246,8 @@ void EditorTest::colouringFollowsEdits() {
     editor.SetText("x\r\n<b>\r\n");
     editor.grab();
     QCOMPARE(FormatAt(editor, 1, 1).foreground().color(), QColor(0x80, 0x80, 0x00));
-    QTextCursor cursor(editor.document());
-    cursor.insertText("<!--");  // opens a comment over the following line
+    editor.SetCaretPosition(0);
+    editor.InsertText("<!--");  // opens a comment over the following line
     editor.grab();
     QCOMPARE(FormatAt(editor, 1, 1).foreground().color(), QColor(0xFF, 0x00, 0x00));
     editor.SetFountain(nullptr);
@@ -257,6 +256,7 @@ void EditorTest::colouringFollowsEdits() {
 }
 
 void EditorTest::tokenAtCaret_data() {
+    // Positions are byte offsets: a double-byte character takes two, a line break (CR LF) two.
     QTest::addColumn<std::string>("text");
     QTest::addColumn<int>("caret");
     QTest::addColumn<HtmlTokenKind>("kind");
@@ -266,13 +266,13 @@ void EditorTest::tokenAtCaret_data() {
                                  << Sjis("http://a.jp/x") << 3;
     QTest::newRow("web address in a tag")
         << Sjis("<a href=\"https://b.jp/\">") << 12 << HtmlTokenKind::Url << Sjis("https://b.jp/") << 9;
-    QTest::newRow("mail address") << Sjis("\x88\xB6\x90\xE6 a@b.co.jp") << 5 << HtmlTokenKind::Mail
-                                  << Sjis("a@b.co.jp") << 3;
+    QTest::newRow("mail address") << Sjis("\x88\xB6\x90\xE6 a@b.co.jp") << 7 << HtmlTokenKind::Mail
+                                  << Sjis("a@b.co.jp") << 5;
     QTest::newRow("ordinary word") << Sjis("one two") << 5 << HtmlTokenKind::Text << Sjis("two") << 4;
-    QTest::newRow("Japanese run") << Sjis("x \x93\xFA\x96\x7B") << 3 << HtmlTokenKind::Text
+    QTest::newRow("Japanese run") << Sjis("x \x93\xFA\x96\x7B") << 4 << HtmlTokenKind::Text
                                   << Sjis("\x93\xFA\x96\x7B") << 2;
     QTest::newRow("second line, after a comment")
-        << Sjis("<!--\r\nhttp://c.jp -->") << 7 << HtmlTokenKind::Comment << Sjis("http://c.jp -->") << 5;
+        << Sjis("<!--\r\nhttp://c.jp -->") << 8 << HtmlTokenKind::Comment << Sjis("http://c.jp -->") << 6;
 }
 
 void EditorTest::tokenAtCaret() {
@@ -285,9 +285,7 @@ void EditorTest::tokenAtCaret() {
     TEditor editor;
     editor.SetFountain(&fountain);
     editor.SetText(text);
-    QTextCursor cursor = editor.textCursor();
-    cursor.setPosition(caret);
-    editor.setTextCursor(cursor);
+    editor.SetCaretPosition(static_cast<std::size_t>(caret));
     const TEditorToken found = editor.TokenAtCaret();
     QCOMPARE(found.Kind, kind);
     QCOMPARE(found.Text, token);
@@ -299,11 +297,9 @@ void EditorTest::tokenAtCaret() {
 void EditorTest::selectTokenAtCaret() {
     TEditor editor;
     editor.SetText("one http://x.jp two");
-    QTextCursor cursor = editor.textCursor();
-    cursor.setPosition(7);
-    editor.setTextCursor(cursor);
+    editor.SetCaretPosition(7);
     editor.SelectTokenAtCaret();
-    QCOMPARE(editor.textCursor().selectedText(), QString("http://x.jp"));
+    QCOMPARE(editor.SelectedText(), std::string("http://x.jp"));
 }
 
 void EditorTest::lineNumberClickSelectsRow() {
@@ -312,15 +308,15 @@ void EditorTest::lineNumberClickSelectsRow() {
     editor.SetText("first\r\nsecond\r\nthird");
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    const QTextBlock second = editor.document()->findBlockByNumber(1);
-    const int y = editor.cursorRect(QTextCursor(second)).center().y();
+    const std::size_t second = editor.LineStart(1);
+    const int y = editor.CaretRect(second).center().y();
     const QPoint inEditor =
         editor.viewport()->mapTo(&editor, QPoint(0, y)) - QPoint(editor.TextAreaLeft() - 2, 0);
     QWidget* bar = editor.childAt(inEditor);
     QVERIFY(bar && bar != editor.viewport());
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(&editor, inEditor));
-    QCOMPARE(editor.textCursor().selectionStart(), second.position());
-    QCOMPARE(editor.textCursor().selectionEnd(), second.next().position());
+    QCOMPARE(editor.SelectionStart(), second);
+    QCOMPARE(editor.SelectionEnd(), editor.LineStart(2));
 }
 
 void EditorTest::wrapByteIsClamped_data() {
@@ -355,11 +351,12 @@ void EditorTest::wordWrapUsesWrapColumn() {
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     editor.grab();
-    const QTextLayout* ascii = editor.document()->findBlockByNumber(0).layout();
-    QCOMPARE(ascii->lineCount(), 3);
-    QCOMPARE(ascii->lineAt(0).textLength(), 20);
-    const QTextLayout* mixed = editor.document()->findBlockByNumber(1).layout();
-    QCOMPARE(mixed->lineAt(0).textLength(), 10);  // "a" and nine wide characters; the tenth would be split
+    const std::vector<std::size_t> ascii = editor.RowStarts(0);
+    QCOMPARE(ascii.size(), std::size_t{3});
+    QCOMPARE(ascii[1], std::size_t{20});
+    const std::vector<std::size_t> mixed = editor.RowStarts(1);
+    // "a" and nine wide characters (19 bytes); the tenth would be split.
+    QCOMPARE(mixed[1], std::size_t{19});
 }
 
 void EditorTest::columnWidthNeedsWindow() {
@@ -398,7 +395,7 @@ void EditorTest::topRowIsClamped() {
     QCOMPARE(editor.TopRow(), 0);
     editor.SetTopRow(10);
     QCOMPARE(editor.TopRow(), 10);
-    QCOMPARE(editor.cursorForPosition(QPoint(0, 0)).blockNumber(), 10);
+    QCOMPARE(editor.LineOf(editor.PositionAt(QPoint(0, 0))), std::size_t{10});
     editor.SetTopRow(-3);
     QCOMPARE(editor.TopRow(), 0);
     editor.SetTopRow(1000);
@@ -437,13 +434,11 @@ void EditorTest::doubleClickHandlerSeesClickedPlace() {
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     TEditorToken seen;
     editor.OnDblClick = [&](TEditor& sender) { seen = sender.TokenAtCaret(); };
-    QTextCursor at(editor.document());
-    at.setPosition(9);
-    const QPoint point = editor.cursorRect(at).center();
+    const QPoint point = editor.CaretRect(9).center();
     QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, point);
     QCOMPARE(seen.Kind, HtmlTokenKind::Url);
     QCOMPARE(seen.Text, std::string("http://a.jp/"));
-    QVERIFY(!editor.textCursor().hasSelection());
+    QVERIFY(!editor.HasSelection());
 }
 
 void EditorTest::resizeHandlerRuns() {
@@ -462,7 +457,7 @@ void EditorTest::resizeHandlerRuns() {
 void EditorTest::returnKeepsIndent() {
     TEditor editor;
     editor.SetText("\t  abc");
-    editor.moveCursor(QTextCursor::End);
+    editor.MoveCaret(TCaretMove::TextEnd);
     QTest::keyClick(&editor, Qt::Key_Return);
     QTest::keyClicks(&editor, "x");
     QCOMPARE(editor.GetText(), std::string("\t  abc\r\n\t  x"));
@@ -473,17 +468,15 @@ void EditorTest::returnKeepsIndent() {
 void EditorTest::backspaceUnindents() {
     TEditor editor;
     editor.SetText("a\r\n    b\r\n        c");
-    QTextCursor cursor(editor.document()->findBlockByNumber(2));
-    cursor.setPosition(cursor.position() + 8);
-    editor.setTextCursor(cursor);
+    editor.SetCaretPosition(editor.LineStart(2) + 8);
     QTest::keyClick(&editor, Qt::Key_Backspace);
     QCOMPARE(editor.GetText(), std::string("a\r\n    b\r\n    c"));
     QTest::keyClick(&editor, Qt::Key_Backspace);
     QCOMPARE(editor.GetText(), std::string("a\r\n    b\r\nc"));
     QTest::keyClick(&editor, Qt::Key_Backspace);  // at the line's start: joins the lines as usual
     QCOMPARE(editor.GetText(), std::string("a\r\n    bc"));
-    editor.undo();
-    editor.undo();
+    editor.Undo();
+    editor.Undo();
     QCOMPARE(editor.GetText(), std::string("a\r\n    b\r\n    c"));
 }
 
@@ -498,7 +491,7 @@ void EditorTest::pastedSeparatorsEndLines() {
     TEditor editor;
     QApplication::clipboard()->setText(QString(u'a') + QChar::LineSeparator + u'b' +
                                        QChar::ParagraphSeparator + u'c');
-    editor.paste();
+    editor.Paste();
     QCOMPARE(editor.GetText(), std::string("a\r\nb\r\nc"));
 }
 
