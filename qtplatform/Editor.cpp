@@ -727,7 +727,7 @@ void TEditor::MoveCaret(TCaretMove move, bool keepAnchor) {
             const long long target = std::clamp(row + step, 0LL, static_cast<long long>(RowCountTotal()) - 1);
             if (move == TCaretMove::PageUp || move == TCaretMove::PageDown)
                 verticalScrollBar()->setValue(TopRow() + static_cast<int>(target - row));
-            pos = PositionAtRowColumn(static_cast<std::size_t>(target), FPreferredColumn + 0.5);
+            pos = PositionAtRowColumn(static_cast<std::size_t>(target), FPreferredColumn);
             break;
         }
         case TCaretMove::RowStart:

@@ -13,6 +13,7 @@
 
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(HtmlTokenKind)
+Q_DECLARE_METATYPE(std::size_t)
 
 namespace {
 
@@ -85,6 +86,18 @@ private slots:
     void backspaceUnindents();
     void afterEditorColour();
     void pastedSeparatorsEndLines();
+    void editingKeys_data();
+    void editingKeys();
+    void typingIsOneUndoStep();
+    void undoKeepsSixtyFourSteps();
+    void modifiedFlag();
+    void copyCutAndPaste();
+    void inputMethodCommitsText();
+    void mouseDragSelects();
+    void wrapRowsFollowEdits();
+    void topRowCountsDisplayRows();
+    void largeTextColoursOnlyWhatIsDrawn();
+    void colouringAfterAnEditFarAbove();
 };
 
 void EditorTest::singleBytesRoundTrip() {
@@ -493,6 +506,291 @@ void EditorTest::pastedSeparatorsEndLines() {
                                        QChar::ParagraphSeparator + u'c');
     editor.Paste();
     QCOMPARE(editor.GetText(), std::string("a\r\nb\r\nc"));
+}
+
+void EditorTest::editingKeys_data() {
+    // Positions are byte offsets; a double-byte character takes two, a line break (CR LF) two.
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<std::string>("result");
+    QTest::addColumn<int>("caretAfter");
+    auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> list) {
+        QTestEventList events;
+        for (const auto& [key, modifiers] : list) events.addKeyClick(key, modifiers);
+        return events;
+    };
+    auto typed = [](QTestEventList events, const char* text) {
+        events.addKeyClicks(QString::fromLatin1(text));
+        return events;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    QTest::newRow("right steps over a double-byte character") << Sjis(
+                                                                     "a\x82\xA0"
+                                                                     "b")
+                                                              << 1 << keys({{Qt::Key_Right, none}})
+                                                              << Sjis(
+                                                                     "a\x82\xA0"
+                                                                     "b")
+                                                              << 3;
+    QTest::newRow("left from a line start goes before the line break")
+        << Sjis("ab\r\ncd") << 4 << keys({{Qt::Key_Left, none}}) << Sjis("ab\r\ncd") << 2;
+    QTest::newRow("backspace takes a whole double-byte character")
+        << Sjis(
+               "a\x82\xA0"
+               "b")
+        << 3 << keys({{Qt::Key_Backspace, none}}) << Sjis("ab") << 1;
+    QTest::newRow("delete takes a whole double-byte character")
+        << Sjis(
+               "\x82\xA0"
+               "b")
+        << 0 << keys({{Qt::Key_Delete, none}}) << Sjis("b") << 0;
+    QTest::newRow("delete at a line end joins the lines")
+        << Sjis("ab\r\ncd") << 2 << keys({{Qt::Key_Delete, none}}) << Sjis("abcd") << 2;
+    QTest::newRow("backspace at a line start joins the lines")
+        << Sjis("ab\r\ncd") << 4 << keys({{Qt::Key_Backspace, none}}) << Sjis("abcd") << 2;
+    QTest::newRow("typing replaces the selection")
+        << Sjis("one two") << 4 << typed(keys({{Qt::Key_End, Qt::ShiftModifier}}), "2") << Sjis("one 2") << 5;
+    QTest::newRow("shift+left selects, backspace deletes the selection")
+        << Sjis("abc") << 3
+        << keys({{Qt::Key_Left, Qt::ShiftModifier},
+                 {Qt::Key_Left, Qt::ShiftModifier},
+                 {Qt::Key_Backspace, none}})
+        << Sjis("a") << 1;
+    QTest::newRow("tab is typed into the text")
+        << Sjis("ab") << 1 << keys({{Qt::Key_Tab, none}}) << Sjis("a\tb") << 2;
+    QTest::newRow("end") << Sjis("  abc\r\nx") << 3 << keys({{Qt::Key_End, none}}) << Sjis("  abc\r\nx") << 5;
+    QTest::newRow("home") << Sjis("x\r\n  abc") << 6 << keys({{Qt::Key_Home, none}}) << Sjis("x\r\n  abc")
+                          << 3;
+    QTest::newRow("ctrl+end") << Sjis("a\r\nb\r\nc") << 0 << keys({{Qt::Key_End, Qt::ControlModifier}})
+                              << Sjis("a\r\nb\r\nc") << 7;
+    QTest::newRow("ctrl+home") << Sjis("a\r\nb\r\nc") << 6 << keys({{Qt::Key_Home, Qt::ControlModifier}})
+                               << Sjis("a\r\nb\r\nc") << 0;
+    QTest::newRow("down keeps the column over a short line")
+        << Sjis("abcd\r\nx\r\nabcd") << 3 << keys({{Qt::Key_Down, none}, {Qt::Key_Down, none}})
+        << Sjis("abcd\r\nx\r\nabcd") << 12;
+    QTest::newRow("down counts columns, not bytes")
+        << Sjis("\x82\xA0\x82\xA0x\r\nabcdef") << 4 << keys({{Qt::Key_Down, none}})
+        << Sjis("\x82\xA0\x82\xA0x\r\nabcdef") << 11;
+    QTest::newRow("up on the first line stays on it")
+        << Sjis("ab") << 1 << keys({{Qt::Key_Up, none}}) << Sjis("ab") << 1;
+    QTest::newRow("ctrl+right moves by words")
+        << Sjis("one two") << 0 << keys({{Qt::Key_Right, Qt::ControlModifier}}) << Sjis("one two") << 4;
+    QTest::newRow("ctrl+left moves by words")
+        << Sjis("one two") << 7 << keys({{Qt::Key_Left, Qt::ControlModifier}}) << Sjis("one two") << 4;
+    QTest::newRow("select all and type")
+        << Sjis("abc\r\ndef") << 2 << typed(keys({{Qt::Key_A, Qt::ControlModifier}}), "x") << Sjis("x") << 1;
+    QTest::newRow("return keeps an ideographic-space indent") << Sjis(
+                                                                     "\x81\x40"
+                                                                     "a")
+                                                              << 3 << keys({{Qt::Key_Return, none}})
+                                                              << Sjis(
+                                                                     "\x81\x40"
+                                                                     "a\r\n\x81\x40")
+                                                              << 7;
+    QTest::newRow("return inside the indent keeps only the part before the caret")
+        << Sjis("    a") << 2 << keys({{Qt::Key_Return, none}}) << Sjis("  \r\n    a") << 6;
+    QTest::newRow("ctrl+z undoes, ctrl+y redoes")
+        << Sjis("ab") << 2
+        << keys({{Qt::Key_X, none}, {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier}})
+        << Sjis("ab") << 2;
+}
+
+void EditorTest::editingKeys() {
+    QFETCH(std::string, text);
+    QFETCH(int, caret);
+    QFETCH(QTestEventList, keys);
+    QFETCH(std::string, result);
+    QFETCH(int, caretAfter);
+    TEditor editor;
+    editor.resize(400, 200);
+    editor.SetText(text);
+    editor.SetCaretPosition(static_cast<std::size_t>(caret));
+    keys.simulate(&editor);
+    QCOMPARE(editor.GetText(), result);
+    QCOMPARE(editor.CaretPosition(), static_cast<std::size_t>(caretAfter));
+}
+
+void EditorTest::typingIsOneUndoStep() {
+    TEditor editor;
+    editor.SetText("x");
+    editor.MoveCaret(TCaretMove::TextEnd);
+    QTest::keyClicks(&editor, "abc");
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, "d");
+    QCOMPARE(editor.GetText(), std::string("xabc\r\nd"));
+    editor.Undo();
+    QCOMPARE(editor.GetText(), std::string("xabc\r\n"));
+    editor.Undo();
+    QCOMPARE(editor.GetText(), std::string("xabc"));
+    QCOMPARE(editor.CaretPosition(), std::size_t{4});
+    editor.Undo();
+    QCOMPARE(editor.GetText(), std::string("x"));
+    QCOMPARE(editor.CaretPosition(), std::size_t{1});
+    QVERIFY(!editor.CanUndo());
+    editor.Redo();
+    QCOMPARE(editor.GetText(), std::string("xabc"));
+}
+
+void EditorTest::undoKeepsSixtyFourSteps() {
+    TEditor editor;
+    editor.SetText({});
+    for (int i = 0; i < TEditor::kUndoLimit + 6; ++i) {
+        editor.SetCaretPosition(0);  // a caret move ends a typing step
+        QTest::keyClick(&editor, Qt::Key_A);
+    }
+    int undone = 0;
+    for (; editor.CanUndo(); ++undone) editor.Undo();
+    QVERIFY(undone >= TEditor::kUndoLimit);
+    QCOMPARE(editor.GetText(), std::string(TEditor::kUndoLimit + 6 - undone, 'a'));
+}
+
+void EditorTest::modifiedFlag() {
+    TEditor editor;
+    editor.SetText("a");
+    QVERIFY(!editor.Modified());
+    QTest::keyClicks(&editor, "b");
+    QVERIFY(editor.Modified());
+    editor.Undo();
+    QVERIFY(!editor.Modified());
+    editor.Redo();
+    QVERIFY(editor.Modified());
+    editor.SetText("c");
+    QVERIFY(!editor.Modified());
+    QVERIFY(!editor.CanUndo());
+}
+
+void EditorTest::copyCutAndPaste() {
+    TEditor editor;
+    editor.SetText("one\r\ntwo");
+    editor.SetSelection(1, 6);
+    editor.Copy();
+    QCOMPARE(QApplication::clipboard()->text(), QString("ne\r\nt"));
+    editor.Cut();
+    QCOMPARE(editor.GetText(), std::string("owo"));
+    QCOMPARE(editor.CaretPosition(), std::size_t{1});
+    QApplication::clipboard()->setText(QString::fromUtf8("a\rb\nc\r\n日本"));
+    editor.MoveCaret(TCaretMove::TextEnd);
+    editor.Paste();
+    QCOMPARE(editor.GetText(), std::string("owoa\r\nb\r\nc\r\n\x93\xfa\x96\x7b"));
+    editor.Undo();
+    QCOMPARE(editor.GetText(), std::string("owo"));
+}
+
+void EditorTest::inputMethodCommitsText() {
+    TEditor editor;
+    editor.SetText("ab");
+    editor.SetCaretPosition(1);
+    QVERIFY(static_cast<QWidget&>(editor).inputMethodQuery(Qt::ImEnabled).toBool());
+    QInputMethodEvent composing(QString::fromUtf8("にほん"), {});
+    QApplication::sendEvent(&editor, &composing);
+    QCOMPARE(editor.GetText(), std::string("ab"));  // nothing is in the text while it is composed
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("日本"));
+    QApplication::sendEvent(&editor, &commit);
+    QCOMPARE(editor.GetText(), std::string("a\x93\xfa\x96\x7b"
+                                           "b"));
+    QCOMPARE(editor.CaretPosition(), std::size_t{5});
+}
+
+void EditorTest::mouseDragSelects() {
+    TEditor editor;
+    editor.resize(400, 200);
+    editor.SetText("hello world\r\nsecond");
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QWidget* view = editor.viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, editor.CaretRect(0).center());
+    const QPoint to = editor.CaretRect(5).center();
+    QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    QCOMPARE(editor.SelectedText(), std::string("hello"));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, editor.CaretRect(15).center());
+    QCOMPARE(editor.SelectedText(), std::string("hello world\r\nse"));
+}
+
+void EditorTest::wrapRowsFollowEdits() {
+    TEditor editor;
+    editor.resize(600, 300);
+    editor.SetText("0123456789\r\n0123456789\r\n0123456789");
+    editor.SetWrapByte(20);
+    editor.SetWordWrap(true);
+    QCOMPARE(editor.RowCount(), 3);
+    editor.SetCaretPosition(editor.LineStart(1));
+    editor.InsertText(std::string(40, 'x'));  // the line is 50 columns now: three rows
+    QCOMPARE(editor.RowCount(), 5);
+    editor.InsertText("\r\n" + std::string(30, 'z'));  // two lines of 40 columns: two rows each
+    QCOMPARE(editor.RowCount(), 6);
+    editor.Undo();
+    QCOMPARE(editor.RowCount(), 5);
+    editor.Undo();
+    QCOMPARE(editor.RowCount(), 3);
+    editor.SetWordWrap(false);
+    editor.InsertText(std::string(40, 'x'));
+    QCOMPARE(editor.RowCount(), 3);
+}
+
+void EditorTest::topRowCountsDisplayRows() {
+    TEditor editor;
+    editor.resize(400, 200);
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += std::string(50, 'a') + "\r\n";
+    editor.SetText(text);
+    editor.SetWrapByte(20);
+    editor.SetWordWrap(true);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QCOMPARE(editor.RowCount(), 301);  // three rows a line, and the empty last line
+    editor.SetTopRow(8);               // the third row of the third line
+    QCOMPARE(editor.TopRow(), 8);
+    QCOMPARE(editor.PositionAt(QPoint(0, 0)), editor.LineStart(2) + 40);
+    // Byte 25 of the fourth line is on its second row (row 10), two rows below the top, in column 5.
+    const QRect caret = editor.CaretRect(editor.LineStart(3) + 25);
+    QCOMPARE(caret.top(), 2 * caret.height());
+    QCOMPARE(caret.left(), editor.CaretRect(editor.LineStart(3) + 5).left());
+}
+
+void EditorTest::largeTextColoursOnlyWhatIsDrawn() {
+    THTMLFountain fountain;
+    TEditor editor;
+    editor.SetFountain(&fountain);
+    editor.resize(400, 300);
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "<p>line</p>\r\n";
+    editor.SetText(text);
+    QCOMPARE(editor.LineCount(), std::size_t{200001});
+    editor.grab();
+    QVERIFY2(editor.KnownStateLines() < 100, qPrintable(QString::number(editor.KnownStateLines())));
+    editor.SetTopRow(150000);
+    editor.grab();
+    QVERIFY(editor.KnownStateLines() >= 150000);
+    QVERIFY(editor.KnownStateLines() < 150100);
+    QCOMPARE(FormatAt(editor, 150001, 0).foreground().color(), QColor(0x80, 0x00, 0x80));
+    QCOMPARE(editor.GetText(), text);
+}
+
+void EditorTest::colouringAfterAnEditFarAbove() {
+    THTMLFountain fountain;
+    TEditor editor;
+    editor.SetFountain(&fountain);
+    editor.resize(400, 300);
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "<b>x</b>\r\n";
+    editor.SetText(text);
+    editor.SetTopRow(940);
+    editor.grab();
+    const QColor olive(0x80, 0x80, 0x00), red(0xFF, 0x00, 0x00);
+    QCOMPARE(FormatAt(editor, 950, 1).foreground().color(), olive);
+    editor.SetCaretPosition(0);
+    editor.InsertText("<!--");  // everything after it is a comment now
+    QCOMPARE(FormatAt(editor, 950, 1).foreground().color(), red);
+    editor.Undo();
+    QCOMPARE(FormatAt(editor, 950, 1).foreground().color(), olive);
+    editor.SetCaretPosition(editor.LineStart(10));
+    editor.InsertText("x");  // changes no state: the states below are taken up again
+    QCOMPARE(FormatAt(editor, 950, 1).foreground().color(), olive);
 }
 
 QTEST_MAIN(EditorTest)
