@@ -181,6 +181,14 @@ TEditor::TEditor(QWidget* parent)
         FCaretShown = !FCaretShown;
         viewport()->update(CaretRect(FCaret).adjusted(-2, 0, 2, 0));
     });
+    FDragScroll.setInterval(50);
+    connect(&FDragScroll, &QTimer::timeout, this, [this] {
+        if (FSelecting) {
+            DragSelectionTo(FDragPoint);
+        } else {
+            FDragScroll.stop();
+        }
+    });
     SetScrollBars(TScrollStyle::ssBoth);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, FGutter, qOverload<>(&QWidget::update));
     ApplyFontSpacing();
@@ -1057,19 +1065,30 @@ void TEditor::mousePressEvent(QMouseEvent* event) {
 
 void TEditor::mouseMoveEvent(QMouseEvent* event) {
     if (!FSelecting || !(event->buttons() & Qt::LeftButton)) return;
-    const QPoint at = event->position().toPoint();
-    // Dragging past the top or the bottom scrolls a row at a time.
-    if (at.y() < 0) verticalScrollBar()->setValue(TopRow() - 1);
-    if (at.y() >= viewport()->height()) verticalScrollBar()->setValue(TopRow() + 1);
-    const QPoint inside(at.x(), std::clamp(at.y(), 0, std::max(0, viewport()->height() - 1)));
-    FCaret = PositionAt(inside);
-    FPreferredColumn = -1;
-    CaretChanged();
+    FDragPoint = event->position().toPoint();
+    const bool outside = FDragPoint.y() < 0 || FDragPoint.y() >= viewport()->height();
+    if (outside && !FDragScroll.isActive()) {
+        FDragScroll.start();
+    } else if (!outside) {
+        FDragScroll.stop();
+    }
+    DragSelectionTo(FDragPoint);
     event->accept();
+}
+
+void TEditor::DragSelectionTo(QPoint point) {
+    // Past the top or the bottom, the text scrolls a row at a time.
+    if (point.y() < 0) verticalScrollBar()->setValue(TopRow() - 1);
+    if (point.y() >= viewport()->height()) verticalScrollBar()->setValue(TopRow() + 1);
+    // The caret stays on a row that is wholly shown, so that placing it scrolls no further.
+    const QPoint inside(point.x(), std::clamp(point.y(), 0, VisibleRows() * LineHeight() - 1));
+    FCaret = PositionAt(inside);
+    CaretChanged();
 }
 
 void TEditor::mouseReleaseEvent(QMouseEvent* event) {
     FSelecting = false;
+    FDragScroll.stop();
     event->accept();
 }
 

@@ -265,7 +265,7 @@ private:
     void ComputeStatesInIdleTime();
     void OnFountainChanged();
     void PaintLines(QPainter& painter, const QRect& area);
-    void StartSelectionScroll();
+    void DragSelectionTo(QPoint point);
 
     EditorBuffer FBuffer;
     std::size_t FCaret = 0;
@@ -285,6 +285,8 @@ private:
     QTimer FBlink;
     bool FCaretShown = true;
     bool FSelecting = false;
+    QTimer FDragScroll;  // scrolls while a selection is dragged past the top or the bottom
+    QPoint FDragPoint;
     QString FPreedit;
     EditorGutter* FGutter;
     EditorRuler* FRuler;

@@ -709,6 +709,20 @@ void EditorTest::mouseDragSelects() {
     QCOMPARE(editor.SelectedText(), std::string("hello"));
     QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, editor.CaretRect(15).center());
     QCOMPARE(editor.SelectedText(), std::string("hello world\r\nse"));
+
+    // Dragging past the bottom scrolls and selects on.
+    std::string lines;
+    for (int i = 0; i < 100; ++i) lines += "line\r\n";
+    editor.SetText(lines);
+    QTest::mousePress(view, Qt::LeftButton, {}, editor.CaretRect(0).center());
+    const QPoint below(10, view->height() + 10);
+    QMouseEvent past(QEvent::MouseMove, below, view->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &past);
+    QCOMPARE(editor.TopRow(), 1);
+    QCOMPARE(editor.SelectionStart(), std::size_t{0});
+    QVERIFY(editor.LineOf(editor.SelectionEnd()) >= 5);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, below);
 }
 
 void EditorTest::wrapRowsFollowEdits() {
