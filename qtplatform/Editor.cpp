@@ -901,7 +901,10 @@ bool TEditor::HandleEditKey(QKeyEvent* event) {
         Paste();
     } else if (event->matches(QKeySequence::Undo)) {
         Undo();
-    } else if (event->matches(QKeySequence::Redo)) {
+    } else if (event->matches(QKeySequence::Redo) ||
+               (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier) ||
+               (event->key() == Qt::Key_Z &&
+                event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
         Redo();
     } else if (event->matches(QKeySequence::SelectAll)) {
         SelectAll();
@@ -1148,6 +1151,7 @@ bool TEditor::event(QEvent* event) {
         if (typed || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
             key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Undo) ||
             key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll) ||
+            (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier) ||
             key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Home ||
             key->key() == Qt::Key_End) {
             event->accept();

@@ -590,10 +590,20 @@ void EditorTest::editingKeys_data() {
                                                               << 7;
     QTest::newRow("return inside the indent keeps only the part before the caret")
         << Sjis("    a") << 2 << keys({{Qt::Key_Return, none}}) << Sjis("  \r\n    a") << 6;
-    QTest::newRow("ctrl+z undoes, ctrl+y redoes")
+    QTest::newRow("ctrl+z undoes the typing")
         << Sjis("ab") << 2
         << keys({{Qt::Key_X, none}, {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier}})
         << Sjis("ab") << 2;
+    QTest::newRow("ctrl+y redoes") << Sjis("ab") << 2
+                                   << keys({{Qt::Key_X, none},
+                                            {Qt::Key_Z, Qt::ControlModifier},
+                                            {Qt::Key_Y, Qt::ControlModifier}})
+                                   << Sjis("abx") << 3;
+    QTest::newRow("ctrl+shift+z redoes") << Sjis("ab") << 2
+                                         << keys({{Qt::Key_X, none},
+                                                  {Qt::Key_Z, Qt::ControlModifier},
+                                                  {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}})
+                                         << Sjis("abx") << 3;
 }
 
 void EditorTest::editingKeys() {
