@@ -146,7 +146,7 @@ public:
     int TopRow() const;
     // Makes a display row the top row, clamped to 0 and the number of display rows.
     void SetTopRow(int row);
-    // The number of display rows (lines; wrapped lines count once per row once laid out).
+    // The number of display rows: one a line, and with word wrap one for every row of a wrapped line.
     int RowCount() const;
     // Undo steps the editor promises to keep.
     static constexpr int kUndoLimit = 64;
