@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -100,6 +102,8 @@ constexpr int kGaugeRange = 10;
 constexpr int kLeftbarDigits = 3;
 constexpr int kUnindentSearchLines = 1000;
 constexpr char kIdeographicSpace[] = "\x81\x40";
+// Dragged text carries its CP932 bytes too, so that a drop within the program keeps every byte.
+constexpr char kCp932Mime[] = "application/x-kotobane-cp932";
 
 // The decoded text of a line, for the colouring's states: the whole line at once.
 std::u16string DecodeLine(std::string_view line) {
@@ -169,6 +173,7 @@ TEditor::TEditor(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAcceptDrops(true);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_KeyCompression, false);
     FBuffer.SetUndoLimit(kUndoLimit);
@@ -1061,12 +1066,40 @@ void TEditor::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    SetCaretPosition(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
-    FSelecting = true;
+    const QPoint at = event->position().toPoint();
+    const std::size_t pos = PositionAt(at);
     event->accept();
+    if (HasSelection() && !(event->modifiers() & Qt::ShiftModifier) && pos > SelectionStart() &&
+        pos < SelectionEnd()) {
+        // On the selection: a drag moves it; a click without a drag puts the caret there.
+        FDragCandidate = true;
+        FPressPoint = at;
+        return;
+    }
+    SetCaretPosition(pos, event->modifiers() & Qt::ShiftModifier);
+    FSelecting = true;
 }
 
 void TEditor::mouseMoveEvent(QMouseEvent* event) {
+    if (FDragCandidate && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - FPressPoint).manhattanLength() < QApplication::startDragDistance())
+            return;
+        FDragCandidate = false;
+        const std::string bytes = SelectedText();
+        auto* data = new QMimeData;
+        data->setText(ToQString(Cp932ToUnicode(bytes)));
+        data->setData(QString::fromLatin1(kCp932Mime),
+                      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        FMovedByDrop = false;
+        const Qt::DropAction done = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+        // Moved into another place: the text leaves this one, unless it moved within this editor.
+        if (done == Qt::MoveAction && !FMovedByDrop && drag->target() != viewport()) InsertText({});
+        FMovedByDrop = false;
+        event->accept();
+        return;
+    }
     if (!FSelecting || !(event->buttons() & Qt::LeftButton)) return;
     FDragPoint = event->position().toPoint();
     const bool outside = FDragPoint.y() < 0 || FDragPoint.y() >= viewport()->height();
@@ -1090,6 +1123,10 @@ void TEditor::DragSelectionTo(QPoint point) {
 }
 
 void TEditor::mouseReleaseEvent(QMouseEvent* event) {
+    if (FDragCandidate) {
+        FDragCandidate = false;
+        SetCaretPosition(PositionAt(event->position().toPoint()));
+    }
     FSelecting = false;
     FDragScroll.stop();
     event->accept();
@@ -1108,6 +1145,89 @@ void TEditor::mouseDoubleClickEvent(QMouseEvent* event) {
     } else {
         SelectTokenAtCaret();
     }
+}
+
+void TEditor::MoveSelectionTo(std::size_t pos) {
+    pos = FBuffer.CharStartAtOrBefore(pos);
+    const std::size_t start = SelectionStart();
+    const std::size_t end = SelectionEnd();
+    if (start == end || (pos >= start && pos <= end)) return;
+    const std::string bytes = SelectedText();
+    // Two undo steps: the text put in and the text taken out, the later place first, so that neither
+    // edit moves the other's place.
+    if (pos > end) {
+        EditRange(pos, pos, bytes);
+        FCaret = FAnchor = start;
+        EditRange(start, end, {});
+        SetSelection(pos - bytes.size(), pos);
+    } else {
+        FCaret = FAnchor = pos;
+        EditRange(start, end, {});
+        EditRange(pos, pos, bytes);
+        SetSelection(pos, pos + bytes.size());
+    }
+}
+
+bool TEditor::TakesDrop(const QMimeData* data) const {
+    // Text only: dropped files go on to the window, which opens them.
+    return data->hasFormat(QString::fromLatin1(kCp932Mime)) || (data->hasText() && !data->hasUrls());
+}
+
+void TEditor::dragEnterEvent(QDragEnterEvent* event) {
+    if (!TakesDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void TEditor::dragMoveEvent(QDragMoveEvent* event) {
+    if (!TakesDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    FDropCaret = PositionAt(event->position().toPoint());
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void TEditor::dragLeaveEvent(QDragLeaveEvent* event) {
+    FDropCaret = SIZE_MAX;
+    viewport()->update();
+    event->accept();
+}
+
+void TEditor::dropEvent(QDropEvent* event) {
+    FDropCaret = SIZE_MAX;
+    viewport()->update();
+    const QMimeData* data = event->mimeData();
+    if (!TakesDrop(data)) {
+        event->ignore();
+        return;
+    }
+    const std::size_t pos = PositionAt(event->position().toPoint());
+    if (event->source() == this && event->dropAction() == Qt::MoveAction) {
+        MoveSelectionTo(pos);
+        FMovedByDrop = true;
+    } else {
+        std::string bytes;
+        if (data->hasFormat(QString::fromLatin1(kCp932Mime))) {
+            const QByteArray raw = data->data(QString::fromLatin1(kCp932Mime));
+            bytes.assign(raw.constData(), static_cast<std::size_t>(raw.size()));
+        } else {
+            const QString text = data->text();
+            std::u16string units(reinterpret_cast<const char16_t*>(text.utf16()),
+                                 static_cast<std::size_t>(text.size()));
+            for (char16_t& u : units)
+                if (u == 0x2028 || u == 0x2029) u = u'\n';
+            bytes = Cp932FromUnicode(units);
+        }
+        FCaret = FAnchor = FBuffer.CharStartAtOrBefore(pos);
+        InsertText(bytes);
+        SetSelection(FCaret - EditorBuffer::NormalisedLineBreaks(bytes).size(), FCaret);
+    }
+    setFocus(Qt::OtherFocusReason);
+    event->acceptProposedAction();
 }
 
 void TEditor::wheelEvent(QWheelEvent* event) {
@@ -1369,6 +1489,7 @@ void TEditor::PaintLines(QPainter& painter, const QRect& area) {
     } else if (hasFocus() && FCaretShown) {
         painter.fillRect(caret, textColour);
     }
+    if (FDropCaret != SIZE_MAX) painter.fillRect(CaretRect(FDropCaret), textColour);
 }
 
 void TEditor::PaintGutter(QPaintEvent* event) {

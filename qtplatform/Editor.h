@@ -16,6 +16,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -168,6 +169,9 @@ public:
     std::string SelectedText() const;
     void MoveCaret(TCaretMove move, bool keepAnchor = false);
     void SelectAll();
+    // Moves the selected text to a position outside it, as dragging the selection there does, and
+    // selects it there.
+    void MoveSelectionTo(std::size_t pos);
     // Replaces the selection by bytes (CR LF, CR and LF each end a line), as one undo step, and puts the
     // caret after them.
     void InsertText(std::string_view bytes);
@@ -223,6 +227,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -266,6 +274,7 @@ private:
     void OnFountainChanged();
     void PaintLines(QPainter& painter, const QRect& area);
     void DragSelectionTo(QPoint point);
+    bool TakesDrop(const QMimeData* data) const;
 
     EditorBuffer FBuffer;
     std::size_t FCaret = 0;
@@ -287,6 +296,10 @@ private:
     bool FSelecting = false;
     QTimer FDragScroll;  // scrolls while a selection is dragged past the top or the bottom
     QPoint FDragPoint;
+    bool FDragCandidate = false;  // pressed on the selection: a drag of it may follow
+    QPoint FPressPoint;
+    bool FMovedByDrop = false;  // a drag of the selection was dropped into this editor and moved there
+    std::size_t FDropCaret = SIZE_MAX;  // where a drag over the editor would drop, shown as a caret
     QString FPreedit;
     EditorGutter* FGutter;
     EditorRuler* FRuler;

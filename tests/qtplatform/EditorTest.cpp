@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextLayout>
@@ -98,6 +99,9 @@ private slots:
     void topRowCountsDisplayRows();
     void largeTextColoursOnlyWhatIsDrawn();
     void colouringAfterAnEditFarAbove();
+    void moveSelection_data();
+    void moveSelection();
+    void dropsTextButNotFiles();
 };
 
 void EditorTest::singleBytesRoundTrip() {
@@ -815,6 +819,75 @@ void EditorTest::colouringAfterAnEditFarAbove() {
     editor.SetCaretPosition(editor.LineStart(10));
     editor.InsertText("x");  // changes no state: the states below are taken up again
     QCOMPARE(FormatAt(editor, 950, 1).foreground().color(), olive);
+}
+
+void EditorTest::moveSelection_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<std::string>("result");
+    QTest::addColumn<std::string>("selected");
+    QTest::newRow("forward") << Sjis("one two three") << 0 << 4 << 13 << Sjis("two threeone ")
+                             << Sjis("one ");
+    QTest::newRow("backward") << Sjis("one two three") << 8 << 13 << 0 << Sjis("threeone two ")
+                              << Sjis("three");
+    QTest::newRow("lines to another line")
+        << Sjis("a\r\nb\r\nc") << 0 << 3 << 8 << Sjis("b\r\nca\r\n") << Sjis("a\r\n");
+    QTest::newRow("into itself: nothing moves")
+        << Sjis("one two") << 0 << 4 << 2 << Sjis("one two") << Sjis("one ");
+    QTest::newRow("double-byte text")
+        << Sjis("\x93\xfa\x96\x7b-") << 0 << 2 << 5 << Sjis("\x96\x7b-\x93\xfa") << Sjis("\x93\xfa");
+}
+
+void EditorTest::moveSelection() {
+    QFETCH(std::string, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(int, to);
+    QFETCH(std::string, result);
+    QFETCH(std::string, selected);
+    TEditor editor;
+    editor.SetText(text);
+    editor.SetSelection(static_cast<std::size_t>(anchor), static_cast<std::size_t>(caret));
+    editor.MoveSelectionTo(static_cast<std::size_t>(to));
+    QCOMPARE(editor.GetText(), result);
+    QCOMPARE(editor.SelectedText(), selected);
+    while (editor.CanUndo()) editor.Undo();
+    QCOMPARE(editor.GetText(), text);
+}
+
+void EditorTest::dropsTextButNotFiles() {
+    TEditor editor;
+    editor.resize(400, 200);
+    editor.SetText("one two");
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QMimeData text;
+    text.setText(QString::fromUtf8("日本\n"));
+    // A drag enters before it drops.
+    QDragEnterEvent enter(editor.CaretRect(4).center(), Qt::CopyAction, &text, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(editor.CaretRect(4).center(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(editor.GetText(), std::string("one \x93\xfa\x96\x7b\r\ntwo"));
+    QCOMPARE(editor.SelectedText(), std::string("\x93\xfa\x96\x7b\r\n"));
+
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile("/tmp/a.txt")});
+    file.setText("/tmp/a.txt");
+    // Files are left to the window, which opens them.
+    QDragEnterEvent fileEnter(editor.CaretRect(0).center(), Qt::CopyAction, &file, Qt::LeftButton,
+                              Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &fileEnter);
+    QVERIFY(!fileEnter.isAccepted());
+    QDropEvent fileDrop(editor.CaretRect(0).center(), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &fileDrop);
+    QVERIFY(!fileDrop.isAccepted());
+    QCOMPARE(editor.GetText(), std::string("one \x93\xfa\x96\x7b\r\ntwo"));
 }
 
 QTEST_MAIN(EditorTest)
