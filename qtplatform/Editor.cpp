@@ -196,7 +196,7 @@ TEditor::TEditor(QWidget* parent)
     });
     SetScrollBars(TScrollStyle::ssBoth);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, FGutter, qOverload<>(&QWidget::update));
-    ApplyFontSpacing();
+    ApplyMetrics();
 }
 
 TEditor::~TEditor() = default;
@@ -472,7 +472,7 @@ void TEditor::SetMarginLeft(int pixels) {
 
 void TEditor::SetMarginCharacter(int pixels) {
     FMarginCharacter = std::max(0, pixels);
-    ApplyFontSpacing();
+    ApplyMetrics();
 }
 
 void TEditor::SetImagebarVisible(bool on) {
@@ -1251,7 +1251,7 @@ void TEditor::resizeEvent(QResizeEvent* event) {
 
 void TEditor::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) ApplyFontSpacing();
+    if (event->type() == QEvent::FontChange) ApplyMetrics();
 }
 
 bool TEditor::event(QEvent* event) {
@@ -1333,7 +1333,8 @@ void TEditor::UpdateScrollBars() {
     horizontal->setSingleStep(std::max(1, static_cast<int>(ColumnPixels())));
 }
 
-void TEditor::ApplyFontSpacing() {
+// The font or the character margin changed: the bars, the scroll ranges and the text take the new sizes.
+void TEditor::ApplyMetrics() {
     UpdateMargins();
     UpdateScrollBars();
     viewport()->update();

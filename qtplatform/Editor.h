@@ -246,7 +246,7 @@ private:
     void AfterEdit();
     void UpdateMargins();
     void UpdateScrollBars();
-    void ApplyFontSpacing();
+    void ApplyMetrics();
     void RebuildRows();
     bool UnindentBackspace();
     void IndentNewLine();
