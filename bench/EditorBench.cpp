@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <cstdlib>
 #include <fstream>
@@ -105,11 +106,36 @@ void BM_PaintTopThenEnd(benchmark::State& state) {
     state.counters["peak_MB"] = PeakMb();
 }
 
+// Typing in the middle of the large text, one key at a time with the paint that follows it; every
+// tenth key is Return, which adds a line.
+void BM_TypeInTheMiddle(benchmark::State& state) {
+    const std::string& text = LargeText();
+    THTMLFountain fountain;
+    TEditor editor;
+    editor.SetFountain(&fountain);
+    editor.resize(800, 600);
+    editor.SetText(text);
+    editor.SetTopRow(editor.RowCount() / 2);
+    editor.SetCaretPosition(editor.LineStart(static_cast<std::size_t>(editor.TopRow()) + 3));
+    editor.grab();
+    int n = 0;
+    for (auto _ : state) {
+        const bool enter = ++n % 10 == 0;
+        QKeyEvent key(QEvent::KeyPress, enter ? Qt::Key_Return : Qt::Key_A, Qt::NoModifier,
+                      enter ? QStringLiteral("\r") : QStringLiteral("a"));
+        QApplication::sendEvent(&editor, &key);
+        editor.grab();
+    }
+    state.counters["lines"] = static_cast<double>(editor.LineCount());
+    state.counters["peak_MB"] = PeakMb();
+}
+
 }  // namespace
 
 BENCHMARK(BM_SetText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GetText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PaintTopThenEnd)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TypeInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -1,4 +1,5 @@
-# The editor control with a 64 MB CP932 text: SetText, GetText, the first paint and a jump to the end.
+# The editor control with a 64 MB CP932 text: SetText, GetText, the first paint and a jump to the end,
+# typing in the middle.
 if(TARGET qtplatform)
   add_executable(EditorBench ${CMAKE_CURRENT_LIST_DIR}/EditorBench.cpp)
   target_link_libraries(EditorBench PRIVATE qtplatform benchmark::benchmark)

@@ -1,19 +1,21 @@
 #include "qtplatform/Editor.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
+#include <QStyleHints>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 
-#include "qtplatform/EditorColouring.h"
 #include "qtplatform/HtmlFountain.h"
 #include "textutil/CodePage.h"
 #include "textutil/EditorText.h"
@@ -47,6 +49,46 @@ private:
     TEditor* FEditor;
 };
 
+// One character of a laid-out line: where its bytes and its decoded UTF-16 units lie in the line, and
+// its display row and columns (counted from the row's start).
+struct EditorCell {
+    std::size_t Byte;
+    std::size_t Bytes;
+    std::size_t Unit;
+    std::size_t Units;
+    int Column;
+    int Width;
+    bool Special;  // a control character or a byte that is no character: drawn as a box
+};
+
+// A line decoded for drawing, its characters placed on rows, and its tokens when coloured.
+struct EditorLineLayout {
+    std::u16string Text;
+    std::vector<EditorCell> Cells;
+    std::vector<std::size_t> RowFirstCell;  // one per display row
+    std::vector<HtmlToken> Tokens;
+    std::size_t LineBytes = 0;
+
+    std::size_t RowCount() const { return RowFirstCell.size(); }
+    std::size_t RowEndCell(std::size_t row) const {
+        return row + 1 < RowFirstCell.size() ? RowFirstCell[row + 1] : Cells.size();
+    }
+    // The byte offset of a unit of the text, rounded up to the next character start.
+    std::size_t ByteOfUnit(std::size_t unit) const {
+        const auto it = std::upper_bound(Cells.begin(), Cells.end(), unit,
+                                         [](std::size_t u, const EditorCell& c) { return u < c.Unit; });
+        if (it == Cells.begin()) return 0;
+        const EditorCell& cell = *(it - 1);
+        return unit == cell.Unit ? cell.Byte : cell.Byte + cell.Bytes;
+    }
+    // The first unit of the character at a byte offset (the text's length at the line's end).
+    std::size_t UnitOfByte(std::size_t byte) const {
+        const auto it = std::lower_bound(Cells.begin(), Cells.end(), byte,
+                                         [](const EditorCell& c, std::size_t b) { return c.Byte < b; });
+        return it == Cells.end() ? Text.size() : it->Unit;
+    }
+};
+
 namespace {
 
 const QColor kSilver(0xC0, 0xC0, 0xC0);
@@ -54,66 +96,69 @@ const QColor kGray(0x80, 0x80, 0x80);
 const QColor kTeal(0x00, 0x80, 0x80);
 const QColor kMaroon(0x80, 0x00, 0x00);
 
-constexpr std::size_t kChunkBytes = 1 << 20;  // SetText decodes and inserts the text in slices of this size
 constexpr int kMinWrapByte = 20;
 constexpr int kMaxWrapByte = 250;
 constexpr int kGaugeRange = 10;
 constexpr int kLeftbarDigits = 3;
 constexpr int kUnindentSearchLines = 1000;
+constexpr char kIdeographicSpace[] = "\x81\x40";
+// Dragged text carries its CP932 bytes too, so that a drop within the program keeps every byte.
+constexpr char kCp932Mime[] = "application/x-kotobane-cp932";
 
-std::u16string_view View(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+// The decoded text of a line, for the colouring's states: the whole line at once.
+std::u16string DecodeLine(std::string_view line) {
+    bool ascii = true;
+    for (char c : line) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::u16string(line.begin(), line.end());
+    return Cp932ToUnicode(line);
 }
 
-// Control characters are shown as the code page's escape characters (U+F0000 + byte), which the
-// document keeps as they are and which draw as visible boxes; QTextDocument would lay out or convert
-// some of them specially. Cp932FromUnicode turns the escapes back into the same bytes.
-void AppendForDisplay(QString& out, std::u16string_view decoded) {
-    for (char16_t c : decoded) {
-        if ((c < 0x20 && c != u'\t' && c != u'\n') || c == 0x7F) {
-            out.append(QChar(0xDB80));
-            out.append(QChar(static_cast<char16_t>(0xDC00 + c)));
-        } else {
-            out.append(QChar(c));
-        }
-    }
+// Indent characters: space, tab and the ideographic space; their byte lengths.
+std::size_t IndentCharAt(std::string_view line, std::size_t pos) {
+    if (pos >= line.size()) return 0;
+    if (line[pos] == ' ' || line[pos] == '\t') return 1;
+    if (line.substr(pos, 2) == kIdeographicSpace) return 2;
+    return 0;
 }
 
-bool IsIndentChar(QChar c) {
-    return c == u' ' || c == u'\t' || c == QChar(0x3000);
+std::size_t IndentLength(std::string_view line) {
+    std::size_t n = 0;
+    while (std::size_t length = IndentCharAt(line, n)) n += length;
+    return n;
 }
 
 // Display columns of an indent: a tab runs to the next multiple of the tab width, an ideographic space
 // takes two columns.
-int IndentColumns(QStringView indent) {
+int IndentColumns(std::string_view indent) {
     int columns = 0;
-    for (QChar c : indent) {
-        if (c == u'\t') {
+    for (char c : indent) {
+        if (c == '\t') {
             columns = (columns / TEditor::kTabWidth + 1) * TEditor::kTabWidth;
         } else {
-            columns += c == QChar(0x3000) ? 2 : 1;
+            columns += 1;  // a space, or one of the ideographic space's two bytes
         }
     }
     return columns;
 }
 
-qsizetype IndentLength(const QString& text) {
-    qsizetype n = 0;
-    while (n < text.size() && IsIndentChar(text[n])) ++n;
-    return n;
+QString ToQString(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+// Word classes for word-wise caret moves: blanks, ASCII word characters, double-byte and katakana
+// characters, other signs.
+int WordClass(std::string_view line, std::size_t pos) {
+    const auto c = static_cast<unsigned char>(line[pos]);
+    if (c == ' ' || c == '\t') return 0;
+    if (std::isalnum(c) || c == '_') return 1;
+    if (CharLengthAt(line, pos) == 2 || (c >= 0xA1 && c <= 0xDF)) return 2;
+    return 3;
 }
 
 }  // namespace
 
 TEditor::TEditor(QWidget* parent)
-    : QPlainTextEdit(parent),
-      FColouring(new EditorColouring(document())),
-      FGutter(new EditorGutter(this)),
-      FRuler(new EditorRuler(this)),
-      FFiller(new QWidget(this)) {
-    FFiller->setAutoFillBackground(true);
-    FFiller->setBackgroundRole(QPalette::Base);
-    FFiller->hide();
+    : QAbstractScrollArea(parent), FGutter(new EditorGutter(this)), FRuler(new EditorRuler(this)) {
     QFont font;
     font.setFamilies(
         {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic")});
@@ -124,106 +169,84 @@ TEditor::TEditor(QWidget* parent)
     QPalette colours = palette();
     colours.setColor(QPalette::Text, Qt::black);
     setPalette(colours);
-    setLineWrapMode(NoWrap);
-    setTabChangesFocus(false);
-    setUndoRedoEnabled(true);
-    setAcceptDrops(true);
-    ApplyFontSpacing();
-    SetScrollBars(TScrollStyle::ssBoth);
-    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { UpdateMargins(); });
-    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
-        if (dy != 0) {
-            FGutter->scroll(0, dy);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAcceptDrops(true);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_KeyCompression, false);
+    FBuffer.SetUndoLimit(kUndoLimit);
+    FStates.assign(1, HtmlLexer::kInitialState);
+    FIdle.setSingleShot(true);
+    FIdle.setInterval(0);
+    connect(&FIdle, &QTimer::timeout, this, &TEditor::ComputeStatesInIdleTime);
+    FBlink.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
+    connect(&FBlink, &QTimer::timeout, this, [this] {
+        FCaretShown = !FCaretShown;
+        viewport()->update(CaretRect(FCaret).adjusted(-2, 0, 2, 0));
+    });
+    FDragScroll.setInterval(50);
+    connect(&FDragScroll, &QTimer::timeout, this, [this] {
+        if (FSelecting) {
+            DragSelectionTo(FDragPoint);
         } else {
-            FGutter->update(0, rect.y(), FGutter->width(), rect.height());
+            FDragScroll.stop();
         }
     });
-    connect(this, &QPlainTextEdit::cursorPositionChanged, FRuler, qOverload<>(&QWidget::update));
-    UpdateMargins();
+    SetScrollBars(TScrollStyle::ssBoth);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, FGutter, qOverload<>(&QWidget::update));
+    ApplyMetrics();
 }
 
 TEditor::~TEditor() = default;
 
+// --- Text ---
+
 std::string TEditor::GetText() const {
-    const QTextDocument* doc = document();
-    // Reserve what the text takes, so that a large text is never copied while it grows: one byte for
-    // ASCII, half-width katakana and escaped bytes, two for the rest (one for each line break more).
-    std::size_t size = 0;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        const QString text = b.text();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) {
-                size += 1;
-            } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                size += 1;
-                ++i;
-            } else {
-                size += 2;
-            }
-        }
-        size += 2;
-    }
-    std::string out;
-    out.reserve(size);
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b != doc->begin()) out += "\r\n";
-        out += Cp932FromUnicode(View(b.text()));
-    }
-    return out;
+    return FBuffer.Text();
 }
 
 void TEditor::SetText(std::string_view bytes) {
-    setPlainText(QString());
-    QTextDocument* doc = document();
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
-    std::string slice;
-    QString shown;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        // Slices end after a line break, so that no character and no CR LF is cut in two.
-        std::size_t end = bytes.find_first_of("\r\n", std::min(bytes.size(), pos + kChunkBytes));
-        if (end == std::string_view::npos) {
-            end = bytes.size();
-        } else {
-            end += bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
-        }
-        slice.clear();
-        for (std::size_t i = pos; i < end; ++i) {
-            if (bytes[i] == '\r') {
-                slice.push_back('\n');
-                if (i + 1 < end && bytes[i + 1] == '\n') ++i;
-            } else {
-                slice.push_back(bytes[i]);
-            }
-        }
-        shown.clear();
-        AppendForDisplay(shown, Cp932ToUnicode(slice));
-        cursor.insertText(shown);
-        pos = end;
-    }
-    cursor.endEditBlock();
-    doc->setUndoRedoEnabled(undo);
-    doc->setModified(false);
-    setTextCursor(QTextCursor(doc));
-    FColouring->Reset();
+    FBuffer.Assign(std::string_view());  // the old text goes before the new one is built
+    FBuffer.Assign(bytes);
+    TextReplaced();
+}
+
+void TEditor::TakeText(std::string&& bytes) {
+    FBuffer.Assign(std::move(bytes));
+    TextReplaced();
+}
+
+void TEditor::TextReplaced() {
+    FCaret = FAnchor = 0;
+    FPreferredColumn = -1;
+    std::vector<int>().swap(FStates);
+    FStates.assign(FBuffer.LineCount(), HtmlLexer::kInitialState);
+    FValidStates = FResumeStates = 0;
+    RebuildRows();
+    UpdateMargins();
+    UpdateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    if (FFountain) FIdle.start();
     viewport()->update();
+    FGutter->update();
+    FRuler->update();
 }
 
 bool TEditor::LoadFromFile(const std::string& path, std::string* error) {
     SetText({});
     std::optional<std::string> bytes = ReadWholeFile(path, error);
     if (!bytes) return false;
-    const std::string text = EditorTextFromFileBytes(*bytes);
+    std::string text = EditorTextFromFileBytes(*bytes);
     bytes.reset();
-    SetText(text);
+    TakeText(std::move(text));
     return true;
 }
 
 bool TEditor::SaveToFile(const std::string& path, std::string* error) const {
-    return WriteFileAtomically(path, GetText(), error);
+    return WriteFileAtomically(path, FBuffer.Text(), error);
 }
 
 QColor TEditor::Color() const {
@@ -234,6 +257,7 @@ void TEditor::SetColor(const QColor& colour) {
     QPalette colours = palette();
     colours.setColor(QPalette::Base, colour);
     setPalette(colours);
+    viewport()->update();
     FGutter->update();
 }
 
@@ -241,36 +265,156 @@ QColor TEditor::InfoBackgroundColor() {
     return QToolTip::palette().color(QPalette::ToolTipBase);
 }
 
+// --- Colouring ---
+
 void TEditor::SetFountain(THTMLFountain* fountain) {
-    FColouring->SetFountain(fountain);
-    viewport()->update();
+    if (FFountain) disconnect(FFountain, nullptr, this, nullptr);
+    FFountain = fountain;
+    if (FFountain) connect(FFountain, &THTMLFountain::Changed, this, &TEditor::OnFountainChanged);
+    OnFountainChanged();
 }
 
 THTMLFountain* TEditor::Fountain() const {
-    return FColouring->Fountain();
+    return FFountain;
+}
+
+const HtmlLexer& TEditor::Lexer() const {
+    return FFountain ? FFountain->Lexer() : FPlainLexer;
+}
+
+void TEditor::OnFountainChanged() {
+    // Reserved words change the states; formats change the colours of what is drawn next.
+    FValidStates = FResumeStates = 0;
+    if (FFountain) FIdle.start();
+    viewport()->update();
+}
+
+void TEditor::EnsureStates(std::size_t lines) const {
+    lines = std::min(lines, FBuffer.LineCount());
+    const HtmlLexer& lexer = Lexer();
+    while (FValidStates < lines) {
+        const std::size_t line = FValidStates;
+        const int before = line == 0 ? HtmlLexer::kInitialState : FStates[line - 1];
+        const int state = lexer.LexLine(DecodeLine(FBuffer.Line(line)), before, nullptr);
+        const bool same = FStates[line] == state;
+        FStates[line] = state;
+        ++FValidStates;
+        // Past the edited lines, meeting the state the line had before the edit means every later
+        // state is as it was.
+        if (same && line >= FStatesEditEnd && FResumeStates > FValidStates) FValidStates = FResumeStates;
+    }
+}
+
+int TEditor::StateBefore(std::size_t line) const {
+    if (line == 0) return HtmlLexer::kInitialState;
+    EnsureStates(line);
+    return FStates[line - 1];
+}
+
+void TEditor::StatesChangedFrom(std::size_t line, std::size_t removedBreaks, std::size_t addedBreaks) {
+    // Keep the later lines' states in step with their lines, for picking them up again.
+    const auto at = FStates.begin() + static_cast<std::ptrdiff_t>(line) + 1;
+    if (addedBreaks > removedBreaks) {
+        FStates.insert(at, addedBreaks - removedBreaks, HtmlLexer::kInitialState);
+    } else if (removedBreaks > addedBreaks) {
+        FStates.erase(at, at + static_cast<std::ptrdiff_t>(removedBreaks - addedBreaks));
+    }
+    std::size_t resume = 0;
+    if (FValidStates > line + removedBreaks + 1) resume = FValidStates + addedBreaks - removedBreaks;
+    FResumeStates = resume;
+    FValidStates = std::min(FValidStates, line);
+    FStatesEditEnd = line + addedBreaks + 1;
+    if (FFountain) FIdle.start();
+}
+
+void TEditor::ComputeStatesInIdleTime() {
+    if (!FFountain) return;
+    QElapsedTimer clock;
+    clock.start();
+    const std::size_t total = FBuffer.LineCount();
+    while (FValidStates < total && clock.elapsed() < 20) EnsureStates(std::min(total, FValidStates + 500));
+    if (FValidStates < total) FIdle.start();
+}
+
+EditorLineLayout TEditor::LayoutLine(std::size_t line, bool colour) const {
+    EditorLineLayout layout;
+    const std::string_view bytes = FBuffer.Line(line);
+    layout.LineBytes = bytes.size();
+    const int wrap = FWordWrap ? FWrapByte : 0;
+    std::vector<std::size_t> rowStarts;
+    WrapRows(bytes, wrap, &rowStarts);
+    layout.Text.reserve(bytes.size());
+    layout.Cells.reserve(bytes.size());
+    layout.RowFirstCell.push_back(0);
+    std::size_t nextRow = 0;
+    int column = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (nextRow < rowStarts.size() && rowStarts[nextRow] == i) {
+            layout.RowFirstCell.push_back(layout.Cells.size());
+            ++nextRow;
+            column = 0;
+        }
+        const std::size_t length = CharLengthAt(bytes, i);
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t unit = layout.Text.size();
+        bool special = false;
+        int width = static_cast<int>(length);
+        if (c == '\t') {
+            layout.Text.push_back(u'\t');
+            width = kTabWidth - column % kTabWidth;
+            if (wrap > 0 && column + width > wrap) width = std::max(0, wrap - column);
+        } else if (c < 0x80) {
+            layout.Text.push_back(c);
+            special = c < 0x20 || c == 0x7F;
+        } else if (c >= 0xA1 && c <= 0xDF) {
+            layout.Text.push_back(static_cast<char16_t>(0xFF61 + c - 0xA1));
+        } else {
+            const std::u16string decoded = Cp932ToUnicode(bytes.substr(i, length));
+            layout.Text += decoded;
+            // A byte that is no character decodes to a supplementary private-use escape.
+            for (char16_t u : decoded) special = special || (u >= 0xD800 && u <= 0xDFFF);
+        }
+        layout.Cells.push_back({i, length, unit, layout.Text.size() - unit, column, width, special});
+        column += width;
+        i += length;
+    }
+    if (colour && FFountain) Lexer().LexLine(layout.Text, StateBefore(line), &layout.Tokens);
+    return layout;
 }
 
 TEditorToken TEditor::TokenAtCaret() const {
-    const QTextCursor cursor = textCursor();
-    const QTextBlock block = cursor.block();
-    const QString text = block.text();
-    const int state = FColouring->StateBefore(block);
+    const std::size_t line = FBuffer.LineOf(FCaret);
+    const std::size_t start = FBuffer.LineStart(line);
+    const EditorLineLayout layout = LayoutLine(line, false);
     const HtmlToken token =
-        FColouring->Lexer().TokenAt(View(text), state, static_cast<std::size_t>(cursor.positionInBlock()));
+        Lexer().TokenAt(layout.Text, StateBefore(line), layout.UnitOfByte(FCaret - start));
+    const std::size_t first = layout.ByteOfUnit(token.Start);
+    const std::size_t last = layout.ByteOfUnit(token.Start + token.Length);
     TEditorToken result;
     result.Kind = token.Kind;
-    result.Text = Cp932FromUnicode(View(text).substr(token.Start, token.Length));
-    result.Start = block.position() + static_cast<int>(token.Start);
-    result.Length = static_cast<int>(token.Length);
+    result.Text = std::string(FBuffer.Line(line).substr(first, last - first));
+    result.Start = static_cast<int>(start + first);
+    result.Length = static_cast<int>(last - first);
     return result;
 }
 
 void TEditor::SelectTokenAtCaret() {
     const TEditorToken token = TokenAtCaret();
-    QTextCursor cursor = textCursor();
-    cursor.setPosition(token.Start);
-    cursor.setPosition(token.Start + token.Length, QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    SetSelection(static_cast<std::size_t>(token.Start), static_cast<std::size_t>(token.Start + token.Length));
+}
+
+QList<QTextLayout::FormatRange> TEditor::LineFormats(std::size_t line) {
+    QList<QTextLayout::FormatRange> ranges;
+    if (!FFountain || line >= FBuffer.LineCount()) return ranges;
+    const EditorLineLayout layout = LayoutLine(line, true);
+    for (const HtmlToken& t : layout.Tokens) {
+        const QTextCharFormat format = FFountain->Format(t.Kind);
+        if (format.isEmpty()) continue;
+        const std::size_t first = layout.ByteOfUnit(t.Start);
+        const std::size_t last = layout.ByteOfUnit(t.Start + t.Length);
+        ranges.append({static_cast<int>(first), static_cast<int>(last - first), format});
+    }
+    return ranges;
 }
 
 // --- Layout properties ---
@@ -284,13 +428,26 @@ void TEditor::SetScrollBars(TScrollStyle style) {
 }
 
 void TEditor::SetWordWrap(bool on) {
+    if (FWordWrap == on) return;
+    const std::size_t topLine = LineOfRow(static_cast<std::size_t>(TopRow()));
     FWordWrap = on;
-    ApplyWrap();
+    RebuildRows();
+    UpdateScrollBars();
+    verticalScrollBar()->setValue(static_cast<int>(FirstRowOfLine(topLine)));
+    viewport()->update();
 }
 
 void TEditor::SetWrapByte(int columns) {
-    FWrapByte = std::clamp(columns, kMinWrapByte, kMaxWrapByte);
-    ApplyWrap();
+    const int wrap = std::clamp(columns, kMinWrapByte, kMaxWrapByte);
+    if (wrap == FWrapByte) return;
+    const std::size_t topLine = LineOfRow(static_cast<std::size_t>(TopRow()));
+    FWrapByte = wrap;
+    if (FWordWrap) {
+        RebuildRows();
+        UpdateScrollBars();
+        verticalScrollBar()->setValue(static_cast<int>(FirstRowOfLine(topLine)));
+        viewport()->update();
+    }
 }
 
 void TEditor::SetWrapMarkVisible(bool on) {
@@ -315,7 +472,7 @@ void TEditor::SetMarginLeft(int pixels) {
 
 void TEditor::SetMarginCharacter(int pixels) {
     FMarginCharacter = std::max(0, pixels);
-    ApplyFontSpacing();
+    ApplyMetrics();
 }
 
 void TEditor::SetImagebarVisible(bool on) {
@@ -335,7 +492,7 @@ void TEditor::SetLeftbarVisible(bool on) {
 
 int TEditor::LeftbarWidth() const {
     int digits = 1;
-    for (int n = blockCount(); n >= 10; n /= 10) ++digits;
+    for (std::size_t n = FBuffer.LineCount(); n >= 10; n /= 10) ++digits;
     return fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(kLeftbarDigits, digits) + 8;
 }
 
@@ -366,11 +523,774 @@ int TEditor::TopRow() const {
 }
 
 void TEditor::SetTopRow(int row) {
-    verticalScrollBar()->setValue(std::clamp(row, 0, RowCount()));
+    const int rows = static_cast<int>(std::min<std::size_t>(RowCountTotal(), INT_MAX));
+    verticalScrollBar()->setValue(std::clamp(row, 0, rows));
 }
 
 int TEditor::RowCount() const {
-    return static_cast<int>(document()->documentLayout()->documentSize().height());
+    return static_cast<int>(std::min<std::size_t>(RowCountTotal(), INT_MAX));
+}
+
+qreal TEditor::TabStopDistance() const {
+    return kTabWidth * ColumnPixels();
+}
+
+// --- Rows ---
+
+std::size_t TEditor::RowCountTotal() const {
+    return FWordWrap ? FRowPrefix.back() : FBuffer.LineCount();
+}
+
+std::size_t TEditor::FirstRowOfLine(std::size_t line) const {
+    return FWordWrap ? FRowPrefix[line] : line;
+}
+
+std::size_t TEditor::LineOfRow(std::size_t row) const {
+    if (!FWordWrap) return std::min(row, FBuffer.LineCount() - 1);
+    const auto it = std::upper_bound(FRowPrefix.begin(), FRowPrefix.end() - 1, row);
+    return static_cast<std::size_t>(it - FRowPrefix.begin()) - 1;
+}
+
+void TEditor::RebuildRows() {
+    std::vector<std::size_t>().swap(FRowPrefix);
+    if (!FWordWrap) return;
+    const std::size_t lines = FBuffer.LineCount();
+    FRowPrefix.reserve(lines + 1);
+    std::size_t rows = 0;
+    for (std::size_t line = 0; line < lines; ++line) {
+        FRowPrefix.push_back(rows);
+        rows += RowCountOf(FBuffer.Line(line), FWrapByte);
+    }
+    FRowPrefix.push_back(rows);
+}
+
+std::vector<std::size_t> TEditor::RowStarts(std::size_t line) const {
+    std::vector<std::size_t> starts{0};
+    WrapRows(FBuffer.Line(line), FWordWrap ? FWrapByte : 0, &starts);
+    return starts;
+}
+
+std::size_t TEditor::RowOfPosition(std::size_t pos) const {
+    const std::size_t line = FBuffer.LineOf(pos);
+    if (!FWordWrap) return line;
+    const std::vector<std::size_t> starts = RowStarts(line);
+    const std::size_t offset = pos - FBuffer.LineStart(line);
+    const auto it = std::upper_bound(starts.begin(), starts.end(), offset);
+    return FRowPrefix[line] + static_cast<std::size_t>(it - starts.begin()) - 1;
+}
+
+int TEditor::ColumnOfPosition(std::size_t pos) const {
+    const std::size_t line = FBuffer.LineOf(pos);
+    const EditorLineLayout layout = LayoutLine(line, false);
+    const std::size_t offset = pos - FBuffer.LineStart(line);
+    const std::size_t row = RowOfPosition(pos) - FirstRowOfLine(line);
+    for (std::size_t i = layout.RowFirstCell[row]; i < layout.RowEndCell(row); ++i)
+        if (layout.Cells[i].Byte >= offset) return layout.Cells[i].Column;
+    const std::size_t end = layout.RowEndCell(row);
+    if (end == layout.RowFirstCell[row]) return 0;
+    const EditorCell& lastCell = layout.Cells[end - 1];
+    return lastCell.Column + lastCell.Width;
+}
+
+std::size_t TEditor::PositionAtRowColumn(std::size_t row, qreal column) const {
+    row = std::min(row, RowCountTotal() - 1);
+    const std::size_t line = LineOfRow(row);
+    const std::size_t start = FBuffer.LineStart(line);
+    const EditorLineLayout layout = LayoutLine(line, false);
+    const std::size_t r = std::min(row - FirstRowOfLine(line), layout.RowCount() - 1);
+    const std::size_t first = layout.RowFirstCell[r];
+    const std::size_t end = layout.RowEndCell(r);
+    for (std::size_t i = first; i < end; ++i) {
+        const EditorCell& cell = layout.Cells[i];
+        if (column < cell.Column + cell.Width / 2.0) return start + cell.Byte;
+    }
+    // Past the row's end: the line's end, or before the last character of a row that wraps on.
+    if (r + 1 < layout.RowCount()) return start + layout.Cells[end - 1].Byte;
+    return start + layout.LineBytes;
+}
+
+// --- Caret and selection ---
+
+int TEditor::LineHeight() const {
+    return std::max(1, fontMetrics().lineSpacing());
+}
+
+int TEditor::VisibleRows() const {
+    return std::max(1, viewport()->height() / LineHeight());
+}
+
+QRect TEditor::CaretRect(std::size_t pos) const {
+    pos = FBuffer.CharStartAtOrBefore(pos);
+    const long long row = static_cast<long long>(RowOfPosition(pos)) - TopRow();
+    const int x =
+        static_cast<int>(std::floor(ColumnOfPosition(pos) * ColumnPixels())) - horizontalScrollBar()->value();
+    return QRect(x, static_cast<int>(row * LineHeight()), 2, LineHeight());
+}
+
+std::size_t TEditor::PositionAt(QPoint point) const {
+    const long long row = std::max(
+        0LL, TopRow() + static_cast<long long>(std::floor(static_cast<double>(point.y()) / LineHeight())));
+    const qreal column = (point.x() + horizontalScrollBar()->value()) / ColumnPixels();
+    return PositionAtRowColumn(static_cast<std::size_t>(row), column);
+}
+
+void TEditor::SetCaretPosition(std::size_t pos, bool keepAnchor) {
+    FCaret = FBuffer.CharStartAtOrBefore(pos);
+    if (!keepAnchor) FAnchor = FCaret;
+    FPreferredColumn = -1;
+    CaretChanged();
+}
+
+void TEditor::SetSelection(std::size_t anchor, std::size_t caret) {
+    FAnchor = FBuffer.CharStartAtOrBefore(anchor);
+    FCaret = FBuffer.CharStartAtOrBefore(caret);
+    FPreferredColumn = -1;
+    CaretChanged();
+}
+
+std::string TEditor::SelectedText() const {
+    return FBuffer.Text().substr(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+void TEditor::SelectAll() {
+    SetSelection(0, FBuffer.Size());
+}
+
+void TEditor::CaretChanged(bool keepPreferredColumn) {
+    if (!keepPreferredColumn) FPreferredColumn = -1;
+    FBuffer.BreakTyping();
+    FCaretShown = true;
+    if (FBlink.isActive()) FBlink.start();
+    EnsureCaretVisible();
+    viewport()->update();
+    FRuler->update();
+}
+
+void TEditor::EnsureCaretVisible() {
+    const std::size_t row = RowOfPosition(FCaret);
+    const int rows = VisibleRows();
+    const long long top = TopRow();
+    if (static_cast<long long>(row) < top) {
+        verticalScrollBar()->setValue(static_cast<int>(row));
+    } else if (static_cast<long long>(row) >= top + rows) {
+        verticalScrollBar()->setValue(static_cast<int>(row) - rows + 1);
+    }
+    const qreal x = ColumnOfPosition(FCaret) * ColumnPixels();
+    const int left = horizontalScrollBar()->value();
+    const int width = viewport()->width();
+    if (x < left) {
+        horizontalScrollBar()->setValue(static_cast<int>(x));
+    } else if (width > 0 && x + 2 * ColumnPixels() > left + width) {
+        horizontalScrollBar()->setValue(static_cast<int>(x + 2 * ColumnPixels()) - width);
+    }
+}
+
+void TEditor::MoveCaret(TCaretMove move, bool keepAnchor) {
+    std::size_t pos = FCaret;
+    bool vertical = false;
+    const std::size_t line = FBuffer.LineOf(pos);
+    const std::string_view text = FBuffer.Line(line);
+    const std::size_t start = FBuffer.LineStart(line);
+    switch (move) {
+        case TCaretMove::Left:
+            pos = HasSelection() && !keepAnchor ? SelectionStart() : FBuffer.PreviousCharStart(pos);
+            break;
+        case TCaretMove::Right:
+            pos = HasSelection() && !keepAnchor ? SelectionEnd() : FBuffer.NextCharStart(pos);
+            break;
+        case TCaretMove::WordLeft: {
+            if (pos == start) {
+                pos = FBuffer.PreviousCharStart(pos);
+                break;
+            }
+            std::size_t at = pos - start;
+            auto previous = [&](std::size_t p) { return FBuffer.PreviousCharStart(start + p) - start; };
+            while (at > 0 && WordClass(text, previous(at)) == 0) at = previous(at);
+            if (at > 0) {
+                const int cls = WordClass(text, previous(at));
+                while (at > 0 && WordClass(text, previous(at)) == cls) at = previous(at);
+            }
+            pos = start + at;
+            break;
+        }
+        case TCaretMove::WordRight: {
+            std::size_t at = pos - start;
+            if (at >= text.size()) {
+                pos = FBuffer.NextCharStart(pos);
+                break;
+            }
+            const int cls = WordClass(text, at);
+            while (at < text.size() && WordClass(text, at) == cls) at += CharLengthAt(text, at);
+            while (at < text.size() && WordClass(text, at) == 0) at += CharLengthAt(text, at);
+            pos = start + at;
+            break;
+        }
+        case TCaretMove::Up:
+        case TCaretMove::Down:
+        case TCaretMove::PageUp:
+        case TCaretMove::PageDown: {
+            vertical = true;
+            if (FPreferredColumn < 0) FPreferredColumn = ColumnOfPosition(FCaret);
+            const long long page = std::max(1, VisibleRows() - 1);
+            const long long step = move == TCaretMove::Up       ? -1
+                                   : move == TCaretMove::Down   ? 1
+                                   : move == TCaretMove::PageUp ? -page
+                                                                : page;
+            const long long row = static_cast<long long>(RowOfPosition(FCaret));
+            const long long target = std::clamp(row + step, 0LL, static_cast<long long>(RowCountTotal()) - 1);
+            if (move == TCaretMove::PageUp || move == TCaretMove::PageDown)
+                verticalScrollBar()->setValue(TopRow() + static_cast<int>(target - row));
+            pos = PositionAtRowColumn(static_cast<std::size_t>(target), FPreferredColumn);
+            break;
+        }
+        case TCaretMove::RowStart:
+        case TCaretMove::RowEnd: {
+            const std::vector<std::size_t> starts = RowStarts(line);
+            const auto it = std::upper_bound(starts.begin(), starts.end(), pos - start);
+            const std::size_t r = static_cast<std::size_t>(it - starts.begin()) - 1;
+            if (move == TCaretMove::RowStart) {
+                pos = start + starts[r];
+            } else if (r + 1 < starts.size()) {
+                pos = FBuffer.PreviousCharStart(start + starts[r + 1]);
+            } else {
+                pos = start + text.size();
+            }
+            break;
+        }
+        case TCaretMove::TextStart:
+            pos = 0;
+            break;
+        case TCaretMove::TextEnd:
+            pos = FBuffer.Size();
+            break;
+    }
+    FCaret = pos;
+    if (!keepAnchor) FAnchor = FCaret;
+    CaretChanged(vertical);
+}
+
+// --- Editing ---
+
+void TEditor::InsertText(std::string_view bytes) {
+    EditRange(SelectionStart(), SelectionEnd(), bytes);
+}
+
+void TEditor::EditRange(std::size_t from, std::size_t to, std::string_view bytes, bool typing) {
+    const std::size_t end = FBuffer.Replace(from, to - from, bytes, FCaret, FAnchor, typing);
+    FCaret = FAnchor = end;
+    AfterEdit();
+}
+
+void TEditor::AfterEdit() {
+    const std::size_t line = FBuffer.LastEditLine();
+    const std::size_t removed = FBuffer.LastEditRemovedBreaks();
+    const std::size_t added = FBuffer.LastEditAddedBreaks();
+    if (FWordWrap) {
+        const std::size_t oldEnd = FRowPrefix[line + removed + 1];
+        std::vector<std::size_t> rows;
+        std::size_t total = FRowPrefix[line];
+        for (std::size_t j = 0; j <= added; ++j) {
+            total += RowCountOf(FBuffer.Line(line + j), FWrapByte);
+            rows.push_back(total);
+        }
+        const auto at = FRowPrefix.begin() + static_cast<std::ptrdiff_t>(line) + 1;
+        FRowPrefix.erase(at, at + static_cast<std::ptrdiff_t>(removed) + 1);
+        FRowPrefix.insert(FRowPrefix.begin() + static_cast<std::ptrdiff_t>(line) + 1, rows.begin(),
+                          rows.end());
+        if (total != oldEnd) {
+            const std::size_t delta = total - oldEnd;  // wraps round for a decrease, as intended
+            for (std::size_t i = line + added + 2; i < FRowPrefix.size(); ++i) FRowPrefix[i] += delta;
+        }
+    }
+    StatesChangedFrom(line, removed, added);
+    FCaret = FBuffer.CharStartAtOrBefore(FCaret);
+    FAnchor = FBuffer.CharStartAtOrBefore(FAnchor);
+    FPreferredColumn = -1;
+    if (removed != added) UpdateMargins();
+    UpdateScrollBars();
+    FCaretShown = true;
+    EnsureCaretVisible();
+    viewport()->update();
+    FGutter->update();
+    FRuler->update();
+}
+
+void TEditor::Copy() const {
+    if (!HasSelection()) return;
+    QApplication::clipboard()->setText(ToQString(Cp932ToUnicode(SelectedText())));
+}
+
+void TEditor::Cut() {
+    if (!HasSelection()) return;
+    Copy();
+    InsertText({});
+}
+
+void TEditor::Paste() {
+    const QString text = QApplication::clipboard()->text();
+    if (text.isEmpty()) return;
+    // Line and paragraph separators end lines too; a CP932 text holds neither.
+    std::u16string units(reinterpret_cast<const char16_t*>(text.utf16()),
+                         static_cast<std::size_t>(text.size()));
+    for (char16_t& u : units)
+        if (u == 0x2028 || u == 0x2029) u = u'\n';
+    InsertText(Cp932FromUnicode(units));
+}
+
+void TEditor::Undo() {
+    std::size_t caret = 0, anchor = 0;
+    if (!FBuffer.Undo(&caret, &anchor)) return;
+    FCaret = caret;
+    FAnchor = anchor;
+    AfterEdit();
+}
+
+void TEditor::Redo() {
+    std::size_t caret = 0, anchor = 0;
+    if (!FBuffer.Redo(&caret, &anchor)) return;
+    FCaret = caret;
+    FAnchor = anchor;
+    AfterEdit();
+}
+
+void TEditor::IndentNewLine() {
+    const std::size_t at = SelectionStart();
+    const std::size_t line = FBuffer.LineOf(at);
+    const std::string_view text = FBuffer.Line(line);
+    const std::size_t column = at - FBuffer.LineStart(line);
+    const std::string indent(text.substr(0, std::min(IndentLength(text), column)));
+    InsertText("\r\n" + indent);
+}
+
+bool TEditor::UnindentBackspace() {
+    if (HasSelection()) return false;
+    const std::size_t line = FBuffer.LineOf(FCaret);
+    const std::string_view text = FBuffer.Line(line);
+    const std::size_t column = FCaret - FBuffer.LineStart(line);
+    if (column == 0 || IndentLength(text) < column) return false;
+    const int current = IndentColumns(text.substr(0, column));
+    // Back to the indent of the nearest line above that is indented less.
+    int target = 0;
+    for (std::size_t above = line, searched = 0; above > 0 && searched < kUnindentSearchLines; ++searched) {
+        --above;
+        const std::string_view other = FBuffer.Line(above);
+        const std::size_t indent = IndentLength(other);
+        if (indent == other.size()) continue;  // blank lines say nothing about indents
+        const int columns = IndentColumns(other.substr(0, indent));
+        if (columns < current) {
+            target = columns;
+            break;
+        }
+    }
+    // The indent's character starts before the caret; keep the longest run that is not wider than the
+    // target, at least one character shorter than now.
+    std::vector<std::size_t> starts;
+    for (std::size_t p = 0; p < column; p += IndentCharAt(text, p)) starts.push_back(p);
+    std::size_t k = starts.size() - 1;
+    while (k > 0 && IndentColumns(text.substr(0, starts[k])) > target) --k;
+    const std::size_t keep = starts[k];
+    const int pad = target - IndentColumns(text.substr(0, keep));
+    EditRange(FBuffer.LineStart(line) + keep, FCaret,
+              std::string(static_cast<std::size_t>(std::max(0, pad)), ' '));
+    return true;
+}
+
+bool TEditor::HandleEditKey(QKeyEvent* event) {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if (event->matches(QKeySequence::Copy)) {
+        Copy();
+    } else if (event->matches(QKeySequence::Cut)) {
+        Cut();
+    } else if (event->matches(QKeySequence::Paste)) {
+        Paste();
+    } else if (event->matches(QKeySequence::Undo)) {
+        Undo();
+    } else if (event->matches(QKeySequence::Redo) ||
+               (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier) ||
+               (event->key() == Qt::Key_Z &&
+                event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        Redo();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+    } else {
+        switch (event->key()) {
+            case Qt::Key_Left:
+                MoveCaret(control ? TCaretMove::WordLeft : TCaretMove::Left, shift);
+                return true;
+            case Qt::Key_Right:
+                MoveCaret(control ? TCaretMove::WordRight : TCaretMove::Right, shift);
+                return true;
+            case Qt::Key_Up:
+                if (control) {
+                    verticalScrollBar()->setValue(TopRow() - 1);
+                } else {
+                    MoveCaret(TCaretMove::Up, shift);
+                }
+                return true;
+            case Qt::Key_Down:
+                if (control) {
+                    verticalScrollBar()->setValue(TopRow() + 1);
+                } else {
+                    MoveCaret(TCaretMove::Down, shift);
+                }
+                return true;
+            case Qt::Key_Home:
+                MoveCaret(control ? TCaretMove::TextStart : TCaretMove::RowStart, shift);
+                return true;
+            case Qt::Key_End:
+                MoveCaret(control ? TCaretMove::TextEnd : TCaretMove::RowEnd, shift);
+                return true;
+            case Qt::Key_PageUp:
+                MoveCaret(TCaretMove::PageUp, shift);
+                return true;
+            case Qt::Key_PageDown:
+                MoveCaret(TCaretMove::PageDown, shift);
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (control || (event->modifiers() & Qt::AltModifier)) return false;
+                IndentNewLine();  // Shift+Return too
+                return true;
+            case Qt::Key_Backspace:
+                if (HasSelection()) {
+                    InsertText({});
+                } else if (control) {
+                    const std::size_t caret = FCaret;
+                    MoveCaret(TCaretMove::WordLeft);
+                    const std::size_t from = FCaret;
+                    FCaret = FAnchor = caret;
+                    EditRange(from, caret, {});
+                } else if (event->modifiers() != Qt::NoModifier || !UnindentBackspace()) {
+                    EditRange(FBuffer.PreviousCharStart(FCaret), FCaret, {});
+                }
+                return true;
+            case Qt::Key_Delete:
+                if (HasSelection()) {
+                    InsertText({});
+                } else {
+                    EditRange(FCaret, FBuffer.NextCharStart(FCaret), {});
+                }
+                return true;
+            case Qt::Key_Tab:
+                if (control) return false;
+                TypeText("\t");
+                return true;
+            case Qt::Key_Insert:
+                if (shift) Paste();
+                return true;
+            default:
+                break;
+        }
+        const QString text = event->text();
+        if (text.isEmpty() || control || (event->modifiers() & Qt::AltModifier)) return false;
+        for (QChar c : text)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+        TypeText(Cp932FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                      static_cast<std::size_t>(text.size()))));
+    }
+    return true;
+}
+
+void TEditor::TypeText(std::string_view bytes) {
+    EditRange(SelectionStart(), SelectionEnd(), bytes, true);
+}
+
+// --- Events ---
+
+void TEditor::keyPressEvent(QKeyEvent* event) {
+    if (HandleEditKey(event)) {
+        event->accept();
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void TEditor::inputMethodEvent(QInputMethodEvent* event) {
+    const QString commit = event->commitString();
+    if (!commit.isEmpty()) {
+        TypeText(Cp932FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(commit.utf16()),
+                                                      static_cast<std::size_t>(commit.size()))));
+    }
+    FPreedit = event->preeditString();
+    viewport()->update();
+    event->accept();
+}
+
+QVariant TEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImEnabled:
+            return true;
+        case Qt::ImCursorRectangle:
+            return QRect(CaretRect(FCaret).translated(viewport()->geometry().topLeft()));
+        case Qt::ImFont:
+            return font();
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhMultiLine);
+        case Qt::ImSurroundingText: {
+            const std::size_t line = FBuffer.LineOf(FCaret);
+            return ToQString(LayoutLine(line, false).Text);
+        }
+        case Qt::ImCursorPosition:
+        case Qt::ImAnchorPosition: {
+            const std::size_t pos = query == Qt::ImCursorPosition ? FCaret : FAnchor;
+            const std::size_t line = FBuffer.LineOf(FCaret);
+            const std::size_t start = FBuffer.LineStart(line);
+            const std::size_t clamped = std::clamp(pos, start, start + FBuffer.Line(line).size());
+            return static_cast<int>(LayoutLine(line, false).UnitOfByte(clamped - start));
+        }
+        case Qt::ImCurrentSelection:
+            return ToQString(Cp932ToUnicode(SelectedText()));
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void TEditor::focusInEvent(QFocusEvent* event) {
+    FCaretShown = true;
+    FBlink.start();
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void TEditor::focusOutEvent(QFocusEvent* event) {
+    FBlink.stop();
+    FCaretShown = false;
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void TEditor::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const QPoint at = event->position().toPoint();
+    const std::size_t pos = PositionAt(at);
+    event->accept();
+    if (HasSelection() && !(event->modifiers() & Qt::ShiftModifier) && pos > SelectionStart() &&
+        pos < SelectionEnd()) {
+        // On the selection: a drag moves it; a click without a drag puts the caret there.
+        FDragCandidate = true;
+        FPressPoint = at;
+        return;
+    }
+    SetCaretPosition(pos, event->modifiers() & Qt::ShiftModifier);
+    FSelecting = true;
+}
+
+void TEditor::mouseMoveEvent(QMouseEvent* event) {
+    if (FDragCandidate && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - FPressPoint).manhattanLength() < QApplication::startDragDistance())
+            return;
+        FDragCandidate = false;
+        const std::string bytes = SelectedText();
+        auto* data = new QMimeData;
+        data->setText(ToQString(Cp932ToUnicode(bytes)));
+        data->setData(QString::fromLatin1(kCp932Mime),
+                      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        FMovedByDrop = false;
+        const Qt::DropAction done = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+        // Moved into another place: the text leaves this one, unless it moved within this editor.
+        if (done == Qt::MoveAction && !FMovedByDrop && drag->target() != viewport()) InsertText({});
+        FMovedByDrop = false;
+        event->accept();
+        return;
+    }
+    if (!FSelecting || !(event->buttons() & Qt::LeftButton)) return;
+    FDragPoint = event->position().toPoint();
+    const bool outside = FDragPoint.y() < 0 || FDragPoint.y() >= viewport()->height();
+    if (outside && !FDragScroll.isActive()) {
+        FDragScroll.start();
+    } else if (!outside) {
+        FDragScroll.stop();
+    }
+    DragSelectionTo(FDragPoint);
+    event->accept();
+}
+
+void TEditor::DragSelectionTo(QPoint point) {
+    // Past the top or the bottom, the text scrolls a row at a time.
+    if (point.y() < 0) verticalScrollBar()->setValue(TopRow() - 1);
+    if (point.y() >= viewport()->height()) verticalScrollBar()->setValue(TopRow() + 1);
+    // The caret stays on a row that is wholly shown, so that placing it scrolls no further.
+    const QPoint inside(point.x(), std::clamp(point.y(), 0, VisibleRows() * LineHeight() - 1));
+    FCaret = PositionAt(inside);
+    CaretChanged();
+}
+
+void TEditor::mouseReleaseEvent(QMouseEvent* event) {
+    if (FDragCandidate) {
+        FDragCandidate = false;
+        SetCaretPosition(PositionAt(event->position().toPoint()));
+    }
+    FSelecting = false;
+    FDragScroll.stop();
+    event->accept();
+}
+
+void TEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    SetCaretPosition(PositionAt(event->position().toPoint()));
+    FSelecting = false;
+    event->accept();
+    if (OnDblClick) {
+        OnDblClick(*this);
+    } else {
+        SelectTokenAtCaret();
+    }
+}
+
+void TEditor::MoveSelectionTo(std::size_t pos) {
+    pos = FBuffer.CharStartAtOrBefore(pos);
+    const std::size_t start = SelectionStart();
+    const std::size_t end = SelectionEnd();
+    if (start == end || (pos >= start && pos <= end)) return;
+    const std::string bytes = SelectedText();
+    // Two undo steps: the text put in and the text taken out, the later place first, so that neither
+    // edit moves the other's place.
+    if (pos > end) {
+        EditRange(pos, pos, bytes);
+        FCaret = FAnchor = start;
+        EditRange(start, end, {});
+        SetSelection(pos - bytes.size(), pos);
+    } else {
+        FCaret = FAnchor = pos;
+        EditRange(start, end, {});
+        EditRange(pos, pos, bytes);
+        SetSelection(pos, pos + bytes.size());
+    }
+}
+
+bool TEditor::TakesDrop(const QMimeData* data) const {
+    // Text only: dropped files go on to the window, which opens them.
+    return data->hasFormat(QString::fromLatin1(kCp932Mime)) || (data->hasText() && !data->hasUrls());
+}
+
+void TEditor::dragEnterEvent(QDragEnterEvent* event) {
+    if (!TakesDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void TEditor::dragMoveEvent(QDragMoveEvent* event) {
+    if (!TakesDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    FDropCaret = PositionAt(event->position().toPoint());
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void TEditor::dragLeaveEvent(QDragLeaveEvent* event) {
+    FDropCaret = SIZE_MAX;
+    viewport()->update();
+    event->accept();
+}
+
+void TEditor::dropEvent(QDropEvent* event) {
+    FDropCaret = SIZE_MAX;
+    viewport()->update();
+    const QMimeData* data = event->mimeData();
+    if (!TakesDrop(data)) {
+        event->ignore();
+        return;
+    }
+    const std::size_t pos = PositionAt(event->position().toPoint());
+    if (event->source() == this && event->dropAction() == Qt::MoveAction) {
+        MoveSelectionTo(pos);
+        FMovedByDrop = true;
+    } else {
+        std::string bytes;
+        if (data->hasFormat(QString::fromLatin1(kCp932Mime))) {
+            const QByteArray raw = data->data(QString::fromLatin1(kCp932Mime));
+            bytes.assign(raw.constData(), static_cast<std::size_t>(raw.size()));
+        } else {
+            const QString text = data->text();
+            std::u16string units(reinterpret_cast<const char16_t*>(text.utf16()),
+                                 static_cast<std::size_t>(text.size()));
+            for (char16_t& u : units)
+                if (u == 0x2028 || u == 0x2029) u = u'\n';
+            bytes = Cp932FromUnicode(units);
+        }
+        FCaret = FAnchor = FBuffer.CharStartAtOrBefore(pos);
+        InsertText(bytes);
+        SetSelection(FCaret - EditorBuffer::NormalisedLineBreaks(bytes).size(), FCaret);
+    }
+    setFocus(Qt::OtherFocusReason);
+    event->acceptProposedAction();
+}
+
+void TEditor::wheelEvent(QWheelEvent* event) {
+    if (!OnMouseWheel) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    OnMouseWheel(*this, *event);
+}
+
+void TEditor::showEvent(QShowEvent* event) {
+    FHandleAllocated = true;
+    QAbstractScrollArea::showEvent(event);
+}
+
+void TEditor::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TEditor::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) ApplyMetrics();
+}
+
+bool TEditor::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // Tab is typed into the text rather than moving the focus.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        // Editing keys go to the editor before any shortcut of the window.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        const bool typed = !key->text().isEmpty() && key->text()[0].isPrint() && mods == Qt::NoModifier;
+        if (typed || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+            key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Undo) ||
+            key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll) ||
+            (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier) ||
+            key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Home ||
+            key->key() == Qt::Key_End) {
+            event->accept();
+            return true;
+        }
+    }
+    // The scroll area takes its own resize for laying out its parts; resizeEvent sees the viewport's.
+    const bool done = QAbstractScrollArea::event(event);
+    if (event->type() == QEvent::Resize) {
+        UpdateMargins();
+        if (OnResize) OnResize(*this);
+    }
+    return done;
+}
+
+void TEditor::scrollContentsBy(int dx, int /*dy*/) {
+    viewport()->update();
+    FGutter->update();
+    if (dx != 0) FRuler->update();
 }
 
 // --- Layout ---
@@ -379,16 +1299,15 @@ double TEditor::HalfWidthAdvance() const {
     return QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
 }
 
+qreal TEditor::ColumnPixels() const {
+    return HalfWidthAdvance() + FMarginCharacter;
+}
+
 void TEditor::UpdateMargins() {
     const int left = TextAreaLeft();
     const int top = FRulerVisible ? RulerHeight() : 0;
-    const int right = WrapMarginRight();
-    setViewportMargins(left, top, right, 0);
+    setViewportMargins(left, top, 0, 0);
     const QRect area = contentsRect();
-    FFiller->setGeometry(area.left() + area.width() - right -
-                             (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0),
-                         area.top() + top, right, std::max(0, area.height() - top));
-    FFiller->setVisible(right > 0);
     FGutter->setGeometry(area.left(), area.top() + top, left, std::max(0, area.height() - top));
     FRuler->setGeometry(area.left(), area.top(), area.width(), top);
     FRuler->setVisible(FRulerVisible);
@@ -396,213 +1315,182 @@ void TEditor::UpdateMargins() {
     FRuler->update();
 }
 
-void TEditor::ApplyFontSpacing() {
-    QFont spaced = font();
-    spaced.setLetterSpacing(QFont::AbsoluteSpacing, FMarginCharacter);
-    setFont(spaced);
-    setTabStopDistance(kTabWidth * HalfWidthAdvance());
+void TEditor::UpdateScrollBars() {
+    const int rows = VisibleRows();
+    const std::size_t total = RowCountTotal();
+    const int maxTop = static_cast<int>(std::min<std::size_t>(
+        total > static_cast<std::size_t>(rows) ? total - static_cast<std::size_t>(rows) : 0, INT_MAX));
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, maxTop);
+    vertical->setPageStep(rows);
+    vertical->setSingleStep(1);
+    const std::size_t columns = FWordWrap ? static_cast<std::size_t>(FWrapByte) : FBuffer.WidestLineColumns();
+    const double width = (static_cast<double>(columns) + 8) * ColumnPixels();
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(
+        0, static_cast<int>(std::min<double>(INT_MAX, std::max(0.0, width - viewport()->width()))));
+    horizontal->setPageStep(std::max(1, viewport()->width()));
+    horizontal->setSingleStep(std::max(1, static_cast<int>(ColumnPixels())));
+}
+
+// The font or the character margin changed: the bars, the scroll ranges and the text take the new sizes.
+void TEditor::ApplyMetrics() {
     UpdateMargins();
-    ApplyWrap();
-}
-
-void TEditor::ApplyWrap() {
-    const LineWrapMode mode = FWordWrap ? WidgetWidth : NoWrap;
-    if (lineWrapMode() != mode) setLineWrapMode(mode);
-    if (FWordWrap && wordWrapMode() != QTextOption::WrapAnywhere) setWordWrapMode(QTextOption::WrapAnywhere);
-    UpdateMargins();
-}
-
-int TEditor::WrapMarginRight() const {
-    if (!FWordWrap) return 0;
-    // Lines wrap at the wrap column: the viewport is made no wider than the column, so that a
-    // double-byte character, two half-width columns wide, moves to the next row whole.
-    const int wrapWidth =
-        static_cast<int>(std::ceil(FWrapByte * HalfWidthAdvance() + 2 * document()->documentMargin())) + 1;
-    int available = contentsRect().width() - TextAreaLeft();
-    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
-        available -= verticalScrollBar()->sizeHint().width();
-    return std::max(0, available - wrapWidth);
-}
-
-// --- Events ---
-
-void TEditor::showEvent(QShowEvent* event) {
-    FHandleAllocated = true;
-    QPlainTextEdit::showEvent(event);
-}
-
-void TEditor::resizeEvent(QResizeEvent* event) {
-    if (!FWordWrap && event->oldSize().width() != event->size().width()) {
-        // Without word wrap the viewport's width changes no line; QPlainTextEdit would still lay the
-        // whole document out again, giving every block of a large text a layout of its own.
-        QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
-        QPlainTextEdit::resizeEvent(&sameWidth);
-    } else {
-        QPlainTextEdit::resizeEvent(event);
-    }
-    UpdateMargins();
-}
-
-bool TEditor::event(QEvent* event) {
-    // The scroll area takes its own resize for laying out its parts; resizeEvent sees the viewport's.
-    const bool done = QPlainTextEdit::event(event);
-    if (event->type() == QEvent::Resize) {
-        UpdateMargins();
-        if (OnResize) OnResize(*this);
-    }
-    return done;
-}
-
-void TEditor::wheelEvent(QWheelEvent* event) {
-    if (!OnMouseWheel) {
-        QPlainTextEdit::wheelEvent(event);
-        return;
-    }
-    event->accept();
-    OnMouseWheel(*this, *event);
-}
-
-void TEditor::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!OnDblClick || event->button() != Qt::LeftButton) {
-        QPlainTextEdit::mouseDoubleClickEvent(event);
-        return;
-    }
-    setTextCursor(cursorForPosition(event->position().toPoint()));
-    event->accept();
-    OnDblClick(*this);
-}
-
-void TEditor::scrollContentsBy(int dx, int dy) {
-    QPlainTextEdit::scrollContentsBy(dx, dy);
-    if (dx != 0) FRuler->update();
-}
-
-void TEditor::keyPressEvent(QKeyEvent* event) {
-    if (!isReadOnly()) {
-        const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-            // Shift+Return too: QPlainTextEdit would insert U+2028, which no CP932 text holds.
-            IndentNewLine();
-            event->accept();
-            return;
-        }
-        if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier &&
-            UnindentBackspace()) {
-            event->accept();
-            return;
-        }
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void TEditor::insertFromMimeData(const QMimeData* source) {
-    if (!source->hasText()) return;
-    // Line and paragraph separators end lines here; a CP932 text holds neither.
-    QString text = source->text();
-    text.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
-    textCursor().insertText(text);
-    ensureCursorVisible();
-}
-
-void TEditor::IndentNewLine() {
-    QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    const QString text = cursor.block().text();
-    const QString indent = text.left(std::min<qsizetype>(IndentLength(text), cursor.positionInBlock()));
-    cursor.insertBlock();
-    cursor.insertText(indent);
-    cursor.endEditBlock();
-    setTextCursor(cursor);
-    ensureCursorVisible();
-}
-
-bool TEditor::UnindentBackspace() {
-    QTextCursor cursor = textCursor();
-    if (cursor.hasSelection()) return false;
-    const QTextBlock block = cursor.block();
-    const int column = cursor.positionInBlock();
-    const QString text = block.text();
-    if (column == 0 || IndentLength(text) < column) return false;
-    const int current = IndentColumns(QStringView(text).left(column));
-    // Back to the indent of the nearest line above that is indented less.
-    int target = 0;
-    int searched = 0;
-    for (QTextBlock above = block.previous(); above.isValid() && searched < kUnindentSearchLines;
-         above = above.previous(), ++searched) {
-        const QString line = above.text();
-        const qsizetype indent = IndentLength(line);
-        if (indent == line.size()) continue;  // blank lines say nothing about indents
-        const int columns = IndentColumns(QStringView(line).left(indent));
-        if (columns < current) {
-            target = columns;
-            break;
-        }
-    }
-    int keep = column - 1;
-    while (keep > 0 && IndentColumns(QStringView(text).left(keep)) > target) --keep;
-    const int pad = target - IndentColumns(QStringView(text).left(keep));
-    cursor.beginEditBlock();
-    cursor.setPosition(block.position() + keep, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    if (pad > 0) cursor.insertText(QString(pad, u' '));
-    cursor.endEditBlock();
-    setTextCursor(cursor);
-    return true;
+    UpdateScrollBars();
+    viewport()->update();
 }
 
 // --- Painting ---
 
 void TEditor::paintEvent(QPaintEvent* event) {
-    // Colour the blocks about to be drawn, and only those.
-    QTextBlock first = firstVisibleBlock();
-    QTextBlock last = first;
-    const QPointF offset = contentOffset();
-    for (QTextBlock b = first; b.isValid(); b = b.next()) {
-        last = b;
-        if (blockBoundingGeometry(b).translated(offset).bottom() > viewport()->height()) break;
-    }
-    FColouring->ColourBlocks(first, last);
-    QPlainTextEdit::paintEvent(event);
-    PaintMarks();
+    QPainter painter(viewport());
+    PaintLines(painter, event->rect());
 }
 
-void TEditor::PaintMarks() {
-    if (!FRetMarkVisible && !FEofMarkVisible && !(FWrapMarkVisible && FWordWrap)) return;
-    QPainter painter(viewport());
-    const QPointF offset = contentOffset();
+void TEditor::PaintLines(QPainter& painter, const QRect& area) {
+    const QPalette colours = palette();
+    painter.fillRect(area, colours.color(QPalette::Base));
+    if (FBuffer.LineCount() == 0) return;
+    const int lineHeight = LineHeight();
+    const qreal adv = ColumnPixels();
+    const qreal x0 = -horizontalScrollBar()->value();
+    const int ascent = fontMetrics().ascent();
     const int height = viewport()->height();
-    const qreal adv = HalfWidthAdvance();
-    for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
-        const QRectF box = blockBoundingGeometry(b).translated(offset);
-        if (box.top() > height) break;
-        const QTextLayout* layout = b.layout();
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            const QRectF r = line.naturalTextRect().translated(box.topLeft());
-            const qreal x = r.right() + 1;
-            const qreal mid = r.top() + r.height() / 2;
-            if (i + 1 < layout->lineCount()) {
-                if (!(FWrapMarkVisible && FWordWrap)) continue;
-                // Wrap mark: a short hooked arrow pointing back to the left.
-                painter.setPen(kGray);
-                painter.drawLine(QPointF(x + adv * 0.8, mid - 3), QPointF(x + adv * 0.8, mid + 2));
-                painter.drawLine(QPointF(x + adv * 0.8, mid + 2), QPointF(x + 1, mid + 2));
-                painter.drawLine(QPointF(x + 1, mid + 2), QPointF(x + 3, mid));
-            } else if (b.next().isValid()) {
-                if (!FRetMarkVisible) continue;
-                // Line-end mark: an arrow pointing down.
-                painter.setPen(kMaroon);
-                const qreal cx = x + adv / 2;
-                painter.drawLine(QPointF(cx, r.top() + 3), QPointF(cx, r.bottom() - 3));
-                painter.drawLine(QPointF(cx - 2, r.bottom() - 5), QPointF(cx, r.bottom() - 3));
-                painter.drawLine(QPointF(cx + 2, r.bottom() - 5), QPointF(cx, r.bottom() - 3));
-            } else if (FEofMarkVisible) {
-                painter.setPen(kTeal);
-                painter.drawText(QPointF(x, r.top() + line.ascent()), QStringLiteral("[EOF]"));
-            }
+    const std::size_t selStart = SelectionStart();
+    const std::size_t selEnd = SelectionEnd();
+    const QColor textColour = colours.color(QPalette::Text);
+    const QColor highlight = colours.color(QPalette::Highlight);
+    const QColor highlightedText = colours.color(QPalette::HighlightedText);
+
+    // Fonts: half-width and full-width characters, plain and bold; the character margin as spacing.
+    QFont fonts[2][2];
+    for (int bold = 0; bold < 2; ++bold) {
+        for (int wide = 0; wide < 2; ++wide) {
+            QFont f = font();
+            if (bold) f.setWeight(QFont::Bold);
+            f.setLetterSpacing(QFont::AbsoluteSpacing, FMarginCharacter * (wide ? 2 : 1));
+            fonts[bold][wide] = f;
         }
     }
+
+    std::size_t row = static_cast<std::size_t>(TopRow());
+    std::size_t line = LineOfRow(row);
+    std::size_t rowInLine = row - FirstRowOfLine(line);
+    int y = 0;
+    while (y < height && line < FBuffer.LineCount()) {
+        const EditorLineLayout layout = LayoutLine(line, true);
+        const std::size_t lineStart = FBuffer.LineStart(line);
+        const bool lastLine = line + 1 == FBuffer.LineCount();
+        std::size_t token = 0;
+        for (std::size_t r = rowInLine; r < layout.RowCount() && y < height; ++r, y += lineHeight) {
+            if (y + lineHeight < area.top() || y > area.bottom()) continue;
+            const std::size_t first = layout.RowFirstCell[r];
+            const std::size_t end = layout.RowEndCell(r);
+            int endColumn = 0;
+            // Selection behind the characters.
+            for (std::size_t i = first; i < end; ++i) {
+                const EditorCell& cell = layout.Cells[i];
+                endColumn = cell.Column + cell.Width;
+                const std::size_t at = lineStart + cell.Byte;
+                if (at >= selStart && at < selEnd)
+                    painter.fillRect(QRectF(x0 + cell.Column * adv, y, cell.Width * adv, lineHeight),
+                                     highlight);
+            }
+            const bool lastRow = r + 1 == layout.RowCount();
+            const std::size_t breakAt = lineStart + layout.LineBytes;
+            if (lastRow && !lastLine && breakAt >= selStart && breakAt < selEnd)
+                painter.fillRect(QRectF(x0 + endColumn * adv, y, adv, lineHeight), highlight);
+            // The characters, in runs of one format and one width.
+            QString run;
+            int runColumn = 0;
+            int runBold = 0, runWide = 0;
+            QColor runColour;
+            auto flush = [&] {
+                if (run.isEmpty()) return;
+                painter.setFont(fonts[runBold][runWide]);
+                painter.setPen(runColour);
+                painter.drawText(QPointF(x0 + runColumn * adv, y + ascent), run);
+                run.clear();
+            };
+            for (std::size_t i = first; i < end; ++i) {
+                const EditorCell& cell = layout.Cells[i];
+                while (token < layout.Tokens.size() &&
+                       layout.Tokens[token].Start + layout.Tokens[token].Length <= cell.Unit)
+                    ++token;
+                QColor colour = textColour;
+                int bold = 0;
+                if (FFountain && token < layout.Tokens.size()) {
+                    const QTextCharFormat format = FFountain->Format(layout.Tokens[token].Kind);
+                    if (format.hasProperty(QTextFormat::ForegroundBrush))
+                        colour = format.foreground().color();
+                    bold = format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::Bold;
+                }
+                const std::size_t at = lineStart + cell.Byte;
+                if (at >= selStart && at < selEnd) colour = highlightedText;
+                const int wide = cell.Width == 2 ? 1 : 0;
+                const bool tab = layout.Text[cell.Unit] == u'\t';
+                if (tab || cell.Special || colour != runColour || bold != runBold || wide != runWide) flush();
+                if (tab) continue;
+                if (cell.Special) {
+                    // A control character or a byte that is no character: a small box.
+                    painter.setPen(colour == highlightedText ? colour : kGray);
+                    painter.drawRect(
+                        QRectF(x0 + cell.Column * adv + 1, y + 2, cell.Width * adv - 3, lineHeight - 5));
+                    continue;
+                }
+                if (run.isEmpty()) {
+                    runColumn = cell.Column;
+                    runColour = colour;
+                    runBold = bold;
+                    runWide = wide;
+                }
+                run.append(ToQString(std::u16string_view(layout.Text).substr(cell.Unit, cell.Units)));
+            }
+            flush();
+            // Marks after the row.
+            const qreal x = x0 + endColumn * adv + 1;
+            const qreal mid = y + lineHeight / 2.0;
+            if (!lastRow) {
+                if (FWrapMarkVisible && FWordWrap) {
+                    // Wrap mark: a short hooked arrow pointing back to the left.
+                    painter.setPen(kGray);
+                    painter.drawLine(QPointF(x + adv * 0.8, mid - 3), QPointF(x + adv * 0.8, mid + 2));
+                    painter.drawLine(QPointF(x + adv * 0.8, mid + 2), QPointF(x + 1, mid + 2));
+                    painter.drawLine(QPointF(x + 1, mid + 2), QPointF(x + 3, mid));
+                }
+            } else if (!lastLine) {
+                if (FRetMarkVisible) {
+                    // Line-end mark: an arrow pointing down.
+                    painter.setPen(kMaroon);
+                    const qreal cx = x + adv / 2;
+                    painter.drawLine(QPointF(cx, y + 3), QPointF(cx, y + lineHeight - 3));
+                    painter.drawLine(QPointF(cx - 2, y + lineHeight - 5), QPointF(cx, y + lineHeight - 3));
+                    painter.drawLine(QPointF(cx + 2, y + lineHeight - 5), QPointF(cx, y + lineHeight - 3));
+                }
+            } else if (FEofMarkVisible) {
+                painter.setFont(fonts[0][0]);
+                painter.setPen(kTeal);
+                painter.drawText(QPointF(x, y + ascent), QStringLiteral("[EOF]"));
+            }
+        }
+        ++line;
+        rowInLine = 0;
+    }
+    const QRect caret = CaretRect(FCaret);
+    if (!FPreedit.isEmpty()) {
+        // Text being composed by the input method, underlined at the caret.
+        QFont f = font();
+        f.setUnderline(true);
+        painter.setFont(f);
+        const QRect box(caret.left(), caret.top(), QFontMetrics(f).horizontalAdvance(FPreedit) + 2,
+                        lineHeight);
+        painter.fillRect(box, colours.color(QPalette::Base));
+        painter.setPen(textColour);
+        painter.drawText(QPointF(caret.left(), caret.top() + ascent), FPreedit);
+    } else if (hasFocus() && FCaretShown) {
+        painter.fillRect(caret, textColour);
+    }
+    if (FDropCaret != SIZE_MAX) painter.fillRect(CaretRect(FDropCaret), textColour);
 }
 
 void TEditor::PaintGutter(QPaintEvent* event) {
@@ -615,24 +1503,28 @@ void TEditor::PaintGutter(QPaintEvent* event) {
     painter.drawLine(barWidth - 1, 0, barWidth - 1, FGutter->height());
     painter.setPen(Qt::black);
     painter.setFont(font());
-    const QPointF offset = contentOffset();
-    for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
-        const QRectF box = blockBoundingGeometry(b).translated(offset);
-        if (box.top() > event->rect().bottom()) break;
-        if (!b.isVisible() || box.bottom() < event->rect().top()) continue;
-        painter.drawText(QRectF(0, box.top(), barWidth - 4, fontMetrics().height()), Qt::AlignRight,
-                         QString::number(b.blockNumber() + 1));
+    const int lineHeight = LineHeight();
+    const std::size_t top = static_cast<std::size_t>(TopRow());
+    const std::size_t total = RowCountTotal();
+    for (int y = 0; y < FGutter->height(); y += lineHeight) {
+        const std::size_t row = top + static_cast<std::size_t>(y / lineHeight);
+        if (row >= total) break;
+        const std::size_t line = LineOfRow(row);
+        if (FirstRowOfLine(line) != row) continue;  // a wrapped line's later rows carry no number
+        if (y + lineHeight < event->rect().top() || y > event->rect().bottom()) continue;
+        painter.drawText(QRectF(0, y, barWidth - 4, lineHeight), Qt::AlignRight,
+                         QString::number(static_cast<qulonglong>(line + 1)));
     }
 }
 
 void TEditor::GutterClicked(int y) {
-    const QTextBlock block = cursorForPosition(QPoint(0, y)).block();
-    QTextCursor cursor(document());
-    cursor.setPosition(block.position());
-    const QTextBlock next = block.next();
-    cursor.setPosition(next.isValid() ? next.position() : block.position() + block.length() - 1,
-                       QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    const long long row =
+        TopRow() + static_cast<long long>(std::floor(static_cast<double>(y) / LineHeight()));
+    const std::size_t line = LineOfRow(
+        static_cast<std::size_t>(std::clamp(row, 0LL, static_cast<long long>(RowCountTotal()) - 1)));
+    const std::size_t end =
+        line + 1 < FBuffer.LineCount() ? FBuffer.LineStart(line + 1) : FBuffer.LineEnd(line);
+    SetSelection(FBuffer.LineStart(line), end);
 }
 
 void TEditor::PaintRuler(QPaintEvent* event) {
@@ -644,12 +1536,11 @@ void TEditor::PaintRuler(QPaintEvent* event) {
     painter.setPen(Qt::black);
     QFont small = font();
     small.setPixelSize(std::max(8, font().pixelSize() - 3));
-    small.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     painter.setFont(small);
     const int left = TextAreaLeft();
     painter.setClipRect(QRect(left, 0, FRuler->width() - left, h));
-    const qreal adv = HalfWidthAdvance();
-    const qreal x0 = left + contentOffset().x() + document()->documentMargin();
+    const qreal adv = ColumnPixels();
+    const qreal x0 = left - horizontalScrollBar()->value();
     const int firstColumn = std::max(0, static_cast<int>((left - x0) / adv) - 1);
     for (int c = firstColumn;; ++c) {
         const qreal x = x0 + c * adv;
@@ -659,6 +1550,6 @@ void TEditor::PaintRuler(QPaintEvent* event) {
         if (c % kGaugeRange == 0 && c > 0) painter.drawText(QPointF(x + 2, h - 4), QString::number(c));
     }
     // The caret's column.
-    const qreal caret = left + cursorRect().left();
+    const qreal caret = left + CaretRect(FCaret).left();
     painter.fillRect(QRectF(caret, 0, std::max(1.0, adv), h - 1), QColor(0, 0, 0, 60));
 }

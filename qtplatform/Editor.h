@@ -1,31 +1,43 @@
 #pragma once
 
-// The text editor control: a plain-text editor whose whole text is CP932 bytes, shown through the
-// lossless conversion of the code page. It has a line-number bar and a ruler, draws end-of-file,
-// line-end and wrap marks, indents automatically, colours its text with an HTML colouring scheme and
-// tells the token under the caret. Layout properties and the double-click, resize and wheel events
-// can be set from outside, as the editor set-up does.
+// The text editor control: a plain-text editor whose whole text is CP932 bytes, kept as they are (with
+// CR LF line breaks and an index of the line starts) and shown through the lossless conversion of the
+// code page, one visible line at a time. It has a line-number bar and a ruler, draws end-of-file,
+// line-end and wrap marks, indents automatically, colours the visible lines with an HTML colouring
+// scheme and tells the token under the caret. Layout properties and the double-click, resize and wheel
+// events can be set from outside, as the editor set-up does.
+//
+// Positions (caret, selection, tokens) are byte offsets into GetText(); they always fall on character
+// starts and never inside a CR LF.
 
+#include <QAbstractScrollArea>
 #include <QColor>
-#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextLayout>
+#include <QTimer>
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
+#include "qtplatform/EditorBuffer.h"
 #include "qtplatform/HtmlLexer.h"
 
 class THTMLFountain;
-class EditorColouring;
 class EditorGutter;
 class EditorRuler;
 class QWheelEvent;
+struct EditorLineLayout;
 
 // Which scroll bars the editor shows.
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // The token at the caret: its kind as the colouring parses the line, its text as CP932 bytes, and
-// where it lies as document positions (what QTextCursor counts).
+// where it lies as byte offsets into the editor's text.
 struct TEditorToken {
     HtmlTokenKind Kind = HtmlTokenKind::Text;
     std::string Text;
@@ -33,7 +45,23 @@ struct TEditorToken {
     int Length = 0;
 };
 
-class TEditor : public QPlainTextEdit {
+// How the caret moves (MoveCaret). Rows are display rows; a page is the rows the editor shows.
+enum class TCaretMove {
+    Left,
+    Right,
+    WordLeft,
+    WordRight,
+    Up,
+    Down,
+    RowStart,
+    RowEnd,
+    PageUp,
+    PageDown,
+    TextStart,
+    TextEnd
+};
+
+class TEditor : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)
 public:
@@ -43,8 +71,14 @@ public:
     // The whole text as CP932 bytes: lines joined by CR LF, a final CR LF only when the text ends
     // with a line break.
     std::string GetText() const;
-    // Replaces the whole text; CR LF, a lone CR and a lone LF each end a line. Not undoable.
+    // Replaces the whole text; CR LF, a lone CR and a lone LF each end a line. Not undoable; clears the
+    // undo steps and the modified flag and puts the caret at the start.
     void SetText(std::string_view bytes);
+    // The same for a string given up by the caller, which the editor keeps without a copy when its
+    // line breaks are all CR LF already.
+    template <class S>
+    requires std::is_same_v<S, std::string>
+    void SetText(S&& bytes) { TakeText(std::move(bytes)); }
 
     // Replaces the text by a file's text (up to its first Ctrl-Z); false with the reason on failure,
     // leaving the editor empty.
@@ -113,11 +147,61 @@ public:
     int TopRow() const;
     // Makes a display row the top row, clamped to 0 and the number of display rows.
     void SetTopRow(int row);
-    // The number of display rows (lines; wrapped lines count once per row once laid out).
+    // The number of display rows: one a line, and with word wrap one for every row of a wrapped line.
     int RowCount() const;
     // Undo steps the editor promises to keep.
     static constexpr int kUndoLimit = 64;
-    static constexpr int kTabWidth = 8;
+    static constexpr int kTabWidth = EditorBuffer::kTabWidth;
+    // Pixels from one tab stop to the next.
+    qreal TabStopDistance() const;
+
+    // --- Caret, selection and editing ---
+    std::size_t CaretPosition() const { return FCaret; }
+    std::size_t AnchorPosition() const { return FAnchor; }
+    // Moves the caret to a position (made a character start); keepAnchor extends the selection.
+    void SetCaretPosition(std::size_t pos, bool keepAnchor = false);
+    // Selects from anchor to caret.
+    void SetSelection(std::size_t anchor, std::size_t caret);
+    bool HasSelection() const { return FCaret != FAnchor; }
+    std::size_t SelectionStart() const { return std::min(FCaret, FAnchor); }
+    std::size_t SelectionEnd() const { return std::max(FCaret, FAnchor); }
+    // The selected bytes, line breaks as CR LF.
+    std::string SelectedText() const;
+    void MoveCaret(TCaretMove move, bool keepAnchor = false);
+    void SelectAll();
+    // Moves the selected text to a position outside it, as dragging the selection there does, and
+    // selects it there.
+    void MoveSelectionTo(std::size_t pos);
+    // Replaces the selection by bytes (CR LF, CR and LF each end a line), as one undo step, and puts the
+    // caret after them.
+    void InsertText(std::string_view bytes);
+    void Copy() const;
+    void Cut();
+    // Inserts the clipboard's text: CR LF, CR, LF and the line and paragraph separators each end a line.
+    void Paste();
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return FBuffer.CanUndo(); }
+    bool CanRedo() const { return FBuffer.CanRedo(); }
+    // True after an edit since the text was set or the flag was cleared.
+    bool Modified() const { return FBuffer.Modified(); }
+    void SetModified(bool modified) { FBuffer.SetModified(modified); }
+
+    // --- Lines and display rows ---
+    std::size_t LineCount() const { return FBuffer.LineCount(); }
+    std::size_t LineStart(std::size_t line) const { return FBuffer.LineStart(line); }
+    std::size_t LineOf(std::size_t pos) const { return FBuffer.LineOf(pos); }
+    // Byte offsets in the line at which its display rows begin; the first is 0.
+    std::vector<std::size_t> RowStarts(std::size_t line) const;
+    // The caret's rectangle at a position, in the viewport's coordinates.
+    QRect CaretRect(std::size_t pos) const;
+    // The position nearest to a point of the viewport.
+    std::size_t PositionAt(QPoint point) const;
+    // The colours of a line as the editor draws it, as (start, length, format) in bytes of the line.
+    QList<QTextLayout::FormatRange> LineFormats(std::size_t line);
+    // The number of lines, from the first, whose colouring states are known; the colouring works them
+    // out only as far as the lines it draws, and in idle time.
+    std::size_t KnownStateLines() const { return FValidStates; }
 
     // --- Events; each replaces the editor's default behaviour while set ---
     // Double-click in the text, after the caret has moved to the clicked place. Default: select the
@@ -139,26 +223,86 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    void insertFromMimeData(const QMimeData* source) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void TakeText(std::string&& bytes);
+    void TextReplaced();
+    void AfterEdit();
     void UpdateMargins();
-    void ApplyWrap();
-    int WrapMarginRight() const;
-    void ApplyFontSpacing();
-    void PaintMarks();
+    void UpdateScrollBars();
+    void ApplyMetrics();
+    void RebuildRows();
     bool UnindentBackspace();
     void IndentNewLine();
+    bool HandleEditKey(QKeyEvent* event);
+    void TypeText(std::string_view bytes);
+    void EditRange(std::size_t from, std::size_t to, std::string_view bytes, bool typing = false);
     double HalfWidthAdvance() const;
+    qreal ColumnPixels() const;
+    int LineHeight() const;
+    int VisibleRows() const;
+    std::size_t RowCountTotal() const;
+    std::size_t FirstRowOfLine(std::size_t line) const;
+    std::size_t LineOfRow(std::size_t row) const;
+    std::size_t RowOfPosition(std::size_t pos) const;
+    int ColumnOfPosition(std::size_t pos) const;
+    std::size_t PositionAtRowColumn(std::size_t row, qreal column) const;
+    void EnsureCaretVisible();
+    void CaretChanged(bool keepPreferredColumn = false);
+    EditorLineLayout LayoutLine(std::size_t line, bool colour) const;
+    const HtmlLexer& Lexer() const;
+    int StateBefore(std::size_t line) const;
+    void EnsureStates(std::size_t lines) const;
+    void StatesChangedFrom(std::size_t line, std::size_t removedBreaks, std::size_t addedBreaks);
+    void ComputeStatesInIdleTime();
+    void OnFountainChanged();
+    void PaintLines(QPainter& painter, const QRect& area);
+    void DragSelectionTo(QPoint point);
+    bool TakesDrop(const QMimeData* data) const;
 
-    EditorColouring* FColouring;
+    EditorBuffer FBuffer;
+    std::size_t FCaret = 0;
+    std::size_t FAnchor = 0;
+    int FPreferredColumn = -1;            // kept by up and down moves
+    std::vector<std::size_t> FRowPrefix;  // with word wrap: the first display row of each line, and the total
+    QPointer<THTMLFountain> FFountain;
+    HtmlLexer FPlainLexer;
+    // The lexer state at the end of each line, known for the first FValidStates lines; after an edit,
+    // the states after it up to FResumeStates are those from before it, good again once a recomputed
+    // state after the edit meets its old value.
+    mutable std::vector<int> FStates;
+    mutable std::size_t FValidStates = 0;
+    mutable std::size_t FResumeStates = 0;
+    std::size_t FStatesEditEnd = 0;
+    QTimer FIdle;
+    QTimer FBlink;
+    bool FCaretShown = true;
+    bool FSelecting = false;
+    QTimer FDragScroll;  // scrolls while a selection is dragged past the top or the bottom
+    QPoint FDragPoint;
+    bool FDragCandidate = false;  // pressed on the selection: a drag of it may follow
+    QPoint FPressPoint;
+    bool FMovedByDrop = false;  // a drag of the selection was dropped into this editor and moved there
+    std::size_t FDropCaret = SIZE_MAX;  // where a drag over the editor would drop, shown as a caret
+    QString FPreedit;
     EditorGutter* FGutter;
     EditorRuler* FRuler;
-    QWidget* FFiller;  // the blank strip right of the wrap column
     TScrollStyle FScrollBars = TScrollStyle::ssBoth;
     bool FWordWrap = false;
     int FWrapByte = 80;

@@ -281,7 +281,8 @@ void ZTUtilityTest::doubleClick_data() {
     QTest::newRow("local file address opens nothing")
         << std::string("file:///etc/passwd") << 3 << QString() << std::string();
     QTest::newRow("word is selected") << std::string("one two three") << 5 << QString() << std::string("two");
-    QTest::newRow("double-byte run is selected") << std::string("abc \x93\xfa\x96\x7b\x8c\xea def") << 5
+    // The caret between the first two double-byte characters: byte 6.
+    QTest::newRow("double-byte run is selected") << std::string("abc \x93\xfa\x96\x7b\x8c\xea def") << 6
                                                  << QString() << std::string("\x93\xfa\x96\x7b\x8c\xea");
 }
 
@@ -293,9 +294,7 @@ void ZTUtilityTest::doubleClick() {
     OpenerSpy spy;
     TEditor editor;
     editor.SetText(text);
-    QTextCursor at(editor.document());
-    at.setPosition(caret);
-    editor.setTextCursor(at);
+    editor.SetCaretPosition(static_cast<std::size_t>(caret));
     TZTUtility::EditorDblClick(editor);
     if (opened.isEmpty()) {
         QVERIFY(spy.Opened.empty());
@@ -303,16 +302,12 @@ void ZTUtilityTest::doubleClick() {
         QCOMPARE(spy.Opened.size(), std::size_t{1});
         QCOMPARE(spy.Opened[0].toString(), opened);
     }
-    const QTextCursor after = editor.textCursor();
     if (selected.empty()) {
         // An address, opened or not, leaves the editor as it was.
-        QVERIFY(!after.hasSelection());
-        QCOMPARE(after.position(), caret);
+        QVERIFY(!editor.HasSelection());
+        QCOMPARE(editor.CaretPosition(), static_cast<std::size_t>(caret));
     } else {
-        const QString shown = after.selectedText();
-        QCOMPARE(Cp932FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(shown.utf16()),
-                                                      static_cast<std::size_t>(shown.size()))),
-                 selected);
+        QCOMPARE(editor.SelectedText(), selected);
     }
     QCOMPARE(editor.GetText(), text);
 }
@@ -322,17 +317,14 @@ void ZTUtilityTest::doubleClickWithTheMouse() {
     ShownEditor shown("word http://a.example.jp/x end");
     QVERIFY(QTest::qWaitForWindowExposed(&shown.form));
     TEditor& editor = *shown.editor;
-    QTextCursor at(editor.document());
-    at.setPosition(10);
-    QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, editor.cursorRect(at).center());
+    QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, editor.CaretRect(10).center());
     QCOMPARE(spy.Opened.size(), std::size_t{1});
     QCOMPARE(spy.Opened[0].toString(), QStringLiteral("http://a.example.jp/x"));
 
     spy.Opened.clear();
-    at.setPosition(2);
-    QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, editor.cursorRect(at).center());
+    QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, editor.CaretRect(2).center());
     QVERIFY(spy.Opened.empty());
-    QCOMPARE(editor.textCursor().selectedText(), QStringLiteral("word"));
+    QCOMPARE(editor.SelectedText(), std::string("word"));
 }
 
 void ZTUtilityTest::wheel_data() {

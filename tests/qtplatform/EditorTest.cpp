@@ -1,8 +1,8 @@
 #include <QClipboard>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QtTest>
@@ -14,6 +14,7 @@
 
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(HtmlTokenKind)
+Q_DECLARE_METATYPE(std::size_t)
 
 namespace {
 
@@ -35,14 +36,14 @@ std::string Sjis(const char* text) {
     return text;
 }
 
-// The formats the colouring put on a block, as (start, length, format).
-QList<QTextLayout::FormatRange> FormatsOf(const TEditor& editor, int blockNumber) {
-    return editor.document()->findBlockByNumber(blockNumber).layout()->formats();
+// The formats the colouring puts on a line as the editor draws it, as (start, length, format).
+QList<QTextLayout::FormatRange> FormatsOf(TEditor& editor, int line) {
+    return editor.LineFormats(static_cast<std::size_t>(line));
 }
 
-// The format covering a position of a block, or an empty one.
-QTextCharFormat FormatAt(const TEditor& editor, int blockNumber, int column) {
-    for (const QTextLayout::FormatRange& r : FormatsOf(editor, blockNumber))
+// The format covering a position of a line, or an empty one.
+QTextCharFormat FormatAt(TEditor& editor, int line, int column) {
+    for (const QTextLayout::FormatRange& r : FormatsOf(editor, line))
         if (column >= r.start && column < r.start + r.length) return r.format;
     return {};
 }
@@ -86,6 +87,21 @@ private slots:
     void backspaceUnindents();
     void afterEditorColour();
     void pastedSeparatorsEndLines();
+    void editingKeys_data();
+    void editingKeys();
+    void typingIsOneUndoStep();
+    void undoKeepsSixtyFourSteps();
+    void modifiedFlag();
+    void copyCutAndPaste();
+    void inputMethodCommitsText();
+    void mouseDragSelects();
+    void wrapRowsFollowEdits();
+    void topRowCountsDisplayRows();
+    void largeTextColoursOnlyWhatIsDrawn();
+    void colouringAfterAnEditFarAbove();
+    void moveSelection_data();
+    void moveSelection();
+    void dropsTextButNotFiles();
 };
 
 void EditorTest::singleBytesRoundTrip() {
@@ -187,7 +203,7 @@ void EditorTest::fontIsJapaneseMonospace() {
     const QFontMetricsF metrics(editor.font());
     QCOMPARE(metrics.horizontalAdvance(QString::fromUtf8("あ")),
              2 * metrics.horizontalAdvance(QStringLiteral("a")));
-    QCOMPARE(editor.tabStopDistance(), 8 * metrics.horizontalAdvance(QStringLiteral("a")));
+    QCOMPARE(editor.TabStopDistance(), 8 * metrics.horizontalAdvance(QStringLiteral("a")));
 }
 
 void EditorTest::fountainColours_data() {
@@ -247,8 +263,8 @@ void EditorTest::colouringFollowsEdits() {
     editor.SetText("x\r\n<b>\r\n");
     editor.grab();
     QCOMPARE(FormatAt(editor, 1, 1).foreground().color(), QColor(0x80, 0x80, 0x00));
-    QTextCursor cursor(editor.document());
-    cursor.insertText("<!--");  // opens a comment over the following line
+    editor.SetCaretPosition(0);
+    editor.InsertText("<!--");  // opens a comment over the following line
     editor.grab();
     QCOMPARE(FormatAt(editor, 1, 1).foreground().color(), QColor(0xFF, 0x00, 0x00));
     editor.SetFountain(nullptr);
@@ -257,6 +273,7 @@ void EditorTest::colouringFollowsEdits() {
 }
 
 void EditorTest::tokenAtCaret_data() {
+    // Positions are byte offsets: a double-byte character takes two, a line break (CR LF) two.
     QTest::addColumn<std::string>("text");
     QTest::addColumn<int>("caret");
     QTest::addColumn<HtmlTokenKind>("kind");
@@ -266,13 +283,13 @@ void EditorTest::tokenAtCaret_data() {
                                  << Sjis("http://a.jp/x") << 3;
     QTest::newRow("web address in a tag")
         << Sjis("<a href=\"https://b.jp/\">") << 12 << HtmlTokenKind::Url << Sjis("https://b.jp/") << 9;
-    QTest::newRow("mail address") << Sjis("\x88\xB6\x90\xE6 a@b.co.jp") << 5 << HtmlTokenKind::Mail
-                                  << Sjis("a@b.co.jp") << 3;
+    QTest::newRow("mail address") << Sjis("\x88\xB6\x90\xE6 a@b.co.jp") << 7 << HtmlTokenKind::Mail
+                                  << Sjis("a@b.co.jp") << 5;
     QTest::newRow("ordinary word") << Sjis("one two") << 5 << HtmlTokenKind::Text << Sjis("two") << 4;
-    QTest::newRow("Japanese run") << Sjis("x \x93\xFA\x96\x7B") << 3 << HtmlTokenKind::Text
+    QTest::newRow("Japanese run") << Sjis("x \x93\xFA\x96\x7B") << 4 << HtmlTokenKind::Text
                                   << Sjis("\x93\xFA\x96\x7B") << 2;
     QTest::newRow("second line, after a comment")
-        << Sjis("<!--\r\nhttp://c.jp -->") << 7 << HtmlTokenKind::Comment << Sjis("http://c.jp -->") << 5;
+        << Sjis("<!--\r\nhttp://c.jp -->") << 8 << HtmlTokenKind::Comment << Sjis("http://c.jp -->") << 6;
 }
 
 void EditorTest::tokenAtCaret() {
@@ -285,9 +302,7 @@ void EditorTest::tokenAtCaret() {
     TEditor editor;
     editor.SetFountain(&fountain);
     editor.SetText(text);
-    QTextCursor cursor = editor.textCursor();
-    cursor.setPosition(caret);
-    editor.setTextCursor(cursor);
+    editor.SetCaretPosition(static_cast<std::size_t>(caret));
     const TEditorToken found = editor.TokenAtCaret();
     QCOMPARE(found.Kind, kind);
     QCOMPARE(found.Text, token);
@@ -299,11 +314,9 @@ void EditorTest::tokenAtCaret() {
 void EditorTest::selectTokenAtCaret() {
     TEditor editor;
     editor.SetText("one http://x.jp two");
-    QTextCursor cursor = editor.textCursor();
-    cursor.setPosition(7);
-    editor.setTextCursor(cursor);
+    editor.SetCaretPosition(7);
     editor.SelectTokenAtCaret();
-    QCOMPARE(editor.textCursor().selectedText(), QString("http://x.jp"));
+    QCOMPARE(editor.SelectedText(), std::string("http://x.jp"));
 }
 
 void EditorTest::lineNumberClickSelectsRow() {
@@ -312,15 +325,15 @@ void EditorTest::lineNumberClickSelectsRow() {
     editor.SetText("first\r\nsecond\r\nthird");
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    const QTextBlock second = editor.document()->findBlockByNumber(1);
-    const int y = editor.cursorRect(QTextCursor(second)).center().y();
+    const std::size_t second = editor.LineStart(1);
+    const int y = editor.CaretRect(second).center().y();
     const QPoint inEditor =
         editor.viewport()->mapTo(&editor, QPoint(0, y)) - QPoint(editor.TextAreaLeft() - 2, 0);
     QWidget* bar = editor.childAt(inEditor);
     QVERIFY(bar && bar != editor.viewport());
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(&editor, inEditor));
-    QCOMPARE(editor.textCursor().selectionStart(), second.position());
-    QCOMPARE(editor.textCursor().selectionEnd(), second.next().position());
+    QCOMPARE(editor.SelectionStart(), second);
+    QCOMPARE(editor.SelectionEnd(), editor.LineStart(2));
 }
 
 void EditorTest::wrapByteIsClamped_data() {
@@ -355,11 +368,12 @@ void EditorTest::wordWrapUsesWrapColumn() {
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     editor.grab();
-    const QTextLayout* ascii = editor.document()->findBlockByNumber(0).layout();
-    QCOMPARE(ascii->lineCount(), 3);
-    QCOMPARE(ascii->lineAt(0).textLength(), 20);
-    const QTextLayout* mixed = editor.document()->findBlockByNumber(1).layout();
-    QCOMPARE(mixed->lineAt(0).textLength(), 10);  // "a" and nine wide characters; the tenth would be split
+    const std::vector<std::size_t> ascii = editor.RowStarts(0);
+    QCOMPARE(ascii.size(), std::size_t{3});
+    QCOMPARE(ascii[1], std::size_t{20});
+    const std::vector<std::size_t> mixed = editor.RowStarts(1);
+    // "a" and nine wide characters (19 bytes); the tenth would be split.
+    QCOMPARE(mixed[1], std::size_t{19});
 }
 
 void EditorTest::columnWidthNeedsWindow() {
@@ -398,7 +412,7 @@ void EditorTest::topRowIsClamped() {
     QCOMPARE(editor.TopRow(), 0);
     editor.SetTopRow(10);
     QCOMPARE(editor.TopRow(), 10);
-    QCOMPARE(editor.cursorForPosition(QPoint(0, 0)).blockNumber(), 10);
+    QCOMPARE(editor.LineOf(editor.PositionAt(QPoint(0, 0))), std::size_t{10});
     editor.SetTopRow(-3);
     QCOMPARE(editor.TopRow(), 0);
     editor.SetTopRow(1000);
@@ -437,13 +451,11 @@ void EditorTest::doubleClickHandlerSeesClickedPlace() {
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     TEditorToken seen;
     editor.OnDblClick = [&](TEditor& sender) { seen = sender.TokenAtCaret(); };
-    QTextCursor at(editor.document());
-    at.setPosition(9);
-    const QPoint point = editor.cursorRect(at).center();
+    const QPoint point = editor.CaretRect(9).center();
     QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, point);
     QCOMPARE(seen.Kind, HtmlTokenKind::Url);
     QCOMPARE(seen.Text, std::string("http://a.jp/"));
-    QVERIFY(!editor.textCursor().hasSelection());
+    QVERIFY(!editor.HasSelection());
 }
 
 void EditorTest::resizeHandlerRuns() {
@@ -462,7 +474,7 @@ void EditorTest::resizeHandlerRuns() {
 void EditorTest::returnKeepsIndent() {
     TEditor editor;
     editor.SetText("\t  abc");
-    editor.moveCursor(QTextCursor::End);
+    editor.MoveCaret(TCaretMove::TextEnd);
     QTest::keyClick(&editor, Qt::Key_Return);
     QTest::keyClicks(&editor, "x");
     QCOMPARE(editor.GetText(), std::string("\t  abc\r\n\t  x"));
@@ -473,17 +485,15 @@ void EditorTest::returnKeepsIndent() {
 void EditorTest::backspaceUnindents() {
     TEditor editor;
     editor.SetText("a\r\n    b\r\n        c");
-    QTextCursor cursor(editor.document()->findBlockByNumber(2));
-    cursor.setPosition(cursor.position() + 8);
-    editor.setTextCursor(cursor);
+    editor.SetCaretPosition(editor.LineStart(2) + 8);
     QTest::keyClick(&editor, Qt::Key_Backspace);
     QCOMPARE(editor.GetText(), std::string("a\r\n    b\r\n    c"));
     QTest::keyClick(&editor, Qt::Key_Backspace);
     QCOMPARE(editor.GetText(), std::string("a\r\n    b\r\nc"));
     QTest::keyClick(&editor, Qt::Key_Backspace);  // at the line's start: joins the lines as usual
     QCOMPARE(editor.GetText(), std::string("a\r\n    bc"));
-    editor.undo();
-    editor.undo();
+    editor.Undo();
+    editor.Undo();
     QCOMPARE(editor.GetText(), std::string("a\r\n    b\r\n    c"));
 }
 
@@ -498,8 +508,386 @@ void EditorTest::pastedSeparatorsEndLines() {
     TEditor editor;
     QApplication::clipboard()->setText(QString(u'a') + QChar::LineSeparator + u'b' +
                                        QChar::ParagraphSeparator + u'c');
-    editor.paste();
+    editor.Paste();
     QCOMPARE(editor.GetText(), std::string("a\r\nb\r\nc"));
+}
+
+void EditorTest::editingKeys_data() {
+    // Positions are byte offsets; a double-byte character takes two, a line break (CR LF) two.
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<std::string>("result");
+    QTest::addColumn<int>("caretAfter");
+    auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> list) {
+        QTestEventList events;
+        for (const auto& [key, modifiers] : list) events.addKeyClick(key, modifiers);
+        return events;
+    };
+    auto typed = [](QTestEventList events, const char* text) {
+        events.addKeyClicks(QString::fromLatin1(text));
+        return events;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    QTest::newRow("right steps over a double-byte character") << Sjis(
+                                                                     "a\x82\xA0"
+                                                                     "b")
+                                                              << 1 << keys({{Qt::Key_Right, none}})
+                                                              << Sjis(
+                                                                     "a\x82\xA0"
+                                                                     "b")
+                                                              << 3;
+    QTest::newRow("left from a line start goes before the line break")
+        << Sjis("ab\r\ncd") << 4 << keys({{Qt::Key_Left, none}}) << Sjis("ab\r\ncd") << 2;
+    QTest::newRow("backspace takes a whole double-byte character")
+        << Sjis(
+               "a\x82\xA0"
+               "b")
+        << 3 << keys({{Qt::Key_Backspace, none}}) << Sjis("ab") << 1;
+    QTest::newRow("delete takes a whole double-byte character")
+        << Sjis(
+               "\x82\xA0"
+               "b")
+        << 0 << keys({{Qt::Key_Delete, none}}) << Sjis("b") << 0;
+    QTest::newRow("delete at a line end joins the lines")
+        << Sjis("ab\r\ncd") << 2 << keys({{Qt::Key_Delete, none}}) << Sjis("abcd") << 2;
+    QTest::newRow("backspace at a line start joins the lines")
+        << Sjis("ab\r\ncd") << 4 << keys({{Qt::Key_Backspace, none}}) << Sjis("abcd") << 2;
+    QTest::newRow("typing replaces the selection")
+        << Sjis("one two") << 4 << typed(keys({{Qt::Key_End, Qt::ShiftModifier}}), "2") << Sjis("one 2") << 5;
+    QTest::newRow("shift+left selects, backspace deletes the selection")
+        << Sjis("abc") << 3
+        << keys({{Qt::Key_Left, Qt::ShiftModifier},
+                 {Qt::Key_Left, Qt::ShiftModifier},
+                 {Qt::Key_Backspace, none}})
+        << Sjis("a") << 1;
+    QTest::newRow("tab is typed into the text")
+        << Sjis("ab") << 1 << keys({{Qt::Key_Tab, none}}) << Sjis("a\tb") << 2;
+    QTest::newRow("end") << Sjis("  abc\r\nx") << 3 << keys({{Qt::Key_End, none}}) << Sjis("  abc\r\nx") << 5;
+    QTest::newRow("home") << Sjis("x\r\n  abc") << 6 << keys({{Qt::Key_Home, none}}) << Sjis("x\r\n  abc")
+                          << 3;
+    QTest::newRow("ctrl+end") << Sjis("a\r\nb\r\nc") << 0 << keys({{Qt::Key_End, Qt::ControlModifier}})
+                              << Sjis("a\r\nb\r\nc") << 7;
+    QTest::newRow("ctrl+home") << Sjis("a\r\nb\r\nc") << 6 << keys({{Qt::Key_Home, Qt::ControlModifier}})
+                               << Sjis("a\r\nb\r\nc") << 0;
+    QTest::newRow("down keeps the column over a short line")
+        << Sjis("abcd\r\nx\r\nabcd") << 3 << keys({{Qt::Key_Down, none}, {Qt::Key_Down, none}})
+        << Sjis("abcd\r\nx\r\nabcd") << 12;
+    QTest::newRow("down counts columns, not bytes")
+        << Sjis("\x82\xA0\x82\xA0x\r\nabcdef") << 4 << keys({{Qt::Key_Down, none}})
+        << Sjis("\x82\xA0\x82\xA0x\r\nabcdef") << 11;
+    QTest::newRow("up on the first line stays on it")
+        << Sjis("ab") << 1 << keys({{Qt::Key_Up, none}}) << Sjis("ab") << 1;
+    QTest::newRow("ctrl+right moves by words")
+        << Sjis("one two") << 0 << keys({{Qt::Key_Right, Qt::ControlModifier}}) << Sjis("one two") << 4;
+    QTest::newRow("ctrl+left moves by words")
+        << Sjis("one two") << 7 << keys({{Qt::Key_Left, Qt::ControlModifier}}) << Sjis("one two") << 4;
+    QTest::newRow("select all and type")
+        << Sjis("abc\r\ndef") << 2 << typed(keys({{Qt::Key_A, Qt::ControlModifier}}), "x") << Sjis("x") << 1;
+    QTest::newRow("return keeps an ideographic-space indent") << Sjis(
+                                                                     "\x81\x40"
+                                                                     "a")
+                                                              << 3 << keys({{Qt::Key_Return, none}})
+                                                              << Sjis(
+                                                                     "\x81\x40"
+                                                                     "a\r\n\x81\x40")
+                                                              << 7;
+    QTest::newRow("return inside the indent keeps only the part before the caret")
+        << Sjis("    a") << 2 << keys({{Qt::Key_Return, none}}) << Sjis("  \r\n    a") << 6;
+    QTest::newRow("ctrl+z undoes the typing")
+        << Sjis("ab") << 2
+        << keys({{Qt::Key_X, none}, {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier}})
+        << Sjis("ab") << 2;
+    QTest::newRow("ctrl+y redoes") << Sjis("ab") << 2
+                                   << keys({{Qt::Key_X, none},
+                                            {Qt::Key_Z, Qt::ControlModifier},
+                                            {Qt::Key_Y, Qt::ControlModifier}})
+                                   << Sjis("abx") << 3;
+    QTest::newRow("ctrl+shift+z redoes") << Sjis("ab") << 2
+                                         << keys({{Qt::Key_X, none},
+                                                  {Qt::Key_Z, Qt::ControlModifier},
+                                                  {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}})
+                                         << Sjis("abx") << 3;
+}
+
+void EditorTest::editingKeys() {
+    QFETCH(std::string, text);
+    QFETCH(int, caret);
+    QFETCH(QTestEventList, keys);
+    QFETCH(std::string, result);
+    QFETCH(int, caretAfter);
+    TEditor editor;
+    editor.resize(400, 200);
+    editor.SetText(text);
+    editor.SetCaretPosition(static_cast<std::size_t>(caret));
+    keys.simulate(&editor);
+    QCOMPARE(editor.GetText(), result);
+    QCOMPARE(editor.CaretPosition(), static_cast<std::size_t>(caretAfter));
+}
+
+void EditorTest::typingIsOneUndoStep() {
+    TEditor editor;
+    editor.SetText("x");
+    editor.MoveCaret(TCaretMove::TextEnd);
+    QTest::keyClicks(&editor, "abc");
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, "d");
+    QCOMPARE(editor.GetText(), std::string("xabc\r\nd"));
+    editor.Undo();
+    QCOMPARE(editor.GetText(), std::string("xabc\r\n"));
+    editor.Undo();
+    QCOMPARE(editor.GetText(), std::string("xabc"));
+    QCOMPARE(editor.CaretPosition(), std::size_t{4});
+    editor.Undo();
+    QCOMPARE(editor.GetText(), std::string("x"));
+    QCOMPARE(editor.CaretPosition(), std::size_t{1});
+    QVERIFY(!editor.CanUndo());
+    editor.Redo();
+    QCOMPARE(editor.GetText(), std::string("xabc"));
+}
+
+void EditorTest::undoKeepsSixtyFourSteps() {
+    TEditor editor;
+    editor.SetText({});
+    for (int i = 0; i < TEditor::kUndoLimit + 6; ++i) {
+        editor.SetCaretPosition(0);  // a caret move ends a typing step
+        QTest::keyClick(&editor, Qt::Key_A);
+    }
+    int undone = 0;
+    for (; editor.CanUndo(); ++undone) editor.Undo();
+    QVERIFY(undone >= TEditor::kUndoLimit);
+    QCOMPARE(editor.GetText(), std::string(TEditor::kUndoLimit + 6 - undone, 'a'));
+}
+
+void EditorTest::modifiedFlag() {
+    TEditor editor;
+    editor.SetText("a");
+    QVERIFY(!editor.Modified());
+    QTest::keyClicks(&editor, "b");
+    QVERIFY(editor.Modified());
+    editor.Undo();
+    QVERIFY(!editor.Modified());
+    editor.Redo();
+    QVERIFY(editor.Modified());
+    editor.SetText("c");
+    QVERIFY(!editor.Modified());
+    QVERIFY(!editor.CanUndo());
+}
+
+void EditorTest::copyCutAndPaste() {
+    TEditor editor;
+    editor.SetText("one\r\ntwo");
+    editor.SetSelection(1, 6);
+    editor.Copy();
+    QCOMPARE(QApplication::clipboard()->text(), QString("ne\r\nt"));
+    editor.Cut();
+    QCOMPARE(editor.GetText(), std::string("owo"));
+    QCOMPARE(editor.CaretPosition(), std::size_t{1});
+    QApplication::clipboard()->setText(QString::fromUtf8("a\rb\nc\r\n日本"));
+    editor.MoveCaret(TCaretMove::TextEnd);
+    editor.Paste();
+    QCOMPARE(editor.GetText(), std::string("owoa\r\nb\r\nc\r\n\x93\xfa\x96\x7b"));
+    editor.Undo();
+    QCOMPARE(editor.GetText(), std::string("owo"));
+}
+
+void EditorTest::inputMethodCommitsText() {
+    TEditor editor;
+    editor.SetText("ab");
+    editor.SetCaretPosition(1);
+    QVERIFY(static_cast<QWidget&>(editor).inputMethodQuery(Qt::ImEnabled).toBool());
+    QInputMethodEvent composing(QString::fromUtf8("にほん"), {});
+    QApplication::sendEvent(&editor, &composing);
+    QCOMPARE(editor.GetText(), std::string("ab"));  // nothing is in the text while it is composed
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("日本"));
+    QApplication::sendEvent(&editor, &commit);
+    QCOMPARE(editor.GetText(), std::string("a\x93\xfa\x96\x7b"
+                                           "b"));
+    QCOMPARE(editor.CaretPosition(), std::size_t{5});
+}
+
+void EditorTest::mouseDragSelects() {
+    TEditor editor;
+    editor.resize(400, 200);
+    editor.SetText("hello world\r\nsecond");
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QWidget* view = editor.viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, editor.CaretRect(0).center());
+    const QPoint to = editor.CaretRect(5).center();
+    QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    QCOMPARE(editor.SelectedText(), std::string("hello"));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, editor.CaretRect(15).center());
+    QCOMPARE(editor.SelectedText(), std::string("hello world\r\nse"));
+
+    // Dragging past the bottom scrolls and selects on.
+    std::string lines;
+    for (int i = 0; i < 100; ++i) lines += "line\r\n";
+    editor.SetText(lines);
+    QTest::mousePress(view, Qt::LeftButton, {}, editor.CaretRect(0).center());
+    const QPoint below(10, view->height() + 10);
+    QMouseEvent past(QEvent::MouseMove, below, view->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &past);
+    QCOMPARE(editor.TopRow(), 1);
+    QCOMPARE(editor.SelectionStart(), std::size_t{0});
+    QVERIFY(editor.LineOf(editor.SelectionEnd()) >= 5);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, below);
+}
+
+void EditorTest::wrapRowsFollowEdits() {
+    TEditor editor;
+    editor.resize(600, 300);
+    editor.SetText("0123456789\r\n0123456789\r\n0123456789");
+    editor.SetWrapByte(20);
+    editor.SetWordWrap(true);
+    QCOMPARE(editor.RowCount(), 3);
+    editor.SetCaretPosition(editor.LineStart(1));
+    editor.InsertText(std::string(40, 'x'));  // the line is 50 columns now: three rows
+    QCOMPARE(editor.RowCount(), 5);
+    editor.InsertText("\r\n" + std::string(30, 'z'));  // two lines of 40 columns: two rows each
+    QCOMPARE(editor.RowCount(), 6);
+    editor.Undo();
+    QCOMPARE(editor.RowCount(), 5);
+    editor.Undo();
+    QCOMPARE(editor.RowCount(), 3);
+    editor.SetWordWrap(false);
+    editor.InsertText(std::string(40, 'x'));
+    QCOMPARE(editor.RowCount(), 3);
+}
+
+void EditorTest::topRowCountsDisplayRows() {
+    TEditor editor;
+    editor.resize(400, 200);
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += std::string(50, 'a') + "\r\n";
+    editor.SetText(text);
+    editor.SetWrapByte(20);
+    editor.SetWordWrap(true);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QCOMPARE(editor.RowCount(), 301);  // three rows a line, and the empty last line
+    editor.SetTopRow(8);               // the third row of the third line
+    QCOMPARE(editor.TopRow(), 8);
+    QCOMPARE(editor.PositionAt(QPoint(0, 0)), editor.LineStart(2) + 40);
+    // Byte 25 of the fourth line is on its second row (row 10), two rows below the top, in column 5.
+    const QRect caret = editor.CaretRect(editor.LineStart(3) + 25);
+    QCOMPARE(caret.top(), 2 * caret.height());
+    QCOMPARE(caret.left(), editor.CaretRect(editor.LineStart(3) + 5).left());
+}
+
+void EditorTest::largeTextColoursOnlyWhatIsDrawn() {
+    THTMLFountain fountain;
+    TEditor editor;
+    editor.SetFountain(&fountain);
+    editor.resize(400, 300);
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "<p>line</p>\r\n";
+    editor.SetText(text);
+    QCOMPARE(editor.LineCount(), std::size_t{200001});
+    editor.grab();
+    QVERIFY2(editor.KnownStateLines() < 100, qPrintable(QString::number(editor.KnownStateLines())));
+    editor.SetTopRow(150000);
+    editor.grab();
+    QVERIFY(editor.KnownStateLines() >= 150000);
+    QVERIFY(editor.KnownStateLines() < 150100);
+    QCOMPARE(FormatAt(editor, 150001, 0).foreground().color(), QColor(0x80, 0x00, 0x80));
+    QCOMPARE(editor.GetText(), text);
+}
+
+void EditorTest::colouringAfterAnEditFarAbove() {
+    THTMLFountain fountain;
+    TEditor editor;
+    editor.SetFountain(&fountain);
+    editor.resize(400, 300);
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "<b>x</b>\r\n";
+    editor.SetText(text);
+    editor.SetTopRow(940);
+    editor.grab();
+    const QColor olive(0x80, 0x80, 0x00), red(0xFF, 0x00, 0x00);
+    QCOMPARE(FormatAt(editor, 950, 1).foreground().color(), olive);
+    editor.SetCaretPosition(0);
+    editor.InsertText("<!--");  // everything after it is a comment now
+    QCOMPARE(FormatAt(editor, 950, 1).foreground().color(), red);
+    editor.Undo();
+    QCOMPARE(FormatAt(editor, 950, 1).foreground().color(), olive);
+    editor.SetCaretPosition(editor.LineStart(10));
+    editor.InsertText("x");  // changes no state: the states below are taken up again
+    QCOMPARE(FormatAt(editor, 950, 1).foreground().color(), olive);
+}
+
+void EditorTest::moveSelection_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<std::string>("result");
+    QTest::addColumn<std::string>("selected");
+    QTest::newRow("forward") << Sjis("one two three") << 0 << 4 << 13 << Sjis("two threeone ")
+                             << Sjis("one ");
+    QTest::newRow("backward") << Sjis("one two three") << 8 << 13 << 0 << Sjis("threeone two ")
+                              << Sjis("three");
+    QTest::newRow("lines to another line")
+        << Sjis("a\r\nb\r\nc") << 0 << 3 << 8 << Sjis("b\r\nca\r\n") << Sjis("a\r\n");
+    QTest::newRow("into itself: nothing moves")
+        << Sjis("one two") << 0 << 4 << 2 << Sjis("one two") << Sjis("one ");
+    QTest::newRow("double-byte text")
+        << Sjis("\x93\xfa\x96\x7b-") << 0 << 2 << 5 << Sjis("\x96\x7b-\x93\xfa") << Sjis("\x93\xfa");
+}
+
+void EditorTest::moveSelection() {
+    QFETCH(std::string, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(int, to);
+    QFETCH(std::string, result);
+    QFETCH(std::string, selected);
+    TEditor editor;
+    editor.SetText(text);
+    editor.SetSelection(static_cast<std::size_t>(anchor), static_cast<std::size_t>(caret));
+    editor.MoveSelectionTo(static_cast<std::size_t>(to));
+    QCOMPARE(editor.GetText(), result);
+    QCOMPARE(editor.SelectedText(), selected);
+    while (editor.CanUndo()) editor.Undo();
+    QCOMPARE(editor.GetText(), text);
+}
+
+void EditorTest::dropsTextButNotFiles() {
+    TEditor editor;
+    editor.resize(400, 200);
+    editor.SetText("one two");
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QMimeData text;
+    text.setText(QString::fromUtf8("日本\n"));
+    // A drag enters before it drops.
+    QDragEnterEvent enter(editor.CaretRect(4).center(), Qt::CopyAction, &text, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(editor.CaretRect(4).center(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(editor.GetText(), std::string("one \x93\xfa\x96\x7b\r\ntwo"));
+    QCOMPARE(editor.SelectedText(), std::string("\x93\xfa\x96\x7b\r\n"));
+
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile("/tmp/a.txt")});
+    file.setText("/tmp/a.txt");
+    // Files are left to the window, which opens them.
+    QDragEnterEvent fileEnter(editor.CaretRect(0).center(), Qt::CopyAction, &file, Qt::LeftButton,
+                              Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &fileEnter);
+    QVERIFY(!fileEnter.isAccepted());
+    QDropEvent fileDrop(editor.CaretRect(0).center(), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &fileDrop);
+    QVERIFY(!fileDrop.isAccepted());
+    QCOMPARE(editor.GetText(), std::string("one \x93\xfa\x96\x7b\r\ntwo"));
 }
 
 QTEST_MAIN(EditorTest)

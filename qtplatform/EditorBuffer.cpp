@@ -1,0 +1,269 @@
+#include "qtplatform/EditorBuffer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "textutil/MbString.h"
+
+namespace {
+
+bool HasOnlyCrLf(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            if (i + 1 >= bytes.size() || bytes[i + 1] != '\n') return false;
+            ++i;
+        } else if (bytes[i] == '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Columns of a line when nothing wraps, tabs counted as full tab widths: never below the true count.
+std::size_t ColumnsBound(std::string_view line) {
+    return line.size() + static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) *
+                             (EditorBuffer::kTabWidth - 1);
+}
+
+}  // namespace
+
+EditorBuffer::EditorBuffer() {
+    FLineStarts.push_back(0);
+}
+
+std::string EditorBuffer::NormalisedLineBreaks(std::string_view bytes) {
+    std::size_t lone = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            } else {
+                ++lone;
+            }
+        } else if (bytes[i] == '\n') {
+            ++lone;
+        }
+    }
+    std::string out;
+    out.reserve(bytes.size() + lone);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void EditorBuffer::Assign(std::string_view bytes) {
+    std::string text = NormalisedLineBreaks(bytes);
+    Assign(std::move(text));
+}
+
+void EditorBuffer::Assign(std::string&& bytes) {
+    // Let the old text go before a new one is built beside the given one.
+    std::string().swap(FText);
+    if (HasOnlyCrLf(bytes)) {
+        FText = std::move(bytes);
+    } else {
+        FText = NormalisedLineBreaks(bytes);
+        std::string().swap(bytes);
+    }
+    FUndo.clear();
+    FRedo.clear();
+    FCleanDepth = 0;
+    FTypingOpen = false;
+    Reindex();
+    ++FRevision;
+    FLastEditLine = 0;
+    FLastEditRemoved = 0;
+    FLastEditAdded = 0;
+}
+
+void EditorBuffer::Reindex() {
+    std::vector<std::size_t>().swap(FLineStarts);
+    const std::size_t lines = static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '\n')) + 1;
+    FLineStarts.reserve(lines);
+    FLineStarts.push_back(0);
+    FWidest = 0;
+    const char* p = FText.data();
+    const std::size_t n = FText.size();
+    std::size_t start = 0;
+    std::size_t tabs = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\n') {
+            FWidest = std::max(FWidest, i - 1 - start + tabs * (kTabWidth - 1));
+            start = i + 1;
+            tabs = 0;
+            FLineStarts.push_back(start);
+        } else if (c == '\t') {
+            ++tabs;
+        }
+    }
+    FWidest = std::max(FWidest, n - start + tabs * (kTabWidth - 1));
+}
+
+std::size_t EditorBuffer::LineOf(std::size_t pos) const {
+    const auto it = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), pos);
+    return static_cast<std::size_t>(it - FLineStarts.begin()) - 1;
+}
+
+std::size_t EditorBuffer::CharStartAtOrBefore(std::size_t pos) const {
+    pos = std::min(pos, FText.size());
+    const std::size_t line = LineOf(pos);
+    const std::size_t start = LineStart(line);
+    const std::size_t end = LineEnd(line);
+    if (pos >= end) return end;  // the line's end, or inside its CR LF
+    return IsCharStart(reinterpret_cast<const unsigned char*>(FText.data()), start, pos) ? pos : pos - 1;
+}
+
+std::size_t EditorBuffer::NextCharStart(std::size_t pos) const {
+    pos = CharStartAtOrBefore(pos);
+    if (pos >= FText.size()) return FText.size();
+    const std::size_t line = LineOf(pos);
+    if (pos == LineEnd(line)) return pos + 2;
+    return pos + CharLengthAt(Line(line), pos - LineStart(line));
+}
+
+std::size_t EditorBuffer::PreviousCharStart(std::size_t pos) const {
+    pos = CharStartAtOrBefore(pos);
+    if (pos == 0) return 0;
+    const std::size_t line = LineOf(pos);
+    if (pos == LineStart(line)) return LineEnd(line - 1);
+    return CharStartAtOrBefore(pos - 1);
+}
+
+void EditorBuffer::Splice(std::size_t pos, std::size_t length, std::string_view bytes) {
+    const std::size_t first = LineOf(pos);
+    const std::size_t last = LineOf(pos + length);
+    std::vector<std::size_t> added;
+    for (std::size_t i = bytes.find('\n'); i != std::string_view::npos; i = bytes.find('\n', i + 1))
+        added.push_back(pos + i + 1);
+    FText.replace(pos, length, bytes);
+    const auto at = FLineStarts.begin() + static_cast<std::ptrdiff_t>(first) + 1;
+    FLineStarts.erase(at, FLineStarts.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    FLineStarts.insert(FLineStarts.begin() + static_cast<std::ptrdiff_t>(first) + 1, added.begin(),
+                       added.end());
+    const std::size_t moved = first + 1 + added.size();
+    if (bytes.size() != length) {
+        // Unsigned wrap-around adds the difference whichever its sign.
+        const std::size_t delta = bytes.size() - length;
+        for (std::size_t i = moved; i < FLineStarts.size(); ++i) FLineStarts[i] += delta;
+    }
+    for (std::size_t line = first; line <= first + added.size(); ++line)
+        FWidest = std::max(FWidest, ColumnsBound(Line(line)));
+    FLastEditLine = first;
+    FLastEditRemoved = last - first;
+    FLastEditAdded = added.size();
+    ++FRevision;
+}
+
+void EditorBuffer::PushUndo(Step step) {
+    if (FCleanDepth > static_cast<long long>(FUndo.size())) FCleanDepth = -1;  // the clean text was redone
+    FRedo.clear();
+    FUndo.push_back(std::move(step));
+    while (FUndo.size() > FUndoLimit) {
+        FUndo.pop_front();
+        if (FCleanDepth >= 0) --FCleanDepth;
+    }
+}
+
+void EditorBuffer::SetUndoLimit(std::size_t steps) {
+    FUndoLimit = std::max<std::size_t>(1, steps);
+    while (FUndo.size() > FUndoLimit) {
+        FUndo.pop_front();
+        if (FCleanDepth >= 0) --FCleanDepth;
+    }
+}
+
+std::size_t EditorBuffer::Replace(std::size_t pos, std::size_t length, std::string_view bytes,
+                                  std::size_t caretBefore, std::size_t anchorBefore, bool typing) {
+    pos = CharStartAtOrBefore(pos);
+    std::size_t end = CharStartAtOrBefore(std::min(FText.size(), pos + length));
+    if (end < std::min(FText.size(), pos + length)) end = NextCharStart(end);
+    length = end - pos;
+    const std::string inserted = NormalisedLineBreaks(bytes);
+    if (length == 0 && inserted.empty()) return pos;
+    const bool continues =
+        typing && FTypingOpen && !FUndo.empty() && length == 0 && FUndo.back().Removed.empty() &&
+        FUndo.back().Pos + FUndo.back().Inserted.size() == pos &&
+        FCleanDepth != static_cast<long long>(FUndo.size()) && inserted.find('\n') == std::string::npos;
+    if (continues) {
+        FUndo.back().Inserted += inserted;
+        FRedo.clear();
+    } else {
+        Step step;
+        step.Pos = pos;
+        step.Removed = FText.substr(pos, length);
+        step.Inserted = inserted;
+        step.CaretBefore = caretBefore;
+        step.AnchorBefore = anchorBefore;
+        PushUndo(std::move(step));
+    }
+    FTypingOpen = typing && inserted.find('\n') == std::string::npos;
+    Splice(pos, length, inserted);
+    return pos + inserted.size();
+}
+
+bool EditorBuffer::Undo(std::size_t* caret, std::size_t* anchor) {
+    if (FUndo.empty()) return false;
+    Step step = std::move(FUndo.back());
+    FUndo.pop_back();
+    Splice(step.Pos, step.Inserted.size(), step.Removed);
+    *caret = step.CaretBefore;
+    *anchor = step.AnchorBefore;
+    FRedo.push_back(std::move(step));
+    FTypingOpen = false;
+    return true;
+}
+
+bool EditorBuffer::Redo(std::size_t* caret, std::size_t* anchor) {
+    if (FRedo.empty()) return false;
+    Step step = std::move(FRedo.back());
+    FRedo.pop_back();
+    Splice(step.Pos, step.Removed.size(), step.Inserted);
+    *caret = *anchor = step.Pos + step.Inserted.size();
+    FUndo.push_back(std::move(step));
+    FTypingOpen = false;
+    return true;
+}
+
+void EditorBuffer::SetModified(bool modified) {
+    FCleanDepth = modified ? -1 : static_cast<long long>(FUndo.size());
+    FTypingOpen = false;
+}
+
+void WrapRows(std::string_view line, int wrapColumns, std::vector<std::size_t>* rowStarts) {
+    if (wrapColumns <= 0) return;
+    int column = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const std::size_t length = CharLengthAt(line, i);
+        const bool tab = line[i] == '\t';
+        int width =
+            tab ? EditorBuffer::kTabWidth - column % EditorBuffer::kTabWidth : static_cast<int>(length);
+        if (column > 0 && column + width > wrapColumns) {
+            if (tab && column < wrapColumns) {
+                width = wrapColumns - column;  // a tab fills up the row
+            } else {
+                rowStarts->push_back(i);
+                column = 0;
+                if (tab) width = EditorBuffer::kTabWidth;
+            }
+        }
+        column += width;
+        i += length;
+    }
+}
+
+std::size_t RowCountOf(std::string_view line, int wrapColumns) {
+    if (wrapColumns <= 0 ||
+        (static_cast<int>(line.size()) <= wrapColumns && line.find('\t') == std::string_view::npos))
+        return 1;
+    std::vector<std::size_t> starts;
+    WrapRows(line, wrapColumns, &starts);
+    return starts.size() + 1;
+}

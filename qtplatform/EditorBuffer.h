@@ -1,0 +1,127 @@
+#pragma once
+
+// The editor's text store: the whole text as CP932 bytes with CR LF line breaks, an index of where
+// each line starts, and the undo history of the edits. Plain C++; the editor control draws and edits
+// through it.
+//
+// Positions are byte offsets into the text. A character is one byte, or a lead byte and the byte after
+// it on the same line (a lead byte at the end of a line is a character of its own), as the multibyte
+// routines count them. Edits take and give positions on character starts, never inside a CR LF.
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class EditorBuffer {
+public:
+    static constexpr int kTabWidth = 8;
+
+    EditorBuffer();
+
+    // Replaces the whole text; CR LF, a lone CR and a lone LF each end a line. Clears the undo history
+    // and the modified flag.
+    void Assign(std::string_view bytes);
+    // The same, taking the string over when its line breaks are all CR LF already.
+    void Assign(std::string&& bytes);
+
+    const std::string& Text() const { return FText; }
+    std::size_t Size() const { return FText.size(); }
+
+    std::size_t LineCount() const { return FLineStarts.size(); }
+    std::size_t LineStart(std::size_t line) const { return FLineStarts[line]; }
+    // Where the line's text ends, before its line break.
+    std::size_t LineEnd(std::size_t line) const {
+        return line + 1 < FLineStarts.size() ? FLineStarts[line + 1] - 2 : FText.size();
+    }
+    std::string_view Line(std::size_t line) const {
+        return std::string_view(FText).substr(LineStart(line), LineEnd(line) - LineStart(line));
+    }
+    // The line that holds a position; a position on a line break belongs to the line it ends.
+    std::size_t LineOf(std::size_t pos) const;
+    // The byte length of the longest line, an upper bound for every line's columns when tabs are
+    // counted as kTabWidth columns.
+    std::size_t WidestLineColumns() const { return FWidest; }
+
+    // The character start at or before a position (never inside a CR LF), within the text.
+    std::size_t CharStartAtOrBefore(std::size_t pos) const;
+    // The position one character forward or back; a line break counts as one character.
+    std::size_t NextCharStart(std::size_t pos) const;
+    std::size_t PreviousCharStart(std::size_t pos) const;
+
+    // Replaces `length` bytes at `pos` (both made character starts) by `bytes`, whose line breaks are
+    // made CR LF. `caretBefore` and `anchorBefore` are where undo puts the caret and the anchor back.
+    // Typing merges into the previous step when it continues it. Gives the end of the inserted text.
+    std::size_t Replace(std::size_t pos, std::size_t length, std::string_view bytes, std::size_t caretBefore,
+                        std::size_t anchorBefore, bool typing = false);
+
+    // Undo and redo; each gives false when there is nothing to do, else sets the caret and the anchor
+    // to where they belong after the step.
+    bool Undo(std::size_t* caret, std::size_t* anchor);
+    bool Redo(std::size_t* caret, std::size_t* anchor);
+    bool CanUndo() const { return !FUndo.empty(); }
+    bool CanRedo() const { return !FRedo.empty(); }
+    // Undo steps the buffer keeps; older ones are dropped.
+    void SetUndoLimit(std::size_t steps);
+    std::size_t UndoLimit() const { return FUndoLimit; }
+    // Ends the typing step in progress, so that the next typed character starts a step of its own.
+    void BreakTyping() { FTypingOpen = false; }
+
+    // True after an edit, until the text is assigned or the flag is set back; undoing back to the
+    // unmodified text clears it again.
+    bool Modified() const { return FCleanDepth != static_cast<long long>(FUndo.size()); }
+    void SetModified(bool modified);
+
+    // Counts each successful edit, undo and redo; the editor compares it to tell a changed text.
+    unsigned long long Revision() const { return FRevision; }
+    // What the last edit, undo or redo changed: its first line, and how many line breaks it took out
+    // and put in there. Lines after it moved by the difference.
+    std::size_t LastEditLine() const { return FLastEditLine; }
+    std::size_t LastEditRemovedBreaks() const { return FLastEditRemoved; }
+    std::size_t LastEditAddedBreaks() const { return FLastEditAdded; }
+
+    // The bytes with every CR LF, lone CR and lone LF made CR LF.
+    static std::string NormalisedLineBreaks(std::string_view bytes);
+
+private:
+    struct Step {
+        std::size_t Pos = 0;
+        std::string Removed;
+        std::string Inserted;
+        std::size_t CaretBefore = 0;
+        std::size_t AnchorBefore = 0;
+    };
+
+    void Reindex();
+    // Replaces the bytes and keeps the line index and the widest line up to date; bytes normalised.
+    void Splice(std::size_t pos, std::size_t length, std::string_view bytes);
+    void PushUndo(Step step);
+
+    std::string FText;
+    std::vector<std::size_t> FLineStarts;
+    std::size_t FWidest = 0;
+    std::deque<Step> FUndo;
+    std::vector<Step> FRedo;
+    std::size_t FUndoLimit = 64;
+    long long FCleanDepth = 0;  // undo depth at which the text was unmodified, -1 when out of reach
+    bool FTypingOpen = false;
+    unsigned long long FRevision = 0;
+    std::size_t FLastEditLine = 0;
+    std::size_t FLastEditRemoved = 0;
+    std::size_t FLastEditAdded = 0;
+};
+
+// Where a line breaks into display rows at a wrap column counted in single-byte columns (a double-byte
+// character takes two, a tab runs to the next multiple of the tab width and fills up a row it does not
+// fit in). Gives the byte offsets in the line at which the second and later rows begin; no wrap
+// (wrapColumns 0) gives none.
+void WrapRows(std::string_view line, int wrapColumns, std::vector<std::size_t>* rowStarts);
+// The number of display rows of a line: WrapRows' count plus one.
+std::size_t RowCountOf(std::string_view line, int wrapColumns);
+// The byte length of the character starting at `pos` of a line: 2 for a lead byte with a byte after it
+// on the line, else 1.
+inline std::size_t CharLengthAt(std::string_view line, std::size_t pos) {
+    const auto c = static_cast<unsigned char>(line[pos]);
+    return ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && pos + 1 < line.size() ? 2 : 1;
+}

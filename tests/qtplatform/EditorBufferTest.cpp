@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qtplatform/EditorBuffer.h"
+
+namespace {
+
+// The line starts of a CR LF text, worked out afresh.
+std::vector<std::size_t> StartsOf(const std::string& text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '\r' && text[i + 1] == '\n') starts.push_back(i + 2);
+    return starts;
+}
+
+std::vector<std::size_t> StartsIn(const EditorBuffer& buffer) {
+    std::vector<std::size_t> starts;
+    for (std::size_t line = 0; line < buffer.LineCount(); ++line) starts.push_back(buffer.LineStart(line));
+    return starts;
+}
+
+struct EditCase {
+    const char* name;
+    std::string text;
+    std::size_t pos;
+    std::size_t length;
+    std::string insert;
+    std::string expected;
+    std::size_t end;  // where the inserted text ends
+};
+
+class EditorBufferEdit : public testing::TestWithParam<EditCase> {};
+
+TEST_P(EditorBufferEdit, ReplacesAndKeepsTheLineIndex) {
+    const EditCase& c = GetParam();
+    EditorBuffer buffer;
+    buffer.Assign(c.text);
+    EXPECT_EQ(buffer.Replace(c.pos, c.length, c.insert, c.pos, c.pos), c.end);
+    EXPECT_EQ(buffer.Text(), c.expected);
+    EXPECT_EQ(StartsIn(buffer), StartsOf(c.expected));
+    std::size_t caret = 0, anchor = 0;
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    EXPECT_EQ(buffer.Text(), EditorBuffer::NormalisedLineBreaks(c.text));
+    EXPECT_EQ(StartsIn(buffer), StartsOf(buffer.Text()));
+    ASSERT_TRUE(buffer.Redo(&caret, &anchor));
+    EXPECT_EQ(buffer.Text(), c.expected);
+    EXPECT_EQ(caret, c.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorBufferEdit,
+    testing::Values(
+        EditCase{"InsertIntoALine", "abc\r\ndef", 1, 0, "XY", "aXYbc\r\ndef", 3},
+        EditCase{"InsertALineBreak", "abc\r\ndef", 2, 0, "\n", "ab\r\nc\r\ndef", 4},
+        EditCase{"LoneCrAndLfBecomeCrLf", "ab", 1, 0, "1\r2\n3\r\n", "a1\r\n2\r\n3\r\nb", 10},
+        EditCase{"JoinLinesByRemovingTheBreak", "ab\r\ncd\r\nef", 2, 2, "", "abcd\r\nef", 2},
+        EditCase{"RemoveSeveralLines", "a\r\nb\r\nc\r\nd", 1, 6, "", "a\r\nd", 1},
+        EditCase{"ReplaceAcrossLinesWithLines", "a\r\nb\r\nc", 0, 4, "x\ny\nz", "x\r\ny\r\nz\r\nc", 7},
+        EditCase{"AppendAtTheEnd", "a\r\n", 3, 0, "b", "a\r\nb", 4},
+        EditCase{"StartInsideACrLfIsTheLineEnd", "ab\r\ncd", 3, 0, "X", "abX\r\ncd", 3},
+        EditCase{"RangeEndingInsideACrLfTakesTheWholeBreak", "ab\r\ncd", 1, 2, "", "acd", 1},
+        EditCase{"StartOnATrailByteIsTheCharacterStart", "a\x82\xA0z", 2, 0, "X", "aX\x82\xA0z", 2},
+        EditCase{"RangeEndingOnATrailByteTakesTheWholeCharacter", "a\x82\xA0z", 0, 2, "", "z", 0},
+        EditCase{"LeadByteAtALineEndIsACharacter", "a\x82\r\nb", 2, 0, "X", "a\x82X\r\nb", 3},
+        EditCase{"PositionsPastTheEndAreTheEnd", "ab", 9, 0, "c", "abc", 3}),
+    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+TEST(EditorBuffer, AssignNormalisesLineBreaksAndIndexesLines) {
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view("a\rb\nc\r\n\n\rd"));
+    EXPECT_EQ(buffer.Text(), "a\r\nb\r\nc\r\n\r\n\r\nd");
+    ASSERT_EQ(buffer.LineCount(), 6u);
+    EXPECT_EQ(buffer.Line(0), "a");
+    EXPECT_EQ(buffer.Line(2), "c");
+    EXPECT_EQ(buffer.Line(3), "");
+    EXPECT_EQ(buffer.Line(5), "d");
+    EXPECT_EQ(buffer.LineOf(0), 0u);
+    EXPECT_EQ(buffer.LineOf(1), 0u);  // on the CR
+    EXPECT_EQ(buffer.LineOf(2), 0u);  // between CR and LF
+    EXPECT_EQ(buffer.LineOf(3), 1u);
+    EXPECT_FALSE(buffer.Modified());
+    EXPECT_FALSE(buffer.CanUndo());
+}
+
+TEST(EditorBuffer, EmptyTextHasOneEmptyLine) {
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view());
+    EXPECT_EQ(buffer.LineCount(), 1u);
+    EXPECT_EQ(buffer.Line(0), "");
+    buffer.Assign(std::string_view("\r\n"));
+    EXPECT_EQ(buffer.LineCount(), 2u);
+    EXPECT_EQ(buffer.LineEnd(0), 0u);
+    EXPECT_EQ(buffer.LineStart(1), 2u);
+}
+
+TEST(EditorBuffer, AssignKeepsAGivenCrLfStringWithoutACopy) {
+    std::string text(1 << 16, 'x');
+    text += "\r\nlast";
+    const char* bytes = text.data();
+    EditorBuffer buffer;
+    buffer.Assign(std::move(text));
+    EXPECT_EQ(buffer.Text().data(), bytes);
+    EXPECT_EQ(buffer.LineCount(), 2u);
+
+    std::string lone = "a\nb";
+    buffer.Assign(std::move(lone));
+    EXPECT_EQ(buffer.Text(), "a\r\nb");
+}
+
+TEST(EditorBuffer, CharacterSteps) {
+    EditorBuffer buffer;
+    // "a", a double-byte character, a lead byte ending its line, a CR LF, "b".
+    buffer.Assign(std::string_view("a\x88\x9F\x82\r\nb"));
+    const std::vector<std::size_t> forward{0, 1, 3, 4, 6, 7};
+    std::size_t pos = 0;
+    for (std::size_t i = 1; i < forward.size(); ++i) {
+        pos = buffer.NextCharStart(pos);
+        EXPECT_EQ(pos, forward[i]);
+    }
+    EXPECT_EQ(buffer.NextCharStart(7), 7u);
+    for (std::size_t i = forward.size() - 1; i > 0; --i) {
+        pos = buffer.PreviousCharStart(pos);
+        EXPECT_EQ(pos, forward[i - 1]);
+    }
+    EXPECT_EQ(buffer.CharStartAtOrBefore(2), 1u);  // the trail byte
+    EXPECT_EQ(buffer.CharStartAtOrBefore(5), 4u);  // between CR and LF
+    EXPECT_EQ(buffer.CharStartAtOrBefore(99), 7u);
+}
+
+TEST(EditorBuffer, UndoAndRedoPutTheCaretBack) {
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view("one two"));
+    buffer.Replace(4, 3, "2", 7, 4);  // the caret at 7, the anchor at 4: "two" was selected
+    EXPECT_EQ(buffer.Text(), "one 2");
+    std::size_t caret = 0, anchor = 0;
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    EXPECT_EQ(buffer.Text(), "one two");
+    EXPECT_EQ(caret, 7u);
+    EXPECT_EQ(anchor, 4u);
+    EXPECT_FALSE(buffer.Undo(&caret, &anchor));
+    ASSERT_TRUE(buffer.Redo(&caret, &anchor));
+    EXPECT_EQ(buffer.Text(), "one 2");
+    EXPECT_EQ(caret, 5u);
+    EXPECT_EQ(anchor, 5u);
+    EXPECT_FALSE(buffer.Redo(&caret, &anchor));
+}
+
+TEST(EditorBuffer, TypingMergesUntilABreakOrAMove) {
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view());
+    std::size_t at = 0;
+    for (const char* c : {"a", "b", "c"}) at = buffer.Replace(at, 0, c, at, at, true);
+    at = buffer.Replace(at, 0, "\r\n", at, at, true);
+    at = buffer.Replace(at, 0, "d", at, at, true);
+    buffer.BreakTyping();  // the caret moved
+    buffer.Replace(at, 0, "e", at, at, true);
+    EXPECT_EQ(buffer.Text(), "abc\r\nde");
+    std::size_t caret = 0, anchor = 0;
+    std::vector<std::string> seen;
+    while (buffer.Undo(&caret, &anchor)) seen.push_back(buffer.Text());
+    EXPECT_EQ(seen, (std::vector<std::string>{"abc\r\nd", "abc\r\n", "abc", ""}));
+}
+
+TEST(EditorBuffer, KeepsTheUndoLimitsSteps) {
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view());
+    buffer.SetUndoLimit(64);
+    for (int i = 0; i < 70; ++i) buffer.Replace(buffer.Size(), 0, "x", 0, 0);
+    std::size_t caret = 0, anchor = 0;
+    int undone = 0;
+    while (buffer.Undo(&caret, &anchor)) ++undone;
+    EXPECT_EQ(undone, 64);
+    EXPECT_EQ(buffer.Text(), std::string(6, 'x'));
+}
+
+TEST(EditorBuffer, ModifiedFollowsUndoToTheCleanText) {
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view("a"));
+    std::size_t caret = 0, anchor = 0;
+    buffer.Replace(1, 0, "b", 1, 1);
+    EXPECT_TRUE(buffer.Modified());
+    buffer.Undo(&caret, &anchor);
+    EXPECT_FALSE(buffer.Modified());
+    buffer.Redo(&caret, &anchor);
+    EXPECT_TRUE(buffer.Modified());
+    buffer.SetModified(false);  // saved here
+    buffer.Undo(&caret, &anchor);
+    EXPECT_TRUE(buffer.Modified());
+    buffer.Replace(0, 0, "z", 0, 0);  // the saved text can no longer be reached
+    EXPECT_TRUE(buffer.Modified());
+    buffer.Undo(&caret, &anchor);
+    EXPECT_TRUE(buffer.Modified());
+    buffer.Assign(std::string_view("new"));
+    EXPECT_FALSE(buffer.Modified());
+}
+
+// Random edits over a text of many lines: the index always matches one built afresh, and undoing
+// every edit gives the first text back.
+TEST(EditorBuffer, LineIndexStaysRightOverRandomEdits) {
+    std::mt19937 random(932);
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + (i % 7 ? "\x82\xA0" : "") + "\r\n";
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view(text));
+    buffer.SetUndoLimit(1000);
+    const char* pieces[] = {"", "x", "\r\n", "a\rb\nc", "\x93\xfa\x96\x7b", "\r\n\r\n\r\n", "\x82"};
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t pos = random() % (buffer.Size() + 1);
+        const std::size_t length = random() % 3 == 0 ? random() % 200 : random() % 4;
+        buffer.Replace(pos, length, pieces[random() % std::size(pieces)], pos, pos);
+        if (round % 25 == 0) {
+            ASSERT_EQ(StartsIn(buffer), StartsOf(buffer.Text())) << "round " << round;
+        }
+        EXPECT_GE(buffer.WidestLineColumns(), buffer.Line(buffer.LineOf(pos)).size());
+    }
+    EXPECT_EQ(StartsIn(buffer), StartsOf(buffer.Text()));
+    std::size_t caret = 0, anchor = 0;
+    while (buffer.Undo(&caret, &anchor)) {
+    }
+    EXPECT_EQ(buffer.Text(), text);
+    EXPECT_EQ(StartsIn(buffer), StartsOf(text));
+}
+
+struct WrapCase {
+    const char* name;
+    std::string line;
+    int wrap;
+    std::vector<std::size_t> rowStarts;
+};
+
+class EditorWrapRows : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(EditorWrapRows, BreaksAtTheWrapColumn) {
+    const WrapCase& c = GetParam();
+    std::vector<std::size_t> starts;
+    WrapRows(c.line, c.wrap, &starts);
+    EXPECT_EQ(starts, c.rowStarts);
+    EXPECT_EQ(RowCountOf(c.line, c.wrap), c.rowStarts.size() + 1);
+}
+
+std::string Wide(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += "\x82\xA0";
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorWrapRows,
+    testing::Values(WrapCase{"NoWrap", std::string(300, 'a'), 0, {}},
+                    WrapCase{"FitsExactly", std::string(20, 'a'), 20, {}},
+                    WrapCase{"Ascii", std::string(50, 'a'), 20, {20, 40}},
+                    WrapCase{"WideCharacterMovesWhole", "a" + Wide(15), 20, {19}},
+                    WrapCase{"WideCharactersFitEvenly", Wide(20), 20, {20}},
+                    WrapCase{"TabRunsToTheNextStop", "\t" + std::string(12, 'a') + "b", 20, {13}},
+                    WrapCase{"TabFillsUpTheRow", std::string(17, 'a') + "\tb", 20, {18}},
+                    WrapCase{"LeadByteAtTheEndIsOneColumn", std::string(19, 'a') + "\x82", 20, {}},
+                    WrapCase{"Empty", "", 20, {}}),
+    [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
