@@ -294,9 +294,9 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t Candidates(c
 // for what comes next; nothing written after that place is needed then. Returns the number of output
 // bytes that are settled.
 template <int N, bool TwoSearched>
-__attribute__((target("avx2,lzcnt"))) std::size_t VectorBlocks(const uchar* t, std::size_t n, const Plan& plan,
-                                                         std::string_view replacement, char* o,
-                                                         std::size_t room, State& s) {
+__attribute__((target("avx2,lzcnt"))) std::size_t VectorBlocks(const uchar* t, std::size_t n,
+                                                               const Plan& plan, std::string_view replacement,
+                                                               char* o, std::size_t room, State& s) {
     __m256i v1[kMaxValues + 1], v2[kMaxValues + 1];  // the values, then the bit to set first
     for (int i = 0; i < kMaxValues; ++i) {
         v1[i] = _mm256_set1_epi8(static_cast<char>(plan.v1[i]));
@@ -530,215 +530,6 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t DenseBlocks(const uch
     return settledAt(s.x, delta);
 }
 
-// The dense pass with 64-byte vectors and byte masks, for a replacement as long as its target: the
-// block is copied with one store, lead bytes and candidates are masks, and a match is one store of
-// the replacement's bytes alone, which without a match stores nothing.
-template <int N, bool TwoSearched>
-__attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt"))) std::size_t DenseBlocks512(
-    const uchar* t, std::size_t n, const Plan& plan, std::string_view replacement, char* o, std::size_t room,
-    State& s) {
-    __m512i v1[N], v2[N];
-    for (int i = 0; i < N; ++i) {
-        v1[i] = _mm512_set1_epi8(static_cast<char>(plan.v1[i]));
-        v2[i] = _mm512_set1_epi8(static_cast<char>(plan.v2[i]));
-    }
-    const __m512i or1 = _mm512_set1_epi8(static_cast<char>(plan.or1));
-    const __m512i or2 = _mm512_set1_epi8(static_cast<char>(plan.or2));
-    const __m512i flip = _mm512_set1_epi8(0x20);
-    const __m512i leadFirst = _mm512_set1_epi8(static_cast<char>(0xA1));
-    const __m512i leadSpan = _mm512_set1_epi8(0x3B);
-    const std::size_t m = plan.m;
-    const std::size_t r = replacement.size();
-    alignas(32) char padded[32] = {};
-    std::memcpy(padded, replacement.data(), r);
-    const __m256i replacementVector = _mm256_load_si256(reinterpret_cast<const __m256i*>(padded));
-    const std::uint32_t replacementBytes = static_cast<std::uint32_t>((std::uint64_t{1} << r) - 1);
-    const bool borderFree = plan.borderFree;
-    std::size_t x = s.x;
-    const std::ptrdiff_t delta = s.delta;
-    std::size_t lastEnd = s.lastEnd;
-    std::size_t count = s.count;
-    // Whether the byte before the block has a lead-byte value.
-    std::uint64_t prevLead = x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0;
-    auto any = [](__m512i b, const __m512i* v) __attribute__((always_inline, target("avx512f,avx512bw"))) {
-        __mmask64 e = _mm512_cmpeq_epi8_mask(b, v[0]);
-        for (int i = 1; i < N; ++i) e |= _mm512_cmpeq_epi8_mask(b, v[i]);
-        return e;
-    };
-    while (x + 2 * kBlock + m <= n) {
-        if (static_cast<std::size_t>(static_cast<std::ptrdiff_t>(x) + delta) + 3 * kBlock > room) break;
-        // Every load of the block comes before its stores: a load after a store to an address 4 KB
-        // apart waits for the store, and the output often lies a multiple of 4 KB from the text.
-        const __m512i v = _mm512_loadu_si512(t + x);
-        std::uint64_t starts = any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k1), or1), v1);
-        if constexpr (TwoSearched)
-            starts &= any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k2), or2), v2);
-        _mm512_storeu_si512(o + x + delta, v);
-        if (lastEnd > x)  // the block's bytes went over the end of a replacement laid before it
-            _mm256_mask_storeu_epi8(o + lastEnd - m + delta, replacementBytes, replacementVector);
-        // Flipping bit 5 turns the lead-byte values 0x81-0x9F and 0xE0-0xFC into one range, 0xA1-0xDC.
-        const std::uint64_t others = ~static_cast<std::uint64_t>(
-            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_xor_si512(v, flip), leadFirst), leadSpan));
-        if (!borderFree && lastEnd > x) {
-            const std::size_t inside = lastEnd - x;
-            starts &= inside >= kBlock ? 0 : ~std::uint64_t{0} << inside;
-        }
-        // A candidate right after a byte without a lead-byte value is a character start. The others
-        // are settled from the run of lead-byte values before them.
-        const std::uint64_t afterLead = ~others << 1 | prevLead;
-        prevLead = ~others >> 63;
-        if (std::uint64_t unsure = starts & afterLead) {
-            starts &= ~unsure;
-            do {
-                const std::uint64_t j = _tzcnt_u64(unsure);
-                const std::uint64_t before = _bzhi_u64(others, static_cast<unsigned>(j));
-                // The last byte before the candidate without a lead-byte value is at 63 - lzcnt, so the
-                // run of lead-byte values after it is j + lzcnt - 64 long: a character start when even.
-                if (before ? ((j + _lzcnt_u64(before)) & 1) == 0 : StartAt(t, x + j, s))
-                    starts |= std::uint64_t{1} << j;
-                unsure &= unsure - 1;
-            } while (unsure);
-        }
-        auto take = [&](std::uint64_t j)
-            __attribute__((always_inline, target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt"))) {
-            // j is 64 without a candidate. The empty statement hides from the compiler that `ok`
-            // follows from j, which it would otherwise turn back into a branch.
-            std::uint64_t ok = (j >> 6) ^ 1;
-            asm("" : "+r"(ok));
-            const std::uint64_t none = ok - 1;
-            _mm256_mask_storeu_epi8(o + x + j + delta, replacementBytes & static_cast<std::uint32_t>(~none),
-                                    replacementVector);
-            lastEnd += (x + j + m - lastEnd) & ~none;
-            count += ok;
-            if (borderFree) {
-                starts &= starts - 1;
-            } else {
-                const std::uint64_t k = std::min<std::uint64_t>(j + m, kBlock);
-                starts &= ~((std::uint64_t{2} << (k - 1)) - 1);
-            }
-        };
-        // The first match is taken without a branch on whether there is one.
-        take(_tzcnt_u64(starts));
-        while (starts) take(_tzcnt_u64(starts));
-        x += kBlock;
-    }
-    s.x = std::max(x, lastEnd);
-    if (lastEnd > x) {
-        s.known = s.x;
-        s.knownTrail = false;
-    } else {
-        TrailAt(t, x, s);
-    }
-    s.lastEnd = lastEnd;
-    s.count = count;
-    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.x) + delta);
-}
-
-// The dense pass with 64-byte vectors for a target no two of whose matches can overlap, with a
-// replacement as long as it: every candidate that is a character start is a match, so the matches
-// of a block are counted at once, and each is one store of the replacement's bytes. The next block's
-// bytes are stored before this block's replacements, so that a replacement that runs into the next
-// block is not written over.
-template <int N, bool TwoSearched>
-__attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt,popcnt"))) std::size_t DenseApartBlocks512(
-    const uchar* t, std::size_t n, const Plan& plan, std::string_view replacement, char* o, std::size_t room,
-    State& s) {
-    __m512i v1[N], v2[N];
-    for (int i = 0; i < N; ++i) {
-        v1[i] = _mm512_set1_epi8(static_cast<char>(plan.v1[i]));
-        v2[i] = _mm512_set1_epi8(static_cast<char>(plan.v2[i]));
-    }
-    const __m512i or1 = _mm512_set1_epi8(static_cast<char>(plan.or1));
-    const __m512i or2 = _mm512_set1_epi8(static_cast<char>(plan.or2));
-    const __m512i flip = _mm512_set1_epi8(0x20);
-    const __m512i leadFirst = _mm512_set1_epi8(static_cast<char>(0xA1));
-    const __m512i leadSpan = _mm512_set1_epi8(0x3B);
-    const std::size_t m = plan.m;
-    const std::size_t r = replacement.size();
-    alignas(32) char padded[32] = {};
-    std::memcpy(padded, replacement.data(), r);
-    const __m256i replacementVector = _mm256_load_si256(reinterpret_cast<const __m256i*>(padded));
-    const auto replacementBytes = static_cast<std::uint32_t>((std::uint64_t{1} << r) - 1);
-    std::size_t x = s.x;
-    const std::ptrdiff_t delta = s.delta;
-    std::size_t lastEnd = s.lastEnd;
-    std::size_t count = s.count;
-    auto any = [](__m512i b, const __m512i* v) __attribute__((always_inline, target("avx512f,avx512bw"))) {
-        __mmask64 e = _mm512_cmpeq_epi8_mask(b, v[0]);
-        for (int i = 1; i < N; ++i) e |= _mm512_cmpeq_epi8_mask(b, v[i]);
-        return e;
-    };
-    if (x + 2 * kBlock + m > n ||
-        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(x) + delta) + 4 * kBlock > room)
-        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(std::max(x, lastEnd)) + delta);
-    // Whether the byte before the block has a lead-byte value.
-    std::uint64_t prevLead = x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0;
-    __m512i v = _mm512_loadu_si512(t + x);
-    if (lastEnd <= x) _mm512_storeu_si512(o + x + delta, v);
-    while (x + 2 * kBlock + m <= n) {
-        if (static_cast<std::size_t>(static_cast<std::ptrdiff_t>(x) + delta) + 4 * kBlock > room) break;
-        // Every load comes before the stores: a load after a store to an address 4 KB apart waits
-        // for the store, and the output often lies a multiple of 4 KB from the text.
-        const __m512i next = _mm512_loadu_si512(t + x + kBlock);
-        std::uint64_t starts = any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k1), or1), v1);
-        if constexpr (TwoSearched)
-            starts &= any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k2), or2), v2);
-        if (lastEnd <= x + kBlock) _mm512_storeu_si512(o + x + kBlock + delta, next);
-        // Flipping bit 5 turns the lead-byte values 0x81-0x9F and 0xE0-0xFC into one range, 0xA1-0xDC.
-        const std::uint64_t others = ~static_cast<std::uint64_t>(
-            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_xor_si512(v, flip), leadFirst), leadSpan));
-        // A candidate right after a byte without a lead-byte value is a character start. The others
-        // are settled from the run of lead-byte values before them.
-        const std::uint64_t afterLead = ~others << 1 | prevLead;
-        prevLead = ~others >> 63;
-        if (std::uint64_t unsure = starts & afterLead) {
-            starts &= ~unsure;
-            do {
-                const std::uint64_t j = _tzcnt_u64(unsure);
-                const std::uint64_t before = _bzhi_u64(others, static_cast<unsigned>(j));
-                // The last byte before the candidate without a lead-byte value is at 63 - lzcnt, so the
-                // run of lead-byte values after it is j + lzcnt - 64 long: a character start when even.
-                if (before ? ((j + _lzcnt_u64(before)) & 1) == 0 : StartAt(t, x + j, s))
-                    starts |= std::uint64_t{1} << j;
-                unsure &= unsure - 1;
-            } while (unsure);
-        }
-        // Inside a match there is no other match; a candidate there is never a character start.
-        starts &=
-            lastEnd > x ? ~std::uint64_t{0} << std::min<std::size_t>(lastEnd - x, 63) : ~std::uint64_t{0};
-        count += static_cast<std::size_t>(_mm_popcnt_u64(starts));
-        // The last match's end, without a branch on whether there is one.
-        std::uint64_t has = starts != 0;
-        asm("" : "+r"(has));
-        lastEnd += (x + 63 - _lzcnt_u64(starts) + m - lastEnd) & (0 - has);
-        // The first match is stored without a branch on whether there is one: without, nothing.
-        {
-            const std::uint64_t j = _tzcnt_u64(starts);
-            _mm256_mask_storeu_epi8(o + x + j + delta, replacementBytes & static_cast<std::uint32_t>(0 - has),
-                                    replacementVector);
-            starts &= starts - 1;
-        }
-        while (starts) {
-            const std::uint64_t j = _tzcnt_u64(starts);
-            _mm256_mask_storeu_epi8(o + x + j + delta, replacementBytes, replacementVector);
-            starts &= starts - 1;
-        }
-        v = next;
-        x += kBlock;
-    }
-    // Block x is stored but not searched: the next run starts there, or after a match that ran into it.
-    s.x = std::max(x, lastEnd);
-    if (lastEnd > x) {
-        s.known = s.x;
-        s.knownTrail = false;
-    } else {
-        TrailAt(t, x, s);
-    }
-    s.lastEnd = lastEnd;
-    s.count = count;
-    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.x) + delta);
-}
-
 // The dense pass with 64-byte vectors for a target of one or two bytes that the searched bytes decide,
 // no two of whose matches can overlap, and a replacement as long as it: the matches of a block are a
 // mask, and the block is stored with the replacement's bytes blended in at the matches, so that the
@@ -856,14 +647,6 @@ struct DenseBlend512 {
     static constexpr BlockPass Run = DenseBlendBlocks512<N, Two>;
 };
 template <int N, bool Two>
-struct DenseApart512 {
-    static constexpr BlockPass Run = DenseApartBlocks512<N, Two>;
-};
-template <int N, bool Two>
-struct DenseSameLength512 {
-    static constexpr BlockPass Run = DenseBlocks512<N, Two>;
-};
-template <int N, bool Two>
 struct DenseSameLength {
     static constexpr BlockPass Run = DenseBlocks<N, Two, true>;
 };
@@ -871,9 +654,9 @@ struct DenseSameLength {
 BlockPass ChooseBlockPass(const Plan& plan, std::size_t replacementSize) {
     if (plan.searchDecides && replacementSize <= 32 && plan.dense) {
         if (replacementSize != plan.m) return ChooseOf<Dense>(plan);
-        if (VectorLevel() < 2) return ChooseOf<DenseSameLength>(plan);
-        if (!plan.borderFree) return ChooseOf<DenseSameLength512>(plan);
-        return plan.m <= 2 ? ChooseOf<DenseBlend512>(plan) : ChooseOf<DenseApart512>(plan);
+        // Two bytes of a target whose matches can overlap ("aa") are taken match by match.
+        if (VectorLevel() < 2 || !plan.borderFree) return ChooseOf<DenseSameLength>(plan);
+        return ChooseOf<DenseBlend512>(plan);
     }
     return ChooseOf<Sparse>(plan);
 }
