@@ -8,6 +8,7 @@
 #include "textutil/CodePage.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define KOTOBANE_FAST_REPLACE 1
 #endif
@@ -694,8 +695,12 @@ std::size_t LastBytes(const uchar* t, std::size_t n, const Plan& plan, std::stri
 // The widest vectors the processor has: 0 none the pass uses, 1 32 bytes, 2 64 bytes with byte masks.
 int CpuVectorLevel() {
     static const int level = [] {
+        // Leading-zero counting is not among the names every compiler's feature test knows: asked
+        // of the processor directly (extended leaf 0x80000001, ECX bit 5).
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        const bool lzcnt = __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
         if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi") ||
-            !__builtin_cpu_supports("bmi2") || !__builtin_cpu_supports("abm"))
+            !__builtin_cpu_supports("bmi2") || !lzcnt)
             return 0;
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                        __builtin_cpu_supports("avx512vl")
