@@ -254,6 +254,26 @@ __attribute__((target("avx2,lzcnt"))) bool StartAt(const uchar* t, std::size_t p
     return !trail;
 }
 
+// The candidates of the block at x that are character starts, given the block's bytes without a
+// lead-byte value and the bytes that follow one. A candidate right after a byte without a lead-byte
+// value is a start; for the others the run of lead-byte values before them is counted, which is even
+// before a start.
+__attribute__((target("bmi,bmi2,lzcnt"), always_inline)) inline std::uint64_t CharacterStarts(
+    const uchar* t, std::size_t x, std::uint64_t candidates, std::uint64_t others, std::uint64_t afterLead,
+    State& s) {
+    std::uint64_t starts = candidates & ~afterLead;
+    for (std::uint64_t unsure = candidates & afterLead; unsure; unsure &= unsure - 1) {
+        const std::uint64_t j = _tzcnt_u64(unsure);
+        const std::uint64_t before = _bzhi_u64(others, static_cast<unsigned>(j));
+        // The last byte before the candidate without a lead-byte value is at 63 - lzcnt, so the run of
+        // lead-byte values after it is j + lzcnt - 64 long. Without one in the block, the bytes before
+        // the block decide.
+        if (before ? ((j + _lzcnt_u64(before)) & 1) == 0 : StartAt(t, x + j, s))
+            starts |= std::uint64_t{1} << j;
+    }
+    return starts;
+}
+
 template <int N>
 __attribute__((target("avx2"), always_inline)) inline __m256i AnyOf(__m256i b, const __m256i* v) {
     b = _mm256_or_si256(b, v[kMaxValues]);
@@ -295,9 +315,10 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t Candidates(c
 // for what comes next; nothing written after that place is needed then. Returns the number of output
 // bytes that are settled.
 template <int N, bool TwoSearched>
-__attribute__((target("avx2,lzcnt"))) std::size_t VectorBlocks(const uchar* t, std::size_t n,
-                                                               const Plan& plan, std::string_view replacement,
-                                                               char* o, std::size_t room, State& s) {
+__attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t VectorBlocks(const uchar* t, std::size_t n,
+                                                                        const Plan& plan,
+                                                                        std::string_view replacement, char* o,
+                                                                        std::size_t room, State& s) {
     __m256i v1[kMaxValues + 1], v2[kMaxValues + 1];  // the values, then the bit to set first
     for (int i = 0; i < kMaxValues; ++i) {
         v1[i] = _mm256_set1_epi8(static_cast<char>(plan.v1[i]));
@@ -339,10 +360,9 @@ __attribute__((target("avx2,lzcnt"))) std::size_t VectorBlocks(const uchar* t, s
             x += kBlock;
             continue;
         }
-        s.x = x;
-        bool carryOut = false;
-        const std::uint64_t trail = TrailBits(LeadValues(a, b), !StartAt(t, x, s), carryOut);
-        std::uint64_t starts = cand & ~trail;
+        const std::uint64_t others = ~LeadValues(a, b);  // bytes without a lead-byte value
+        const std::uint64_t afterLead = ~others << 1 | (x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0);
+        std::uint64_t starts = (cand & afterLead) ? CharacterStarts(t, x, cand, others, afterLead, s) : cand;
         while (starts) {
             const auto j = static_cast<std::size_t>(__builtin_ctzll(starts));
             const std::size_t p = x + j;
@@ -372,9 +392,6 @@ __attribute__((target("avx2,lzcnt"))) std::size_t VectorBlocks(const uchar* t, s
             ++count;
             starts = j + m >= kBlock ? 0 : starts & (~std::uint64_t{0} << (j + m));
         }
-        // A match ends on a character start, so the block's character starts hold after it too.
-        s.known = x + kBlock;
-        s.knownTrail = carryOut;
         x += kBlock;
     }
     s.x = x;
@@ -462,6 +479,8 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t DenseBlocks(const uch
     std::size_t lastEnd = s.lastEnd;
     std::size_t count = s.count;
     std::size_t stopAt = 0;  // where the next run starts, when it stops inside a block
+    // Whether the byte before the block has a lead-byte value.
+    std::uint64_t prevLead = x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0;
     while (x + 2 * kBlock + m <= n) {
         if (settledAt(x, delta) + blockRoom + matchRoom > room) break;
         // Every load of the block comes before its stores (see above).
@@ -483,30 +502,22 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t DenseBlocks(const uch
             const std::size_t inside = lastEnd - x;
             starts &= inside >= kBlock ? 0 : ~std::uint64_t{0} << inside;
         }
-        // Whether a candidate is a character start, from the lead-byte values of the block: the run
-        // of them just before it has an even length. When the run reaches back to the block's start
-        // the bytes before the block decide, and they are looked at then.
         const std::uint64_t others = ~LeadValues(a, b);  // bytes without a lead-byte value
+        const std::uint64_t afterLead = ~others << 1 | prevLead;
+        prevLead = ~others >> 63;
+        if (starts & afterLead) starts = CharacterStarts(t, x, starts, others, afterLead, s);
         {
-            // The first candidate, taken without a branch on whether it is one.
-            const std::uint64_t has = starts != 0;
-            const std::uint64_t j = _tzcnt_u64(starts);  // 64 without a candidate
-            const std::uint64_t before = _bzhi_u64(others, static_cast<unsigned>(j));
-            // The last byte before the candidate without a lead-byte value is at 63 - lzcnt, so the run
-            // after it is j + lzcnt - 64 long.
-            std::uint64_t ok = has & ~(j + _lzcnt_u64(before)) & 1;
-            if (has && before == 0) ok = StartAt(t, x + j, s) ? 1 : 0;
+            // The first start, taken without a branch on whether there is one. The empty statement
+            // hides from the compiler that `ok` follows from j, which it would turn into a branch.
+            const std::uint64_t j = _tzcnt_u64(starts);  // 64 without a start
+            std::uint64_t ok = (j >> 6) ^ 1;
+            asm("" : "+r"(ok));
             Take<SameLength>(t, o, x, m, grow, replacementVector, masks, j, ok, starts, delta, lastEnd, count,
                              borderFree);
         }
-        while (starts) {  // more candidates in the block
+        while (starts) {  // more starts in the block
             const auto j = static_cast<std::uint64_t>(__builtin_ctzll(starts));
             const std::size_t p = x + j;
-            const std::uint64_t before = _bzhi_u64(others, static_cast<unsigned>(j));
-            if (before ? ((j + _lzcnt_u64(before)) & 1) != 0 : !StartAt(t, p, s)) {
-                starts &= starts - 1;
-                continue;
-            }
             if (settledAt(p, delta) + matchRoom > room) {
                 stopAt = p;
                 break;
@@ -522,8 +533,6 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t DenseBlocks(const uch
     if (stopAt || lastEnd > x) {
         s.known = s.x;
         s.knownTrail = false;
-    } else {
-        TrailAt(t, x, s);
     }
     s.delta = delta;
     s.lastEnd = lastEnd;
@@ -578,22 +587,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt,popcnt"))) std::
         // Flipping bit 5 turns the lead-byte values 0x81-0x9F and 0xE0-0xFC into one range, 0xA1-0xDC.
         const std::uint64_t others = ~static_cast<std::uint64_t>(
             _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_xor_si512(v, flip), leadFirst), leadSpan));
-        // A candidate right after a byte without a lead-byte value is a character start. The others
-        // are settled from the run of lead-byte values before them.
         const std::uint64_t afterLead = ~others << 1 | prevLead;
         prevLead = ~others >> 63;
-        if (std::uint64_t unsure = starts & afterLead) {
-            starts &= ~unsure;
-            do {
-                const std::uint64_t j = _tzcnt_u64(unsure);
-                const std::uint64_t before = _bzhi_u64(others, static_cast<unsigned>(j));
-                // The last byte before the candidate without a lead-byte value is at 63 - lzcnt, so the
-                // run of lead-byte values after it is j + lzcnt - 64 long: a character start when even.
-                if (before ? ((j + _lzcnt_u64(before)) & 1) == 0 : StartAt(t, x + j, s))
-                    starts |= std::uint64_t{1} << j;
-                unsure &= unsure - 1;
-            } while (unsure);
-        }
+        if (starts & afterLead) starts = CharacterStarts(t, x, starts, others, afterLead, s);
         count += static_cast<std::size_t>(_mm_popcnt_u64(starts));
         __m512i out = _mm512_mask_blend_epi8(starts, v, first);
         if (m == 2) out = _mm512_mask_blend_epi8(starts << 1 | prevMatch, out, second);
@@ -609,8 +605,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt,popcnt"))) std::
         o[static_cast<std::ptrdiff_t>(x) + delta] = replacement[m - 1];
         s.known = s.x;
         s.knownTrail = false;
-    } else {
-        TrailAt(t, x, s);
     }
     s.lastEnd = lastEnd;
     s.count = count;

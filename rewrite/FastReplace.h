@@ -10,7 +10,6 @@
 // The result is byte for byte that of the general pass.
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,24 +23,5 @@ bool ReplaceAll(std::string_view text, std::string_view target, std::string_view
 // Limits the vectors the pass uses, whatever the processor has: 0 none (the general pass takes every
 // target), 1 32-byte vectors, 2 64-byte vectors with byte masks. For tests that cover every kernel.
 void LimitVectors(int level);
-
-// The trail bytes of a 64-byte block as a bitmap (bit i for byte i), from the bitmap of its bytes
-// that have lead-byte values and whether its first byte is the trail byte of a lead byte before the
-// block. `carryOut` receives whether the byte after the block is a trail byte.
-inline std::uint64_t TrailBits(std::uint64_t leadValues, bool carryIn, bool& carryOut) noexcept {
-    constexpr std::uint64_t kEven = 0x5555555555555555ULL;
-    constexpr std::uint64_t kOdd = ~kEven;
-    const std::uint64_t c = carryIn ? 1 : 0;
-    // A first byte that is a trail byte starts nothing, whatever its value.
-    const std::uint64_t lead = leadValues & ~c;
-    // In a run of lead-byte values that begins on a character start, the bytes at odd distances from
-    // its first one, and the byte just after the run when that distance is odd, are trail bytes.
-    const std::uint64_t starts = lead & ~(lead << 1);
-    const std::uint64_t evenRuns = lead & ~(lead + (starts & kEven));
-    const std::uint64_t oddRuns = lead & ~evenRuns;
-    const std::uint64_t trail = c | ((evenRuns << 1) & kOdd) | ((oddRuns << 1) & kEven);
-    carryOut = ((lead & ~trail) >> 63) != 0;
-    return trail;
-}
 
 }  // namespace fastreplace

@@ -267,28 +267,6 @@ TEST(RewriteDifferential, OutputGrowingManyTimesMatchesTheModel) {
     }
 }
 
-// The block-wise character starts against a walk byte by byte, for random blocks of lead-byte values
-// and non-lead bytes, with and without a trail byte carried in.
-TEST(RewriteDifferential, BlockTrailBitsMatchAWalk) {
-    Random random(6);
-    for (int round = 0; round < 20000; ++round) {
-        std::uint64_t leads = 0;
-        const std::size_t density = 1 + random.Below(8);
-        for (int i = 0; i < 64; ++i)
-            if (random.Below(8) < density) leads |= std::uint64_t{1} << i;
-        const bool carryIn = random.OneIn(2);
-        std::uint64_t expected = 0;
-        bool trail = carryIn;
-        for (int i = 0; i < 64; ++i) {
-            if (trail) expected |= std::uint64_t{1} << i;
-            trail = !trail && ((leads >> i) & 1);
-        }
-        bool carryOut = false;
-        ASSERT_EQ(fastreplace::TrailBits(leads, carryIn, carryOut), expected) << std::hex << leads;
-        ASSERT_EQ(carryOut, trail) << std::hex << leads;
-    }
-}
-
 // Long texts take the vector search and the block-wise copying; chunks of odd sizes put the stage
 // boundaries everywhere.
 TEST(RewriteDifferential, LongTextsMatchTheModel) {
