@@ -309,6 +309,17 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t Candidates(c
            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))} << 32;
 }
 
+// The values of the searched bytes as vectors, each list followed by the bit it sets first.
+__attribute__((target("avx2"), always_inline)) inline void SearchVectors(const Plan& plan, __m256i* v1,
+                                                                         __m256i* v2) {
+    for (int i = 0; i < kMaxValues; ++i) {
+        v1[i] = _mm256_set1_epi8(static_cast<char>(plan.v1[i]));
+        v2[i] = _mm256_set1_epi8(static_cast<char>(plan.v2[i]));
+    }
+    v1[kMaxValues] = _mm256_set1_epi8(static_cast<char>(plan.or1));
+    v2[kMaxValues] = _mm256_set1_epi8(static_cast<char>(plan.or2));
+}
+
 // The blocks of the text a vector at a time, into `o` (room for `room` bytes). Each block is stored
 // at its place in the output as it is read; a match writes the replacement over its place and the
 // bytes after it, shifted. Stops early, at a block start or at a match, when the output has no room
@@ -319,13 +330,8 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t VectorBlocks(const uc
                                                                         const Plan& plan,
                                                                         std::string_view replacement, char* o,
                                                                         std::size_t room, State& s) {
-    __m256i v1[kMaxValues + 1], v2[kMaxValues + 1];  // the values, then the bit to set first
-    for (int i = 0; i < kMaxValues; ++i) {
-        v1[i] = _mm256_set1_epi8(static_cast<char>(plan.v1[i]));
-        v2[i] = _mm256_set1_epi8(static_cast<char>(plan.v2[i]));
-    }
-    v1[kMaxValues] = _mm256_set1_epi8(static_cast<char>(plan.or1));
-    v2[kMaxValues] = _mm256_set1_epi8(static_cast<char>(plan.or2));
+    __m256i v1[kMaxValues + 1], v2[kMaxValues + 1];
+    SearchVectors(plan, v1, v2);
     const std::size_t m = plan.m;
     const std::size_t r = replacement.size();
     // A replacement of up to 32 bytes is stored as one vector; the copy after it writes over the rest.
@@ -449,13 +455,8 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t DenseBlocks(const uch
                                                                        const Plan& plan,
                                                                        std::string_view replacement, char* o,
                                                                        std::size_t room, State& s) {
-    __m256i v1[kMaxValues + 1], v2[kMaxValues + 1];  // the values, then the bit to set first
-    for (int i = 0; i < kMaxValues; ++i) {
-        v1[i] = _mm256_set1_epi8(static_cast<char>(plan.v1[i]));
-        v2[i] = _mm256_set1_epi8(static_cast<char>(plan.v2[i]));
-    }
-    v1[kMaxValues] = _mm256_set1_epi8(static_cast<char>(plan.or1));
-    v2[kMaxValues] = _mm256_set1_epi8(static_cast<char>(plan.or2));
+    __m256i v1[kMaxValues + 1], v2[kMaxValues + 1];
+    SearchVectors(plan, v1, v2);
     const std::size_t m = plan.m;
     const std::size_t r = replacement.size();
     const std::ptrdiff_t grow = static_cast<std::ptrdiff_t>(r) - static_cast<std::ptrdiff_t>(m);
