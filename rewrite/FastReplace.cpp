@@ -79,6 +79,7 @@ struct Plan {
     std::size_t m = 0;
     std::vector<ByteSet> accept;
     std::vector<std::vector<std::uint16_t>> pairs;  // at the lead byte of each double-byte character
+    bool pairsDecide = false;  // some double-byte character has more than one text form: its pairs decide
     std::size_t k1 = 0, k2 = 0;
     int values = 1;  // per searched byte, the shorter list padded with its first value
     uchar v1[kMaxValues]{}, v2[kMaxValues]{};
@@ -121,6 +122,10 @@ bool MakePlan(std::string_view text, std::string_view target, Plan& plan) {
         }
         j += 2;
     }
+
+    // A character with one text form is decided by its bytes on their own; one with several (a letter
+    // in both cases, a numeral with two codes) needs its pairs looked at.
+    for (const auto& forms : plan.pairs) plan.pairsDecide = plan.pairsDecide || forms.size() > 1;
 
     // The searched bytes: the two positions whose values the samples of the text hold least often.
     std::array<std::size_t, 256> freq;
@@ -187,9 +192,10 @@ struct State {
     bool done = false;
 };
 
-bool Matches(const uchar* t, std::size_t p, const Plan& plan) noexcept {
+inline bool Matches(const uchar* t, std::size_t p, const Plan& plan) noexcept {
     for (std::size_t j = 0; j < plan.m; ++j)
         if (!Has(plan.accept[j], t[p + j])) return false;
+    if (!plan.pairsDecide) return true;  // each byte on its own decides
     for (std::size_t j = 0; j < plan.m; ++j) {
         if (plan.pairs[j].empty()) continue;
         const auto code = static_cast<std::uint16_t>(t[p + j] << 8 | t[p + j + 1]);
