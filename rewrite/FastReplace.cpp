@@ -349,10 +349,16 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t VectorBlocks(const uc
     std::ptrdiff_t delta = s.delta;
     std::size_t lastEnd = s.lastEnd;
     std::size_t count = s.count;
-    while (x + 2 * kBlock + m <= n) {
-        // Room for the block's bytes; each match makes sure of its own room below.
-        if (lastEnd <= x && static_cast<std::size_t>(static_cast<std::ptrdiff_t>(x) + delta) + kBlock > room)
-            break;
+    // Blocks start at x while x < end: the text's end, and the output's room for a block's bytes
+    // (each match makes sure of its own room below), which moves with every match.
+    const std::size_t textEnd = n >= 2 * kBlock + m ? n - 2 * kBlock - m + 1 : 0;
+    auto blocksEnd = [&] {
+        const std::ptrdiff_t roomEnd =
+            static_cast<std::ptrdiff_t>(room) - delta - static_cast<std::ptrdiff_t>(kBlock) + 1;
+        return std::min<std::size_t>(textEnd, roomEnd > 0 ? static_cast<std::size_t>(roomEnd) : 0);
+    };
+    std::size_t end = blocksEnd();
+    while (x < end) {
         // Every load of the block comes before its stores: a load after a store to an address a
         // multiple of 4 KB away waits for the store, and the output often lies so from the text.
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x));
@@ -403,14 +409,17 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t VectorBlocks(const uc
             Copy64(o + lastEnd + delta, t + lastEnd);
             ++count;
             starts = j + m >= kBlock ? 0 : starts & (~std::uint64_t{0} << (j + m));
+            end = blocksEnd();
         }
         x += kBlock;
     }
-    s.x = x;
+    // The next run starts where the output is settled: after a match that ran past x, the bytes
+    // copied after it are not kept when the output grows.
+    s.x = std::max(x, lastEnd);
     s.delta = delta;
     s.lastEnd = lastEnd;
     s.count = count;
-    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(std::max(x, lastEnd)) + delta);
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.x) + delta);
 }
 
 // A match of a dense block, or none (`ok` false), without a branch on which: the choices are made
