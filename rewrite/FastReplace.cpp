@@ -36,27 +36,28 @@ int Count(const ByteSet& set) noexcept {
     return n;
 }
 
-// Upper-casing character by character, and whether it keeps the shape of every character: a lead
+// The case folding for matching (CaseFoldBuff: the upper-casing, with every code of a Roman numeral
+// taken as one) character by character, and whether it keeps the shape of every character: a lead
 // byte stays a lead byte, a one-byte character stays a one-byte character. The pass relies on that to
-// settle character starts on the text as it stands instead of on an upper-cased copy. (A few
-// characters change their lead byte too: the small roman numerals of the IBM rows become the capital
-// ones of the NEC row.)
+// settle character starts on the text as it stands instead of on a folded copy. (A few characters
+// change their lead byte too: the Roman numerals of the IBM rows, small and capital, become the
+// capital ones of the NEC row, a lead byte still.)
 struct Folding {
     std::array<uchar, 256> single{};
-    std::vector<std::uint16_t> pairs = std::vector<std::uint16_t>(65536);  // lead << 8 | trail -> upper
+    std::vector<std::uint16_t> pairs = std::vector<std::uint16_t>(65536);  // lead << 8 | trail -> folded
     bool keepsShape = true;
 
     Folding() {
         for (int b = 0; b < 256; ++b) {
             char c = static_cast<char>(b);
-            CharUpperBuff(&c, 1);
+            CaseFoldBuff(&c, 1);
             single[b] = static_cast<uchar>(c);
             const bool lead = IsDBCSLeadByte(static_cast<uchar>(b));
             if (IsDBCSLeadByte(single[b]) != lead) keepsShape = false;
             if (!lead) continue;
             for (int trail = 0; trail < 256; ++trail) {
                 char two[2] = {static_cast<char>(b), static_cast<char>(trail)};
-                CharUpperBuff(two, 2);
+                CaseFoldBuff(two, 2);
                 if (!IsDBCSLeadByte(static_cast<uchar>(two[0]))) keepsShape = false;
                 pairs[static_cast<std::size_t>(b << 8 | trail)] =
                     static_cast<std::uint16_t>(static_cast<uchar>(two[0]) << 8 | static_cast<uchar>(two[1]));
@@ -93,7 +94,7 @@ bool MakePlan(std::string_view text, std::string_view target, Plan& plan) {
     const Folding& folds = Folds();
     if (!folds.keepsShape) return false;
     std::string upper(target);
-    CharUpperBuff(upper.data(), upper.size());
+    CaseFoldBuff(upper.data(), upper.size());
     const auto* u = reinterpret_cast<const uchar*>(upper.data());
     const std::size_t m = upper.size();
     plan.m = m;

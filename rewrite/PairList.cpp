@@ -23,18 +23,18 @@ std::string_view PairList::KeyOf(std::string_view line) {
 void PairList::Reindex() {
     FIndex.clear();
     FIndex.reserve(FLines.size());
-    for (std::size_t i = 0; i < FLines.size(); ++i) FIndex.emplace(AnsiUpperCase(KeyOf(FLines[i])), i);
+    for (std::size_t i = 0; i < FLines.size(); ++i) FIndex.emplace(AnsiCaseFold(KeyOf(FLines[i])), i);
 }
 
 std::ptrdiff_t PairList::IndexOfName(std::string_view key) const {
     // Keys are short: fold them on the stack.
     char buffer[256];
     if (key.size() > sizeof buffer) {
-        const auto it = FIndex.find(AnsiUpperCase(key));
+        const auto it = FIndex.find(AnsiCaseFold(key));
         return it == FIndex.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
     }
     std::copy(key.begin(), key.end(), buffer);
-    CharUpperBuff(buffer, key.size());
+    CaseFoldBuff(buffer, key.size());
     const auto it = FIndex.find(std::string_view(buffer, key.size()));
     return it == FIndex.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
 }
@@ -56,7 +56,7 @@ void PairList::WriteValue(std::string_view key, std::string_view value) {
 }
 
 void PairList::Append(std::string line) {
-    FIndex.emplace(AnsiUpperCase(KeyOf(line)), FLines.size());
+    FIndex.emplace(AnsiCaseFold(KeyOf(line)), FLines.size());
     FLines.push_back(std::move(line));
 }
 
@@ -78,7 +78,7 @@ void PairList::Delete(std::size_t row) {
     if (row >= FLines.size()) throw std::out_of_range("PairList::Delete");
     if (row + 1 == FLines.size()) {
         // The index holds the first row of each key: the last row is in it only when it is the sole one.
-        const auto it = FIndex.find(AnsiUpperCase(KeyOf(FLines[row])));
+        const auto it = FIndex.find(AnsiCaseFold(KeyOf(FLines[row])));
         if (it != FIndex.end() && it->second == row) FIndex.erase(it);
         FLines.pop_back();
         return;

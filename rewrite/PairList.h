@@ -45,7 +45,7 @@ private:
     void Reindex();
 
     std::vector<std::string> FLines;
-    // Looks keys up by their upper-cased bytes without building a string for each look-up.
+    // Looks keys up by their case-folded bytes (AnsiCaseFold) without building a string for each look-up.
     struct FoldedHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view folded) const noexcept {
@@ -53,7 +53,7 @@ private:
         }
     };
     std::unordered_map<std::string, std::size_t, FoldedHash, std::equal_to<>>
-        FIndex;  // upper-cased key -> first row
+        FIndex;  // case-folded key -> first row
 };
 
 // Message of the grid's refusal of a key holding "=", as CP932 bytes.

@@ -17,7 +17,8 @@ struct ReplacePair {
 // The pair a pair-list line stands for; a line without "=" is a target with an empty replacement.
 ReplacePair SplitPairLine(std::string_view line);
 
-// The text with every occurrence of the target, compared on upper-cased copies and beginning on a
+// The text with every occurrence of the target, compared on case-folded copies (AnsiCaseFold: the
+// upper-casing, with the codes of one Roman numeral taken as one character) and beginning on a
 // character boundary, replaced by the replacement; matches are taken from the left and never overlap.
 // `count`, when given, receives the number of replacements made.
 std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view target, std::string_view replacement,

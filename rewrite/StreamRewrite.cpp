@@ -34,8 +34,10 @@ constexpr bool IsLead(uchar b) noexcept {
     return IsDBCSLeadByte(b);
 }
 
-// The case folding of single characters, taken from CharUpperBuff itself so that a stage folds exactly
-// as the upper-casing of a whole text does, and the preimages of every upper-cased byte value.
+// The case folding of single characters, taken from CaseFoldBuff itself so that a stage folds exactly
+// as the folding of a whole text does, and the preimages of every folded byte value. (The folding is
+// the upper-casing with the codes of one Roman numeral taken as one character; "upper" below means
+// folded so.)
 struct FoldTables {
     std::array<uchar, 256> single{};  // upper case of a one-byte character (a lone lead byte stays)
     std::array<uchar, 256> row{};     // lead byte -> row of `pairs`; 0 when nothing with it folds
@@ -48,7 +50,7 @@ struct FoldTables {
     FoldTables() : pairs(1) {
         for (int b = 0; b < 256; ++b) {
             char c = static_cast<char>(b);
-            CharUpperBuff(&c, 1);
+            CaseFoldBuff(&c, 1);
             single[b] = static_cast<uchar>(c);
             Add(single[b], static_cast<uchar>(b));
             AddStart(single[b], static_cast<uchar>(b));
@@ -59,7 +61,7 @@ struct FoldTables {
             bool any = false;
             for (int trail = 0; trail < 256; ++trail) {
                 char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                CharUpperBuff(two, 2);
+                CaseFoldBuff(two, 2);
                 const auto to =
                     static_cast<std::uint16_t>(static_cast<uchar>(two[0]) << 8 | static_cast<uchar>(two[1]));
                 folded[trail] = to;
@@ -311,7 +313,7 @@ private:
 class RewriteStage {
 public:
     RewriteStage(std::string_view target, std::string_view replacement)
-        : FFolds(Folds()), FTarget(AnsiUpperCase(target)), FReplacement(replacement) {}
+        : FFolds(Folds()), FTarget(AnsiCaseFold(target)), FReplacement(replacement) {}
 
     std::size_t TargetLength() const noexcept { return FTarget.size(); }
     std::size_t Count() const noexcept { return FCount; }

@@ -26,14 +26,20 @@ struct FoldTable {
     std::vector<std::array<std::uint16_t, 256>> map;  // row -> trail -> new code (0 = unchanged)
 
     explicit FoldTable(const unsigned short (&folds)[][2], std::size_t count) : map(1) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const unsigned lead = folds[i][0] >> 8;
-            if (row[lead] == 0) {
-                row[lead] = static_cast<std::uint8_t>(map.size());
-                map.emplace_back();
-            }
-            map[row[lead]][folds[i][0] & 0xFF] = folds[i][1];
+        for (std::size_t i = 0; i < count; ++i) Set(folds[i][0], folds[i][1]);
+    }
+
+    void Set(std::uint16_t from, std::uint16_t to) {
+        const unsigned lead = from >> 8;
+        if (row[lead] == 0) {
+            row[lead] = static_cast<std::uint8_t>(map.size());
+            map.emplace_back();
         }
+        map[row[lead]][from & 0xFF] = to;
+    }
+    std::uint16_t Get(std::uint16_t code) const {
+        const std::uint8_t r = row[code >> 8];
+        return r ? map[r][code & 0xFF] : 0;
     }
 };
 
@@ -47,9 +53,36 @@ const FoldTable& LowerFolds() {
     return table;
 }
 
+// The folding for matching: the upper-casing, and every other code of a character that the upper-casing
+// makes (the same Unicode character) folded to that code too. Windows maps only some of the codes CP932
+// holds twice; the rest it leaves as they are, so without this a character would match itself in one
+// code and not in the other.
+FoldTable MakeMatchFolds() {
+    FoldTable table(kUpperFolds, std::size(kUpperFolds));
+    std::map<char16_t, std::uint16_t> folded;  // character an upper-casing makes -> its code
+    for (const auto& fold : kUpperFolds)
+        folded[kDbcsToUnicode[LeadIndex(static_cast<unsigned char>(fold[1] >> 8))][fold[1] & 0xFF]] = fold[1];
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsDBCSLeadByte(static_cast<unsigned char>(lead))) continue;
+        for (int trail = 0x40; trail <= 0xFF; ++trail) {
+            const auto code = static_cast<std::uint16_t>(lead << 8 | trail);
+            const char16_t u = kDbcsToUnicode[LeadIndex(static_cast<unsigned char>(lead))][trail];
+            const auto to = folded.find(u);
+            if (u == 0 || to == folded.end() || to->second == code || table.Get(code) != 0) continue;
+            table.Set(code, to->second);
+        }
+    }
+    return table;
+}
+
+const FoldTable& MatchFolds() {
+    static const FoldTable table = MakeMatchFolds();
+    return table;
+}
+
+// Folds the ASCII letters to upper case or lower case, and the double-byte characters by the table.
 template <bool Upper>
-void FoldBuffer(char* text, std::size_t length) noexcept {
-    const FoldTable& table = Upper ? UpperFolds() : LowerFolds();
+void FoldBuffer(char* text, std::size_t length, const FoldTable& table) noexcept {
     auto* p = reinterpret_cast<unsigned char*>(text);
     std::size_t i = 0;
     while (i < length) {
@@ -122,10 +155,13 @@ void AppendEscape(std::u16string& out, unsigned char b) {
 }  // namespace
 
 void CharUpperBuff(char* text, std::size_t length) noexcept {
-    FoldBuffer<true>(text, length);
+    FoldBuffer<true>(text, length, UpperFolds());
 }
 void CharLowerBuff(char* text, std::size_t length) noexcept {
-    FoldBuffer<false>(text, length);
+    FoldBuffer<false>(text, length, LowerFolds());
+}
+void CaseFoldBuff(char* text, std::size_t length) noexcept {
+    FoldBuffer<true>(text, length, MatchFolds());
 }
 
 std::string AnsiUpperCase(std::string_view text) {
@@ -140,6 +176,12 @@ std::string AnsiLowerCase(std::string_view text) {
     return s;
 }
 
+std::string AnsiCaseFold(std::string_view text) {
+    std::string s(text);
+    CaseFoldBuff(s.data(), s.size());
+    return s;
+}
+
 bool AnsiSameText(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
     if (a == b) return true;
@@ -148,11 +190,11 @@ bool AnsiSameText(std::string_view a, std::string_view b) noexcept {
     if (a.size() <= sizeof bufA) {
         std::copy(a.begin(), a.end(), bufA);
         std::copy(b.begin(), b.end(), bufB);
-        CharUpperBuff(bufA, a.size());
-        CharUpperBuff(bufB, b.size());
+        CaseFoldBuff(bufA, a.size());
+        CaseFoldBuff(bufB, b.size());
         return std::string_view(bufA, a.size()) == std::string_view(bufB, b.size());
     }
-    return AnsiUpperCase(a) == AnsiUpperCase(b);
+    return AnsiCaseFold(a) == AnsiCaseFold(b);
 }
 
 std::u16string Cp932ToUnicode(std::string_view bytes) {

@@ -26,7 +26,18 @@ std::string AnsiUpperCase(std::string_view text);
 // Lower-cased copy of a text.
 std::string AnsiLowerCase(std::string_view text);
 
-// True when both texts upper-case to the same bytes: the case-blind equality used for name look-ups.
+// Folds a buffer in place for case-blind matching, never for display: the upper-casing of CharUpperBuff,
+// and beyond it the codes that upper-casing leaves apart although they hold one character of another
+// code that it folds to. Those are the capital Roman numerals of the IBM rows (FA 4A-FA 53): Windows
+// upper-cases both small forms (EE EF-EE F8, FA 40-FA 49) to the NEC capitals (87 54-87 5D) and leaves
+// the IBM capitals as they are, so each numeral's four codes fold to its NEC capital here. The same
+// guarantees as CharUpperBuff: the byte length never changes, a lead byte stays a lead byte, a trail
+// byte is never changed on its own.
+void CaseFoldBuff(char* text, std::size_t length) noexcept;
+// Case-folded copy of a text: two texts match without regard to case when their folded copies are equal.
+std::string AnsiCaseFold(std::string_view text);
+
+// True when both texts case-fold to the same bytes: the case-blind equality used for name look-ups.
 // Full-width and half-width forms, hiragana and katakana stay distinct.
 bool AnsiSameText(std::string_view a, std::string_view b) noexcept;
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // A deliberately plain model of the rewrite pass, kept apart from the engine so that the engine's
-// fast paths can be checked against it: upper-cased copies of the whole text and of the target, a
-// rest and an upper rest that shrink from the front, and a search that walks the upper rest by
-// characters from its first byte and compares the target byte by byte at each character start.
+// fast paths can be checked against it: case-folded copies of the whole text and of the target (the
+// upper-casing, with every code of a Roman numeral folded to one), a rest and a folded rest that
+// shrink from the front, and a search that walks the folded rest by characters from its first byte
+// and compares the target byte by byte at each character start.
 // No shortcuts, no tables of positions; fast enough for tests and for a one-off check of a benchmark.
 
 #include <cstddef>
@@ -22,29 +23,29 @@ inline std::string ReplaceAllIgnoringCase(std::string_view text, std::string_vie
     if (count) *count = 0;
     if (target.empty() || text.empty()) return std::string(text);
 
-    std::string upperText(text);
-    CharUpperBuff(upperText.data(), upperText.size());
-    std::string upperTarget(target);
-    CharUpperBuff(upperTarget.data(), upperTarget.size());
+    std::string foldedText(text);
+    CaseFoldBuff(foldedText.data(), foldedText.size());
+    std::string foldedTarget(target);
+    CaseFoldBuff(foldedTarget.data(), foldedTarget.size());
 
     std::string output;
     std::string_view rest = text;
-    std::string_view upperRest = upperText;
+    std::string_view foldedRest = foldedText;
     for (;;) {
-        // Walk the upper rest by characters from its first byte; a lead byte takes the next byte with
+        // Walk the folded rest by characters from its first byte; a lead byte takes the next byte with
         // it, whatever that byte is.
         std::size_t found = std::string_view::npos;
-        for (std::size_t i = 0; i < upperRest.size();) {
-            if (upperRest.size() - i >= upperTarget.size()) {
+        for (std::size_t i = 0; i < foldedRest.size();) {
+            if (foldedRest.size() - i >= foldedTarget.size()) {
                 bool same = true;
-                for (std::size_t j = 0; j < upperTarget.size() && same; ++j)
-                    same = upperRest[i + j] == upperTarget[j];
+                for (std::size_t j = 0; j < foldedTarget.size() && same; ++j)
+                    same = foldedRest[i + j] == foldedTarget[j];
                 if (same) {
                     found = i;
                     break;
                 }
             }
-            i += IsDBCSLeadByte(upperRest[i]) ? 2 : 1;
+            i += IsDBCSLeadByte(foldedRest[i]) ? 2 : 1;
         }
         if (found == std::string_view::npos) {
             output.append(rest);
@@ -54,8 +55,8 @@ inline std::string ReplaceAllIgnoringCase(std::string_view text, std::string_vie
         output.append(replacement);
         if (count) ++*count;
         // The rest starts right after the match, and counts as a character start from there on.
-        rest.remove_prefix(found + upperTarget.size());
-        upperRest.remove_prefix(found + upperTarget.size());
+        rest.remove_prefix(found + foldedTarget.size());
+        foldedRest.remove_prefix(found + foldedTarget.size());
     }
 }
 

@@ -1,10 +1,14 @@
 // The rewrite engine against the plain model of ReferenceModel.h, on random texts made of the bytes
 // where the engine's shortcuts could go wrong: lead bytes, trail bytes that equal ASCII letters and
-// separators, double-byte letters that fold, lone lead bytes at the ends of targets and replacements.
+// separators, double-byte letters that fold, the forty codes of the Roman numerals (four codes for
+// each numeral, in three lead bytes, with trail bytes that are letters, "@" and lead-byte values),
+// lone lead bytes at the ends of targets and replacements.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "rewrite/StreamRewrite.h"
 #include "rewrite/TagList.h"
 #include "tests/rewrite/ReferenceModel.h"
+#include "tests/textutil/RomanNumerals.h"
 #include "textutil/Exception.h"
 #include "textutil/MbString.h"
 
@@ -35,16 +40,46 @@ const std::vector<std::string> kPieces = {
 // byte itself changes when folded (FA 40 and EE EF become 87 54).
 const char* const kLoneLeads[] = {"\x83", "\x82", "\x84", "\x87", "\xFA", "\xEE", "\x95"};
 
+const std::vector<numerals::Code>& Numerals() {
+    static const std::vector<numerals::Code> codes = numerals::AllCodes();
+    return codes;
+}
+
+// Code bytes -> the codes of the same numeral.
+const std::map<std::string, std::vector<std::string>>& NumeralForms() {
+    static const auto forms = [] {
+        std::map<std::string, std::vector<std::string>> m;
+        for (const auto& a : Numerals())
+            for (const auto& b : Numerals())
+                if (a.numeral == b.numeral) m[a.bytes].push_back(b.bytes);
+        return m;
+    }();
+    return forms;
+}
+
 class Random {
 public:
     explicit Random(unsigned seed) : FEngine(seed) {}
     std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(FEngine); }
     bool OneIn(std::size_t n) { return Below(n) == 0; }
 
+    // One of the forty codes of the Roman numerals.
+    const std::string& Numeral() { return Numerals()[Below(Numerals().size())].bytes; }
+
     std::string Text(std::size_t pieces) {
         std::string s;
-        for (std::size_t i = 0; i < pieces; ++i) s += kPieces[Below(kPieces.size())];
+        for (std::size_t i = 0; i < pieces; ++i) s += OneIn(6) ? Numeral() : kPieces[Below(kPieces.size())];
         return s;
+    }
+
+    // The codes of Roman numerals in a target swapped now and then for another code of the same numeral.
+    void SwapNumeralForms(std::string& t) {
+        for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+            const auto forms = NumeralForms().find(t.substr(i, 2));
+            if (forms == NumeralForms().end()) continue;
+            if (OneIn(2)) t.replace(i, 2, forms->second[Below(forms->second.size())]);
+            ++i;
+        }
     }
 
     // A target: often a stretch of the text (so that it occurs), in a different letter case now and
@@ -59,6 +94,7 @@ public:
         }
         for (char& c : t)
             if (OneIn(3) && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c ^= 0x20;
+        SwapNumeralForms(t);
         if (OneIn(5)) t += kLoneLeads[Below(std::size(kLoneLeads))];
         return t;
     }
@@ -175,16 +211,24 @@ TEST(RewriteDifferential, TinyChunksMatchTheModel) {
     }
 }
 
-// One pair over long texts takes the whole-text pass that copies a vector at a time and settles
-// character starts per block: long runs of lead-byte values put block edges inside them, replacements
-// longer than a vector or much longer than the target make the output grow, and the result is
-// appended to what the string held before. Every width of vectors the processor has is tried, the
-// dense kernels through texts made mostly of one letter.
-class OnePairOverLongTexts : public testing::TestWithParam<int> {
+// The whole-text pass limited to one width of vectors: 2 the 64-byte kernels, 1 the 32-byte ones, 0
+// the general pass.
+class VectorWidth : public testing::TestWithParam<int> {
 protected:
     void SetUp() override { fastreplace::LimitVectors(GetParam()); }
     void TearDown() override { fastreplace::LimitVectors(2); }
 };
+
+std::string WidthName(const testing::TestParamInfo<int>& info) {
+    return info.param == 2 ? "Vectors64" : info.param == 1 ? "Vectors32" : "General";
+}
+
+// One pair over long texts takes the whole-text pass that copies a vector at a time and settles
+// character starts per block: long runs of lead-byte values put block edges inside them, replacements
+// longer than a vector or much longer than the target make the output grow, and the result is
+// appended to what the string held before. Every width of vectors is tried, the dense kernels through
+// texts made mostly of one letter, with numerals whose trail bytes have the values of "T" and "J".
+using OnePairOverLongTexts = VectorWidth;
 
 TEST_P(OnePairOverLongTexts, MatchesTheModel) {
     Random random(5);
@@ -195,12 +239,13 @@ TEST_P(OnePairOverLongTexts, MatchesTheModel) {
             if (random.OneIn(8))
                 text.append(1 + random.Below(150), random.OneIn(2) ? '\x95' : '\x81');
             else if (dense && random.OneIn(2))
-                text +=
-                    random.OneIn(2) ? std::string(1 + random.Below(4), random.OneIn(2) ? 'a' : 'A') : "a{";
+                text += random.OneIn(2)   ? std::string(1 + random.Below(4), random.OneIn(2) ? 'a' : 'A')
+                        : random.OneIn(3) ? random.Numeral() + (random.OneIn(2) ? "t" : "j")
+                                          : "a{";
             else
                 text += random.Text(1 + random.Below(30));
         }
-        const std::vector<std::string> denseTargets = {"a", "aa", "A{", "{"};
+        const std::vector<std::string> denseTargets = {"a", "aa", "A{", "{", "T", "j"};
         const std::string target =
             dense && random.OneIn(2) ? denseTargets[random.Below(denseTargets.size())] : random.Target(text);
         std::string replacement = random.Replacement();
@@ -219,30 +264,75 @@ TEST_P(OnePairOverLongTexts, MatchesTheModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(VectorWidths, OnePairOverLongTexts, testing::Values(2, 1, 0));
+INSTANTIATE_TEST_SUITE_P(VectorWidths, OnePairOverLongTexts, testing::Values(2, 1, 0), WidthName);
 
 // Matches of two bytes packed so that one runs across every block edge, whatever the length of the
 // text, for each width of vectors.
-TEST(RewriteDifferential, MatchesAcrossBlockEdges) {
-    for (const int level : {2, 1, 0}) {
-        fastreplace::LimitVectors(level);
-        for (std::size_t pairs = 100; pairs < 260; ++pairs) {
-            std::string text = "x";
-            for (std::size_t i = 0; i < pairs; ++i) text += "a{";
-            for (const std::string& replacement :
-                 {std::string("S1"), std::string("#"), std::string("LONG")}) {
-                std::size_t expectedCount = 0;
-                const std::string expected =
-                    reference::ReplaceAllIgnoringCase(text, "A{", replacement, &expectedCount);
-                std::size_t count = 0;
-                ASSERT_EQ(ReplaceAllIgnoringCase(text, "A{", replacement, &count), expected)
-                    << "level " << level << " length " << text.size() << " replacement " << replacement;
-                ASSERT_EQ(count, expectedCount);
-            }
+using MatchesAcrossBlockEdges = VectorWidth;
+
+TEST_P(MatchesAcrossBlockEdges, MatchTheModel) {
+    for (std::size_t pairs = 100; pairs < 260; ++pairs) {
+        std::string text = "x";
+        for (std::size_t i = 0; i < pairs; ++i) text += "a{";
+        for (const std::string& replacement : {std::string("S1"), std::string("#"), std::string("LONG")}) {
+            std::size_t expectedCount = 0;
+            const std::string expected =
+                reference::ReplaceAllIgnoringCase(text, "A{", replacement, &expectedCount);
+            std::size_t count = 0;
+            ASSERT_EQ(ReplaceAllIgnoringCase(text, "A{", replacement, &count), expected)
+                << "length " << text.size() << " replacement " << replacement;
+            ASSERT_EQ(count, expectedCount);
         }
     }
-    fastreplace::LimitVectors(2);
 }
+
+INSTANTIATE_TEST_SUITE_P(VectorWidths, MatchesAcrossBlockEdges, testing::Values(2, 1, 0), WidthName);
+
+// Every code of a Roman numeral as the target, over a text of all forty codes three times over (apart,
+// then packed so that trail bytes of lead-byte value follow each other, then apart again): the codes
+// of the same numeral are replaced and no others, by the single-pair pass of each width, by the model,
+// in a cascade of pairs and through a stream in small pieces.
+using RomanNumeralCodes = VectorWidth;
+
+TEST_P(RomanNumeralCodes, MatchExactlyTheCodesOfTheSameNumeral) {
+    Random random(8);
+    std::vector<numerals::Code> order = Numerals();
+    for (const auto& target : Numerals()) {
+        std::string text, expected;
+        std::size_t expectedCount = 0;
+        for (int round = 0; round < 3; ++round) {
+            std::shuffle(order.begin(), order.end(), std::mt19937(static_cast<unsigned>(round)));
+            for (const auto& code : order) {
+                const bool same = code.numeral == target.numeral;
+                const char* gap = round == 1 ? "" : "x";
+                text += code.bytes + gap;
+                expected += (same ? std::string("#") : code.bytes) + gap;
+                expectedCount += same ? 1 : 0;
+            }
+        }
+        const std::string what = "target " + numerals::Describe(target);
+        ASSERT_EQ(expectedCount, 12u);
+        std::size_t count = 0;
+        EXPECT_EQ(Hex(ReplaceAllIgnoringCase(text, target.bytes, "#", &count)), Hex(expected)) << what;
+        EXPECT_EQ(count, expectedCount) << what;
+        EXPECT_EQ(Hex(reference::ReplaceAllIgnoringCase(text, target.bytes, "#", &count)), Hex(expected))
+            << what;
+        EXPECT_EQ(count, expectedCount) << what;
+        std::vector<std::size_t> counts;
+        EXPECT_EQ(Hex(RewriteText(text, {"\x81\x40=never", target.bytes + "=#", "#=#"}, &counts)),
+                  Hex(expected))
+            << what;
+        EXPECT_EQ(counts, (std::vector<std::size_t>{0, expectedCount, expectedCount})) << what;
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+            EXPECT_EQ(Hex(Streamed(text, {{target.bytes, "#"}, {"yy", "z"}}, chunk, random, &counts)),
+                      Hex(expected))
+                << what << " chunk " << chunk;
+            EXPECT_EQ(counts, (std::vector<std::size_t>{expectedCount, 0})) << what << " chunk " << chunk;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorWidths, RomanNumeralCodes, testing::Values(2, 1, 0), WidthName);
 
 // Replacements far longer than their targets make the whole-text pass take more room several times
 // over, at any place, a match that runs into the next block included.

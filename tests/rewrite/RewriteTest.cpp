@@ -6,6 +6,7 @@
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/TagList.h"
+#include "tests/textutil/RomanNumerals.h"
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 
@@ -38,6 +39,9 @@ TEST(Rewrite, PairListCases) {
         {"trail byte equal to = in the target", "\x83\x3D", {"\x83\x3D=ok"}, "ok"},
         {"= after a lead byte is its trail byte", "\x83\x41\x41", {"\x83=", "A=b"}, "\x83\x41\x62"},
         {"replacement ending in a lone lead byte", "ab", {"a=\x83", "b=c"}, "\x83\x62"},
+        {"small numeral one matches the IBM capital", "\xFA\x4A \x87\x54", {"\xFA\x40=1"}, "1 1"},
+        {"IBM capital ten matches both small forms", "\xFA\x49\xEE\xF8", {"\xFA\x53=X"}, "XX"},
+        {"numerals one and ten stay apart", "\xFA\x49\xFA\x4A", {"\xFA\x40=1", "\x87\x5D=X"}, "X1"},
     };
     for (const Case& c : cases) EXPECT_EQ(RewriteText(c.text, c.pairs), c.expected) << c.name;
 }
@@ -133,6 +137,30 @@ TEST(PairListTest, ValueAccess) {
     pairs.WriteValue("COLOR", "");  // an empty value removes the row
     EXPECT_EQ(pairs.Lines(), (std::vector<std::string>{"=#000000", "new=v"}));
     EXPECT_EQ(pairs.IndexOfName("new"), 1);
+}
+
+// The key look-ups over the forty codes of the Roman numerals: a key stored in one code is found,
+// and its value written, by every code of the same numeral, and by no code of another.
+TEST(PairListTest, EveryCodeOfARomanNumeralFindsTheKey) {
+    const auto codes = numerals::AllCodes();
+    for (const auto& stored : codes) {
+        for (const auto& asked : codes) {
+            const bool same = stored.numeral == asked.numeral;
+            const std::string what = numerals::Describe(stored) + " asked as " + numerals::Describe(asked);
+            const std::string storedKey = "{$" + stored.bytes + "}", askedKey = "{$" + asked.bytes + "}";
+            // Keys longer than the look-up's buffer on the stack take the other path.
+            const std::string longStored = std::string(300, 'z') + storedKey;
+            const std::string longAsked = std::string(300, 'Z') + askedKey;
+            PairList pairs({"k=0", storedKey + "=v", longStored + "=L"});
+            EXPECT_EQ(pairs.IndexOfName(askedKey), same ? 1 : -1) << what;
+            EXPECT_EQ(pairs.IndexOfName(longAsked), same ? 2 : -1) << what;
+            pairs.WriteValue(askedKey, "w");
+            const std::vector<std::string> written =
+                same ? std::vector<std::string>{"k=0", askedKey + "=w", longStored + "=L"}
+                     : std::vector<std::string>{"k=0", storedKey + "=v", longStored + "=L", askedKey + "=w"};
+            EXPECT_EQ(pairs.Lines(), written) << what;
+        }
+    }
 }
 
 TEST(ColorCodeTest, UpperCaseHexInRgbOrder) {

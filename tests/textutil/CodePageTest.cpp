@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/textutil/RomanNumerals.h"
 #include "textutil/CodePage.h"
 
 namespace {
@@ -96,6 +97,37 @@ TEST(CodePage, SameTextIsEqualityOfTheFoldedBytes) {
         {std::string(300, 'x'), std::string(300, 'X'), true},
     };
     for (const Case& c : cases) EXPECT_EQ(AnsiSameText(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+// The folding for matching is the upper-casing, except that the capital Roman numerals of the IBM rows,
+// which the upper-casing leaves, join the NEC capitals that both small forms upper-case to.
+TEST(CodePage, CaseFoldIsTheUpperCasingWithTheIbmCapitalNumeralsJoined) {
+    ForEveryCode([](unsigned code) {
+        const std::string in = Bytes(code);
+        const std::string expected =
+            code >= 0xFA4A && code <= 0xFA53 ? Bytes(0x8754 + code - 0xFA4A) : AnsiUpperCase(in);
+        EXPECT_EQ(AnsiCaseFold(in), expected) << std::hex << code;
+        // A lone lead byte at the end stays; the length never changes.
+        EXPECT_EQ(AnsiCaseFold("a" + in + "ú"), "A" + expected + "ú") << std::hex << code;
+    });
+}
+
+// Every code of a numeral against every code of every numeral: the same text exactly when the numeral
+// is the same, on its own, inside a name, and in a name too long for the short path.
+TEST(CodePage, SameTextTakesTheCodesOfOneRomanNumeralAsOneCharacter) {
+    const auto codes = numerals::AllCodes();
+    ASSERT_EQ(codes.size(), 40u);
+    const std::string longA(300, 'q'), longB(300, 'Q');
+    for (const auto& a : codes) {
+        for (const auto& b : codes) {
+            const bool same = a.numeral == b.numeral;
+            const std::string what = numerals::Describe(a) + " / " + numerals::Describe(b);
+            EXPECT_EQ(AnsiSameText(a.bytes, b.bytes), same) << what;
+            EXPECT_EQ(AnsiSameText("x" + a.bytes + "Y", "X" + b.bytes + "y"), same) << what;
+            EXPECT_EQ(AnsiSameText(longA + a.bytes, longB + b.bytes), same) << what;
+            EXPECT_EQ(AnsiCaseFold(a.bytes) == AnsiCaseFold(b.bytes), same) << what;
+        }
+    }
 }
 
 TEST(CodePage, UnicodeConversionIsLosslessForEveryCode) {

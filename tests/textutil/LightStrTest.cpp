@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/textutil/RomanNumerals.h"
 #include "textutil/CodePage.h"
 #include "textutil/FileIo.h"
 #include "textutil/LightStr.h"
@@ -86,6 +87,22 @@ TEST(LightStrNames, FullWidthAndKanaKindsStayDistinct) {
     EXPECT_EQ(list.IndexOfName("A"), -1);
     EXPECT_EQ(list.IndexOfName("\x83\x41"_b), -1);  // katakana a
     EXPECT_EQ(list.ReadValue("\x82\xA0"_b), "hira");
+}
+
+// A name holding a Roman numeral in one code is found by every code of the same numeral and by no
+// code of another: small and capital, NEC and IBM rows alike.
+TEST(LightStrNames, EveryCodeOfARomanNumeralFindsTheName) {
+    const auto codes = numerals::AllCodes();
+    for (const auto& stored : codes) {
+        TLightStrings list("=");
+        Fill(list, {"other=0", "{$" + stored.bytes + "}=v"});
+        for (const auto& asked : codes) {
+            const bool same = stored.numeral == asked.numeral;
+            const std::string what = numerals::Describe(stored) + " asked as " + numerals::Describe(asked);
+            EXPECT_EQ(list.IndexOfName("{$" + asked.bytes + "}"), same ? 1 : -1) << what;
+            EXPECT_EQ(list.ReadValue("{$" + asked.bytes + "}"), same ? "v" : "") << what;
+        }
+    }
 }
 
 TEST(LightStrNames, DuplicatesActOnTheFirst) {
