@@ -769,6 +769,10 @@ void LimitVectors(int level) {
     gVectorLimit = level;
 }
 
+int AvailableVectors() {
+    return CpuVectorLevel();
+}
+
 #else
 
 bool ReplaceAll(std::string_view, std::string_view, std::string_view, std::string&, std::size_t&) {

@@ -24,4 +24,7 @@ bool ReplaceAll(std::string_view text, std::string_view target, std::string_view
 // target), 1 32-byte vectors, 2 64-byte vectors with byte masks. For tests that cover every kernel.
 void LimitVectors(int level);
 
+// The widest vectors the processor lets the pass use, counted as LimitVectors counts them.
+int AvailableVectors();
+
 }  // namespace fastreplace

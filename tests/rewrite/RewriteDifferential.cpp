@@ -212,10 +212,16 @@ TEST(RewriteDifferential, TinyChunksMatchTheModel) {
 }
 
 // The whole-text pass limited to one width of vectors: 2 the 64-byte kernels, 1 the 32-byte ones, 0
-// the general pass.
+// the general pass. A width the processor lacks is skipped, not run on the narrower kernels.
 class VectorWidth : public testing::TestWithParam<int> {
 protected:
-    void SetUp() override { fastreplace::LimitVectors(GetParam()); }
+    void SetUp() override {
+        if (GetParam() > fastreplace::AvailableVectors())
+            GTEST_SKIP() << (GetParam() == 2
+                                 ? "the processor lacks 64-byte vectors with byte masks (AVX-512BW)"
+                                 : "the processor lacks 32-byte vectors (AVX2, BMI2, LZCNT)");
+        fastreplace::LimitVectors(GetParam());
+    }
     void TearDown() override { fastreplace::LimitVectors(2); }
 };
 
