@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,72 @@ TEST(PairListTest, ValueAccess) {
     pairs.WriteValue("COLOR", "");  // an empty value removes the row
     EXPECT_EQ(pairs.Lines(), (std::vector<std::string>{"=#000000", "new=v"}));
     EXPECT_EQ(pairs.IndexOfName("new"), 1);
+}
+
+// Words of a text split at spaces: the lines of a list.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// The index kept beside the rows, through edits of lists that hold a key twice: after each edit keys
+// are looked up ("key:row", -1 for none) and one "key=value" written through the index (an empty
+// value removes the row), against the rows a plain first-match search over the lines gives.
+TEST(PairListTest, IndexFollowsEditsOfRowsWithDuplicateKeys) {
+    enum Op { Insert, Delete, SetLine };
+    struct Case {
+        const char* name;
+        std::string start;
+        Op op;
+        std::size_t row;
+        const char* line;  // for Insert and SetLine
+        std::string lookUps, write, after;
+    } cases[] = {
+        {"insert a duplicate first", "a=1 b=2 A=3", Insert, 0, "A=0", "a:0 b:2", "a=x", "a=x a=1 b=2 A=3"},
+        {"insert a duplicate last", "a=1 b=2", Insert, 2, "B=9", "a:0 B:1", "b=x", "a=1 b=x B=9"},
+        {"delete the last row, sole of its key", "a=1 b=2", Delete, 1, "", "a:0 b:-1", "b=3", "a=1 b=3"},
+        {"delete the last row, a duplicate", "a=1 b=2 A=3", Delete, 2, "", "a:0 b:1", "A=x", "A=x b=2"},
+        {"delete the last row, without a key", "a=1 x", Delete, 1, "", "a:0 :-1", "=v", "a=1 =v"},
+        {"delete the first of two duplicates", "a=1 b=2 A=3", Delete, 0, "", "a:1 b:0", "a=x", "b=2 a=x"},
+        {"delete a middle row", "a=1 b=2 c=3 B=4", Delete, 1, "", "a:0 b:2 c:1", "c=x", "a=1 c=x B=4"},
+        {"set a line, key in another case", "a=1 b=2 A=3", SetLine, 0, "A=5", "a:0 b:1", "a=x",
+         "a=x b=2 A=3"},
+        {"set a line to a new key", "a=1 b=2", SetLine, 0, "c=5", "a:-1 b:1 c:0", "a=x", "c=5 b=2 a=x"},
+        {"set the first duplicate to a new key", "a=1 b=2 A=3", SetLine, 0, "c=5", "a:2 c:0", "a=x",
+         "c=5 b=2 a=x"},
+        {"set a line to an earlier row's key", "a=1 b=2", SetLine, 1, "A=7", "a:0 b:-1", "b=x",
+         "a=1 A=7 b=x"},
+        {"set a line to a later row's key", "a=1 b=2 c=3", SetLine, 0, "C=0", "a:-1 c:0", "c=x",
+         "c=x b=2 c=3"},
+        {"set the last row to a new key", "a=1 b=2 B=3", SetLine, 2, "d=4", "b:1 d:2", "B=", "a=1 d=4"},
+    };
+    for (const Case& c : cases) {
+        PairList pairs(Words(c.start));
+        switch (c.op) {
+            case Insert:
+                pairs.Insert(c.row, c.line);
+                break;
+            case Delete:
+                pairs.Delete(c.row);
+                break;
+            case SetLine:
+                pairs.SetLine(c.row, c.line);
+                break;
+        }
+        for (const std::string& lookUp : Words(c.lookUps)) {
+            const std::size_t colon = lookUp.find(':');
+            const std::string key = lookUp.substr(0, colon);
+            EXPECT_EQ(pairs.IndexOfName(key), std::stoi(lookUp.substr(colon + 1))) << c.name << ": " << key;
+        }
+        const ReplacePair write = SplitPairLine(c.write);
+        pairs.WriteValue(write.target, write.replacement);
+        EXPECT_EQ(pairs.Lines(), Words(c.after)) << c.name;
+    }
 }
 
 // The key look-ups over the forty codes of the Roman numerals: a key stored in one code is found,
