@@ -94,7 +94,7 @@ void ZTUtilityTest::wrapColumnRule_data() {
     QTest::addColumn<int>("kept");
     constexpr auto both = TScrollStyle::ssBoth;
     // (551 - 60 - 7 div 2 - 17) div 7 - 3
-    QTest::newRow("worked example") << 551 << 60 << 7 << both << true << 64 << 64;
+    QTest::newRow("both bars and the wrap mark") << 551 << 60 << 7 << both << true << 64 << 64;
     QTest::newRow("vertical bar only") << 551 << 60 << 7 << TScrollStyle::ssVertical << true << 64 << 64;
     QTest::newRow("horizontal bar only") << 551 << 60 << 7 << TScrollStyle::ssHorizontal << true << 66 << 66;
     QTest::newRow("no bars") << 551 << 60 << 7 << TScrollStyle::ssNone << true << 66 << 66;

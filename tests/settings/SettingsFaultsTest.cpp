@@ -11,7 +11,7 @@
 namespace {
 
 // The settings file of a window at 120, 80, 884 x 524 whose pair list is 306 wide: one line of 166 bytes.
-const std::string kExample =
+const std::string kSampleSettings =
     "Form1.Pos=120\t80\t884\t524"
     "\t#_ZTDivKeyValues_#\t"
     "\t#_ZTDivMultiLine_#\t"
@@ -49,12 +49,12 @@ Session StartAndClose(const std::string& path, const TFormBounds& closeBounds, i
     return run;
 }
 
-TEST(SettingsFaults, TheWorkedExampleIsWhatAClosedWindowWrites) {
+TEST(SettingsFaults, AClosedWindowWritesTheSampleSettingsFile) {
     fault::Folder folder;
     const Session run = StartAndClose(folder.Path("kotobane.ini"), kSaved, 306);
     EXPECT_TRUE(run.saved);
-    EXPECT_EQ(ReadWholeFile(folder.Path("kotobane.ini")), kExample);
-    ASSERT_EQ(kExample.size(), 166u);
+    EXPECT_EQ(ReadWholeFile(folder.Path("kotobane.ini")), kSampleSettings);
+    ASSERT_EQ(kSampleSettings.size(), 166u);
 }
 
 // Truncated after every byte count: the start goes on silently, restores what the complete parts
@@ -63,18 +63,18 @@ TEST(SettingsFaults, TheWorkedExampleIsWhatAClosedWindowWrites) {
 TEST(SettingsFaults, TruncatedAtEveryByteStartsSilentlyAndIsWrittenWholeAtClose) {
     fault::Folder folder;
     const std::string path = folder.Path("kotobane.ini");
-    const std::size_t boundsComplete = kExample.find("\t#_ZTDivKeyValues_#\t") + 20;
-    const std::size_t widthComplete = kExample.find("\t#_ZTDivComponent_#\t") + 20;
-    for (std::size_t length = 0; length <= kExample.size(); ++length) {
+    const std::size_t boundsComplete = kSampleSettings.find("\t#_ZTDivKeyValues_#\t") + 20;
+    const std::size_t widthComplete = kSampleSettings.find("\t#_ZTDivComponent_#\t") + 20;
+    for (std::size_t length = 0; length <= kSampleSettings.size(); ++length) {
         SCOPED_TRACE("first " + std::to_string(length) + " bytes");
-        fault::Put(path, kExample.substr(0, length));
+        fault::Put(path, kSampleSettings.substr(0, length));
         Session run;
         ASSERT_NO_THROW(run = StartAndClose(path, kSaved, 306));
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.restoredBounds, length >= boundsComplete ? kSaved : kDesigned);
         EXPECT_EQ(run.restoredWidth, length >= widthComplete ? 306 : kDesignedWidth);
         EXPECT_TRUE(run.saved);
-        EXPECT_EQ(ReadWholeFile(path), kExample);
+        EXPECT_EQ(ReadWholeFile(path), kSampleSettings);
     }
 }
 
@@ -90,14 +90,14 @@ const Fault kFaults[] = {
     {"ReadOnlyFile",
      [](fault::Folder& folder, std::string& path) {
          path = folder.Path("kotobane.ini");
-         fault::Put(path, kExample);
+         fault::Put(path, kSampleSettings);
          return folder.MakeReadOnly(path);
      }},
     {"FolderWithoutWriteRights",
      [](fault::Folder& folder, std::string& path) {
          std::filesystem::create_directory(folder.Path("program"));
          path = folder.Path("program/kotobane.ini");
-         fault::Put(path, kExample);
+         fault::Put(path, kSampleSettings);
          return folder.MakeReadOnly(folder.Path("program"));
      }},
     {"FullFileSystem",
@@ -106,7 +106,7 @@ const Fault kFaults[] = {
          const std::string dir = folder.SmallFileSystem("program", 64, &why);
          path = dir + "/kotobane.ini";
          if (!why.empty()) return why;
-         fault::Put(path, kExample);
+         fault::Put(path, kSampleSettings);
          return fault::FillUp(dir) ? std::string() : std::string("the file system never filled up");
      }},
 };
@@ -136,7 +136,7 @@ TEST(SettingsFaults, VanishedFolderAtCloseIsSilentAndCreatesNothing) {
     fault::Folder folder;
     std::filesystem::create_directory(folder.Path("program"));
     const std::string path = folder.Path("program/kotobane.ini");
-    fault::Put(path, kExample);
+    fault::Put(path, kSampleSettings);
     testing::internal::CaptureStderr();
     bool saved = true;
     {

@@ -26,8 +26,11 @@ namespace {
 using settings_test::FileBytes;
 using settings_test::TempFolder;
 
-const std::string Golden = std::string(KOTOBANE_TEST_DATA) + "/settings/example.ini";
-const std::string GoldenWithNote = std::string(KOTOBANE_TEST_DATA) + "/settings/example-note.ini";
+// The sample settings file: a window at 120, 80, 884 x 524 whose pair list is 306 wide; and the same
+// with a multi-line note.
+const std::string SampleSettings = std::string(KOTOBANE_TEST_DATA) + "/settings/sample-settings.ini";
+const std::string SampleSettingsWithNote =
+    std::string(KOTOBANE_TEST_DATA) + "/settings/sample-settings-note.ini";
 const std::string WidthRecord =
     "<!--ValueListEditor1.width\t_Props_\t-->306<!--/ValueListEditor1.width\t_Props_\t-->";
 const std::string KV = KeyValuesDivider;
@@ -44,7 +47,7 @@ TEST(SettingsFile, FileNameBesideTheProgram) {
     EXPECT_EQ(store.FileName(), NativeProgramFilePath() + ".ini");
 }
 
-TEST(SettingsFile, WorkedExampleIsWrittenByteForByte) {
+TEST(SettingsFile, SampleSettingsFileIsWrittenByteForByte) {
     TempFolder temp;
     TPairList list;
     TZTIniFile store(temp.Path("k.ini"));
@@ -53,17 +56,17 @@ TEST(SettingsFile, WorkedExampleIsWrittenByteForByte) {
     ASSERT_TRUE(store.SaveToFile());
     const std::string written = FileBytes(temp.Path("k.ini"));
     EXPECT_EQ(written.size(), 166u);
-    EXPECT_EQ(written, FileBytes(Golden));
+    EXPECT_EQ(written, FileBytes(SampleSettings));
 
     store.WriteString("Note", "first\r\nsecond");
     ASSERT_TRUE(store.SaveToFile());
-    EXPECT_EQ(FileBytes(temp.Path("k.ini")), FileBytes(GoldenWithNote));
+    EXPECT_EQ(FileBytes(temp.Path("k.ini")), FileBytes(SampleSettingsWithNote));
 }
 
-TEST(SettingsFile, WorkedExampleIsReadBack) {
+TEST(SettingsFile, SampleSettingsFileIsReadBack) {
     TPairList list;
     list.FWidth = 1;
-    TZTIniFile store(Golden);
+    TZTIniFile store(SampleSettings);
     store.StockComponent(&list, "width", skPlain, "");
     ASSERT_TRUE(store.LoadFromFile());
     EXPECT_EQ(store.KeyValues().GetText(), "Form1.Pos=120\t80\t884\t524\r\n");
@@ -72,10 +75,10 @@ TEST(SettingsFile, WorkedExampleIsReadBack) {
     EXPECT_EQ(store.MultiLineText(), "");
     EXPECT_EQ(list.FWidth, 306);
     EXPECT_EQ(store.ReadFormPos("Form1", {1, 2, 3, 4}, false), (TFormBounds{120, 80, 884, 524}));
-    EXPECT_EQ(store.FileText(), FileBytes(Golden));
+    EXPECT_EQ(store.FileText(), FileBytes(SampleSettings));
 
     TPairList other;
-    TZTIniFile note(GoldenWithNote);
+    TZTIniFile note(SampleSettingsWithNote);
     note.StockComponent(&other, "width", skPlain, "");
     ASSERT_TRUE(note.LoadFromFile());
     EXPECT_EQ(note.ReadString("Note"), "first\r\nsecond");
@@ -87,7 +90,7 @@ TEST(SettingsFile, WorkedExampleIsReadBack) {
     copy.StockComponent(&list, "width", skPlain, "");
     copy.WriteString("Form1.Pos", store.ReadString("Form1.Pos"));
     ASSERT_TRUE(copy.SaveToFile());
-    EXPECT_EQ(FileBytes(temp.Path("copy.ini")), FileBytes(Golden));
+    EXPECT_EQ(FileBytes(temp.Path("copy.ini")), FileBytes(SampleSettings));
 }
 
 TEST(SettingsFile, SectionsAndMissingDividers) {
