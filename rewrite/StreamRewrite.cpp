@@ -382,24 +382,33 @@ void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
     for (const std::size_t at : {std::size_t{0}, size / 2, size > kSample ? size - kSample : 0})
         for (std::size_t i = at; i < std::min(size, at + kSample); ++i) ++freq[data[i]];
 
+    // The cost of a position depends on the target's byte there only: it is worked out per byte value,
+    // so that a long target costs no memory of its own here.
     const std::size_t m = FTarget.size();
-    std::vector<std::size_t> cost(m, 0);
-    std::vector<int> width(m, 0);
-    for (std::size_t k = 0; k < m; ++k) {
-        const auto& set = folds.preimage[static_cast<uchar>(FTarget[k])];
+    std::array<std::size_t, 256> valueCost{};
+    std::array<int, 256> valueWidth{};
+    for (int v = 0; v < 256; ++v) {
+        const auto& set = folds.preimage[v];
         for (int b = 0; b < 256; ++b) {
             if (!((set[b >> 6] >> (b & 63)) & 1)) continue;
-            cost[k] += freq[b];
-            ++width[k];
+            valueCost[v] += freq[b];
+            ++valueWidth[v];
         }
     }
-    // The few cheapest positions by themselves; of their pairs, the one that the sample says lets the
-    // fewest candidates through, each value an anchor stands for costing a little search time too.
+    const auto cost = [&](std::size_t k) { return valueCost[static_cast<uchar>(FTarget[k])]; };
+    const auto width = [&](std::size_t k) { return valueWidth[static_cast<uchar>(FTarget[k])]; };
+    // The few cheapest positions by themselves (the first of equal ones); of their pairs, the one that
+    // the sample says lets the fewest candidates through, each value an anchor stands for costing a
+    // little search time too.
     std::vector<std::size_t> order;
-    for (std::size_t k = 0; k < m; ++k)
-        if (width[k] <= kMaxAnchorValues) order.push_back(k);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cost[a] < cost[b]; });
-    if (order.size() > 6) order.resize(6);
+    for (std::size_t k = 0; k < m; ++k) {
+        if (width(k) > kMaxAnchorValues) continue;
+        if (order.size() == 6 && cost(order.back()) <= cost(k)) continue;
+        if (order.size() == 6) order.pop_back();
+        order.insert(std::upper_bound(order.begin(), order.end(), k,
+                                      [&](std::size_t a, std::size_t b) { return cost(a) < cost(b); }),
+                     k);
+    }
     std::size_t k1 = order.empty() ? 0 : order[0];
     std::size_t k2 = order.size() > 1 ? order[1] : k1;
     if (order.size() > 1) {
@@ -418,7 +427,7 @@ void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
                         both += in1[data[p + a]] && in2[data[p + b]];
                 // A candidate costs about as much as scanning a few hundred bytes per value.
                 const double score = (static_cast<double>(both) + 1) / static_cast<double>(tried + 1) * 400 +
-                                     static_cast<double>(std::max(width[a], width[b]));
+                                     static_cast<double>(std::max(width(a), width(b)));
                 if (best < 0 || score < best) {
                     best = score;
                     k1 = a;
@@ -657,11 +666,21 @@ RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t 
     }
 }
 
+// The stages are made from the lines in place: a pair list costs its lines once more (the upper-cased
+// targets and the replacements), not a copy for each step.
 RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines, std::size_t chunk) {
-    std::vector<ReplacePair> pairs;
-    pairs.reserve(pairLines.size());
-    for (const std::string& line : pairLines) pairs.push_back(SplitPairLine(line));
-    return RewriteStream(pairs, chunk);
+    RewriteStream stream(std::vector<ReplacePair>{}, chunk);
+    stream.FPairs = pairLines.size();
+    stream.FStageOfPair.assign(pairLines.size(), kNone);
+    for (std::size_t i = 0; i < pairLines.size(); ++i) {
+        const std::string_view line = pairLines[i];
+        const std::size_t n = PairTargetLength(line);
+        if (n == 0) continue;
+        stream.FStageOfPair[i] = stream.FStages.size();
+        stream.FStages.push_back(std::make_unique<RewriteStage>(
+            line.substr(0, n), n < line.size() ? line.substr(n + 1) : std::string_view()));
+    }
+    return stream;
 }
 
 RewriteStream::RewriteStream(RewriteStream&&) noexcept = default;
