@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -432,7 +433,7 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     Options options;
     bool pairsGiven = false;
     bool endOfOptions = false;
@@ -489,4 +490,8 @@ int main(int argc, char** argv) {
         pairs.reset();  // the lines are all that is kept of it
     }
     return options.tags ? RunTags(options, pairLines) : RunRewrite(options, pairLines);
+} catch (const std::bad_alloc&) {
+    // Files being written were dropped on the way out.
+    std::cerr << "kotobane-rewrite: out of memory\n";
+    return 1;
 }
