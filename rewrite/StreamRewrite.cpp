@@ -328,18 +328,28 @@ public:
     const std::string& Replacement() const noexcept { return FReplacement; }
 
     // The input not settled yet, from one byte before the position on (the walks look one byte back):
-    // FCarry[0] is at stream offset FCarryBase.
+    // CarryData()[0] is at stream offset FCarryBase. The bytes of FCarry before FCarryHead are spent;
+    // they go once they are more than the rest, so that a long carry is not moved for every piece.
     std::string FCarry;
+    std::size_t FCarryHead = 0;
     std::size_t FCarryBase = 0;
     bool FDone = false;
+
+    const char* CarryData() const noexcept { return FCarry.data() + FCarryHead; }
+    std::size_t CarrySize() const noexcept { return FCarry.size() - FCarryHead; }
 
     // Keeps what is still needed of `data` (the stream's bytes from `base` on) for the next call.
     void KeepRest(const uchar* data, std::size_t base, std::size_t size) {
         const std::size_t from = FPos > base ? FPos - 1 : base;
-        if (data == reinterpret_cast<const uchar*>(FCarry.data())) {
-            FCarry.erase(0, from - base);
+        if (data == reinterpret_cast<const uchar*>(CarryData())) {
+            FCarryHead += from - base;
+            if (FCarryHead > FCarry.size() / 2) {
+                FCarry.erase(0, FCarryHead);
+                FCarryHead = 0;
+            }
         } else {
             FCarry.assign(reinterpret_cast<const char*>(data) + (from - base), size - (from - base));
+            FCarryHead = 0;
         }
         FCarryBase = from;
     }
@@ -762,18 +772,25 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
         const char* in = nullptr;
         std::size_t inSize = 0;
         int inBuf = kOutside;
-        const std::size_t keep = s.FCarry.size();
+        const std::size_t keep = s.CarrySize();
         if (keep == 0) {
             in = cur.data;
             inSize = cur.size;
             inBuf = cur.buf;
         } else if (cur.size == 0) {
-            in = s.FCarry.data();
+            in = s.CarryData();
             inSize = keep;
+            inBuf = kCarry;
+        } else if (keep > FChunk) {
+            // A long target keeps a long carry: the piece joins it there, rather than the carry being
+            // copied in front of every piece.
+            s.FCarry.append(cur.data, cur.size);
+            in = s.CarryData();
+            inSize = s.CarrySize();
             inBuf = kCarry;
         } else if (cur.buf >= 0 && static_cast<std::size_t>(cur.data - FWork[cur.buf].data()) >= keep) {
             char* at = FWork[cur.buf].data() + (cur.data - FWork[cur.buf].data()) - keep;
-            std::memcpy(at, s.FCarry.data(), keep);
+            std::memcpy(at, s.CarryData(), keep);
             in = at;
             inSize = keep + cur.size;
             inBuf = cur.buf;
@@ -781,7 +798,7 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
             const int b = cur.buf == 0 ? 1 : 0;
             std::string& w = FWork[b];
             w.resize(kHeadroom);
-            w.append(s.FCarry);
+            w.append(s.CarryData(), keep);
             w.append(cur.data, cur.size);
             in = w.data() + kHeadroom;
             inSize = w.size() - kHeadroom;
