@@ -57,7 +57,8 @@ character. Bytes outside the matches are copied unchanged; line breaks and encod
   -h, --help         show this help
 
 IN defaults to standard input. Exit status: 0 on success, 1 when a file cannot be read or written,
-the output would pass its limit or a tag cannot become a row, 2 for a usage error.
+the output would pass its limit, memory runs out or a tag cannot become a row, 2 for a usage error.
+The pair list takes about twice the pair file's size in memory; the input is read in pieces.
 
 Writing OUT (and each FILE of -i):
   - A regular file, or a name that does not exist yet, is replaced atomically: the output goes to a
