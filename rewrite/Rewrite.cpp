@@ -4,11 +4,16 @@
 #include "textutil/MbString.h"
 
 ReplacePair SplitPairLine(std::string_view line) {
-    std::string rest(line);
+    const std::size_t n = PairTargetLength(line);
     ReplacePair pair;
-    pair.target = CutToken(rest, "=");
-    pair.replacement = std::move(rest);
+    pair.target.assign(line.substr(0, n));
+    if (n < line.size()) pair.replacement.assign(line.substr(n + 1));
     return pair;
+}
+
+std::size_t PairTargetLength(std::string_view line) noexcept {
+    const std::size_t at = FindDelimiter(line, 0, "=");
+    return at == std::string_view::npos ? line.size() : at;
 }
 
 std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view target,

@@ -17,6 +17,10 @@ struct ReplacePair {
 // The pair a pair-list line stands for; a line without "=" is a target with an empty replacement.
 ReplacePair SplitPairLine(std::string_view line);
 
+// The length of a pair-list line's target: the bytes before its first "=" (not a trail byte), the
+// whole line when it has none.
+std::size_t PairTargetLength(std::string_view line) noexcept;
+
 // The text with every occurrence of the target, compared on case-folded copies (AnsiCaseFold: the
 // upper-casing, with the codes of one Roman numeral taken as one character) and beginning on a
 // character boundary, replaced by the replacement; matches are taken from the left and never overlap.

@@ -330,18 +330,28 @@ public:
     const std::string& Replacement() const noexcept { return FReplacement; }
 
     // The input not settled yet, from one byte before the position on (the walks look one byte back):
-    // FCarry[0] is at stream offset FCarryBase.
+    // CarryData()[0] is at stream offset FCarryBase. The bytes of FCarry before FCarryHead are spent;
+    // they go once they are more than the rest, so that a long carry is not moved for every piece.
     std::string FCarry;
+    std::size_t FCarryHead = 0;
     std::size_t FCarryBase = 0;
     bool FDone = false;
+
+    const char* CarryData() const noexcept { return FCarry.data() + FCarryHead; }
+    std::size_t CarrySize() const noexcept { return FCarry.size() - FCarryHead; }
 
     // Keeps what is still needed of `data` (the stream's bytes from `base` on) for the next call.
     void KeepRest(const uchar* data, std::size_t base, std::size_t size) {
         const std::size_t from = FPos > base ? FPos - 1 : base;
-        if (data == reinterpret_cast<const uchar*>(FCarry.data())) {
-            FCarry.erase(0, from - base);
+        if (data == reinterpret_cast<const uchar*>(CarryData())) {
+            FCarryHead += from - base;
+            if (FCarryHead > FCarry.size() / 2) {
+                FCarry.erase(0, FCarryHead);
+                FCarryHead = 0;
+            }
         } else {
             FCarry.assign(reinterpret_cast<const char*>(data) + (from - base), size - (from - base));
+            FCarryHead = 0;
         }
         FCarryBase = from;
     }
@@ -384,24 +394,33 @@ void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
     for (const std::size_t at : {std::size_t{0}, size / 2, size > kSample ? size - kSample : 0})
         for (std::size_t i = at; i < std::min(size, at + kSample); ++i) ++freq[data[i]];
 
+    // The cost of a position depends on the target's byte there only: it is worked out per byte value,
+    // so that a long target costs no memory of its own here.
     const std::size_t m = FTarget.size();
-    std::vector<std::size_t> cost(m, 0);
-    std::vector<int> width(m, 0);
-    for (std::size_t k = 0; k < m; ++k) {
-        const auto& set = folds.preimage[static_cast<uchar>(FTarget[k])];
+    std::array<std::size_t, 256> valueCost{};
+    std::array<int, 256> valueWidth{};
+    for (int v = 0; v < 256; ++v) {
+        const auto& set = folds.preimage[v];
         for (int b = 0; b < 256; ++b) {
             if (!((set[b >> 6] >> (b & 63)) & 1)) continue;
-            cost[k] += freq[b];
-            ++width[k];
+            valueCost[v] += freq[b];
+            ++valueWidth[v];
         }
     }
-    // The few cheapest positions by themselves; of their pairs, the one that the sample says lets the
-    // fewest candidates through, each value an anchor stands for costing a little search time too.
+    const auto cost = [&](std::size_t k) { return valueCost[static_cast<uchar>(FTarget[k])]; };
+    const auto width = [&](std::size_t k) { return valueWidth[static_cast<uchar>(FTarget[k])]; };
+    // The few cheapest positions by themselves (the first of equal ones); of their pairs, the one that
+    // the sample says lets the fewest candidates through, each value an anchor stands for costing a
+    // little search time too.
     std::vector<std::size_t> order;
-    for (std::size_t k = 0; k < m; ++k)
-        if (width[k] <= kMaxAnchorValues) order.push_back(k);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cost[a] < cost[b]; });
-    if (order.size() > 6) order.resize(6);
+    for (std::size_t k = 0; k < m; ++k) {
+        if (width(k) > kMaxAnchorValues) continue;
+        if (order.size() == 6 && cost(order.back()) <= cost(k)) continue;
+        if (order.size() == 6) order.pop_back();
+        order.insert(std::upper_bound(order.begin(), order.end(), k,
+                                      [&](std::size_t a, std::size_t b) { return cost(a) < cost(b); }),
+                     k);
+    }
     std::size_t k1 = order.empty() ? 0 : order[0];
     std::size_t k2 = order.size() > 1 ? order[1] : k1;
     if (order.size() > 1) {
@@ -420,7 +439,7 @@ void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
                         both += in1[data[p + a]] && in2[data[p + b]];
                 // A candidate costs about as much as scanning a few hundred bytes per value.
                 const double score = (static_cast<double>(both) + 1) / static_cast<double>(tried + 1) * 400 +
-                                     static_cast<double>(std::max(width[a], width[b]));
+                                     static_cast<double>(std::max(width(a), width(b)));
                 if (best < 0 || score < best) {
                     best = score;
                     k1 = a;
@@ -659,11 +678,21 @@ RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t 
     }
 }
 
+// The stages are made from the lines in place: a pair list costs its lines once more (the upper-cased
+// targets and the replacements), not a copy for each step.
 RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines, std::size_t chunk) {
-    std::vector<ReplacePair> pairs;
-    pairs.reserve(pairLines.size());
-    for (const std::string& line : pairLines) pairs.push_back(SplitPairLine(line));
-    return RewriteStream(pairs, chunk);
+    RewriteStream stream(std::vector<ReplacePair>{}, chunk);
+    stream.FPairs = pairLines.size();
+    stream.FStageOfPair.assign(pairLines.size(), kNone);
+    for (std::size_t i = 0; i < pairLines.size(); ++i) {
+        const std::string_view line = pairLines[i];
+        const std::size_t n = PairTargetLength(line);
+        if (n == 0) continue;
+        stream.FStageOfPair[i] = stream.FStages.size();
+        stream.FStages.push_back(std::make_unique<RewriteStage>(
+            line.substr(0, n), n < line.size() ? line.substr(n + 1) : std::string_view()));
+    }
+    return stream;
 }
 
 RewriteStream::RewriteStream(RewriteStream&&) noexcept = default;
@@ -745,18 +774,25 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
         const char* in = nullptr;
         std::size_t inSize = 0;
         int inBuf = kOutside;
-        const std::size_t keep = s.FCarry.size();
+        const std::size_t keep = s.CarrySize();
         if (keep == 0) {
             in = cur.data;
             inSize = cur.size;
             inBuf = cur.buf;
         } else if (cur.size == 0) {
-            in = s.FCarry.data();
+            in = s.CarryData();
             inSize = keep;
+            inBuf = kCarry;
+        } else if (keep > FChunk) {
+            // A long target keeps a long carry: the piece joins it there, rather than the carry being
+            // copied in front of every piece.
+            s.FCarry.append(cur.data, cur.size);
+            in = s.CarryData();
+            inSize = s.CarrySize();
             inBuf = kCarry;
         } else if (cur.buf >= 0 && static_cast<std::size_t>(cur.data - FWork[cur.buf].data()) >= keep) {
             char* at = FWork[cur.buf].data() + (cur.data - FWork[cur.buf].data()) - keep;
-            std::memcpy(at, s.FCarry.data(), keep);
+            std::memcpy(at, s.CarryData(), keep);
             in = at;
             inSize = keep + cur.size;
             inBuf = cur.buf;
@@ -764,7 +800,7 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
             const int b = cur.buf == 0 ? 1 : 0;
             std::string& w = FWork[b];
             w.resize(kHeadroom);
-            w.append(s.FCarry);
+            w.append(s.CarryData(), keep);
             w.append(cur.data, cur.size);
             in = w.data() + kHeadroom;
             inSize = w.size() - kHeadroom;

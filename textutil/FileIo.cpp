@@ -1,18 +1,229 @@
 #include "textutil/FileIo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <random>
+#include <set>
 
 namespace {
 
 void SetError(std::string* error, int code) {
     if (error) *error = std::strerror(code);
+}
+
+// Temporary files being written, removed by the handler of the signals that end the process. A slot
+// holds the folder's descriptor (-1 when free, -2 while it is being filled) and the file's name.
+struct TempSlot {
+    std::atomic<int> dir{-1};
+    char name[64] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+constexpr int kTempSlots = 16;
+TempSlot gTempSlots[kTempSlots];
+
+extern "C" void RemoveTemporariesAndEnd(int signal) {
+    for (TempSlot& slot : gTempSlots) {
+        const int dir = slot.dir.load();
+        if (dir >= 0) ::unlinkat(dir, slot.name, 0);
+    }
+    // The handler was installed for one delivery: the signal now ends the process as it would have.
+    ::raise(signal);
+}
+
+// Catches SIGINT, SIGTERM and SIGHUP where nobody else has taken them (their action is the default,
+// ending the process), so that a temporary file does not outlive the process.
+void CatchEndingSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction old {};
+            if (::sigaction(sig, nullptr, &old) != 0) continue;
+            if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+            struct sigaction action {};
+            action.sa_handler = RemoveTemporariesAndEnd;
+            sigemptyset(&action.sa_mask);
+            for (const int other : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, other);
+            action.sa_flags = SA_RESETHAND;
+            ::sigaction(sig, &action, nullptr);
+        }
+    });
+}
+
+int RegisterTemporary(int dir, const std::string& name) {
+    if (name.size() >= sizeof(TempSlot::name)) return -1;
+    for (int i = 0; i < kTempSlots; ++i) {
+        int expected = -1;
+        if (!gTempSlots[i].dir.compare_exchange_strong(expected, -2)) continue;
+        std::memcpy(gTempSlots[i].name, name.c_str(), name.size() + 1);
+        gTempSlots[i].dir.store(dir);
+        return i;
+    }
+    return -1;
+}
+
+void UnregisterTemporary(int slot) {
+    if (slot >= 0) gTempSlots[slot].dir.store(-1);
+}
+
+constexpr std::string_view kTempPrefix = ".kotobane-";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempRandom = 6;
+
+// A name ".kotobane-<pid>-<six letters or digits>.tmp", short whatever the target's name.
+std::string TemporaryName() {
+    static std::mutex mutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = std::string(kTempPrefix) + std::to_string(::getpid()) + "-";
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (std::size_t i = 0; i < kTempRandom; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    return name + std::string(kTempSuffix);
+}
+
+// The process id in a temporary file's name; 0 when the name is not one of ours.
+pid_t TemporaryOwner(std::string_view name) {
+    if (name.size() <= kTempPrefix.size() + kTempSuffix.size() ||
+        name.substr(0, kTempPrefix.size()) != kTempPrefix ||
+        name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
+        return 0;
+    name = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || name.size() - dash - 1 != kTempRandom)
+        return 0;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    for (std::size_t i = dash + 1; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return 0;
+    return pid;
+}
+
+// Removes the temporary files of ours that a process killed outright left in the folder: regular
+// files of this user whose process is gone. Each folder is looked through once per process.
+void RemoveStaleTemporaries(int dir, const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!done.insert(folder).second) return;
+    }
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* entries = ::fdopendir(fd);
+    if (!entries) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const pid_t pid = TemporaryOwner(entry->d_name);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        ::unlinkat(dir, entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+// The descriptor of this process that a path names ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"),
+// given its folder with links resolved and its name; -1 for any other path.
+int OwnDescriptor(const std::string& folder, const std::string& name) {
+    if (folder == "/dev") {
+        if (name == "stdin") return STDIN_FILENO;
+        if (name == "stdout") return STDOUT_FILENO;
+        if (name == "stderr") return STDERR_FILENO;
+        return -1;
+    }
+    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const std::string self = "/proc/" + std::to_string(::getpid());
+    const bool own = folder == "/dev/fd" || folder == self + "/fd" ||
+                     (folder.rfind(self + "/task/", 0) == 0 && folder.size() > 3 &&
+                      folder.compare(folder.size() - 3, 3, "/fd") == 0);
+    return own ? std::atoi(name.c_str()) : -1;
+}
+
+enum class TargetKind { NewName, Regular, Descriptor, Stream };
+
+struct Resolved {
+    int error = 0;
+    TargetKind kind = TargetKind::NewName;
+    std::string folder;  // links resolved
+    std::string name;
+    std::string full;
+    struct stat st {};
+    int fd = -1;  // for a descriptor of this process
+};
+
+// What a path names, symbolic links followed, also to a name that does not exist yet.
+Resolved Resolve(std::string path) {
+    Resolved r;
+    for (int links = 0; links < 40; ++links) {
+        if (path.empty()) {
+            r.error = ENOENT;
+            return r;
+        }
+        const std::size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") {  // a folder by its form
+            struct stat st {};
+            r.error = ::stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR;
+            return r;
+        }
+        char real[PATH_MAX];
+        if (!::realpath(folder.c_str(), real)) {
+            r.error = errno;
+            return r;
+        }
+        r.folder = real;
+        r.name = name;
+        r.full = (r.folder == "/" ? "" : r.folder) + "/" + name;
+        r.fd = OwnDescriptor(r.folder, name);
+        if (r.fd >= 0) {
+            r.kind = TargetKind::Descriptor;
+            return r;
+        }
+        if (::lstat(r.full.c_str(), &r.st) != 0) {
+            r.error = errno == ENOENT ? 0 : errno;
+            r.kind = TargetKind::NewName;
+            return r;
+        }
+        if (S_ISLNK(r.st.st_mode)) {
+            std::string link(PATH_MAX, '\0');
+            const ssize_t n = ::readlink(r.full.c_str(), link.data(), link.size());
+            if (n < 0) {
+                r.error = errno;
+                return r;
+            }
+            link.resize(static_cast<std::size_t>(n));
+            path = !link.empty() && link[0] == '/' ? link : r.folder + "/" + link;
+            continue;
+        }
+        if (S_ISDIR(r.st.st_mode))
+            r.error = EISDIR;
+        else
+            r.kind = S_ISREG(r.st.st_mode) ? TargetKind::Regular : TargetKind::Stream;
+        return r;
+    }
+    r.error = ELOOP;
+    return r;
 }
 
 }  // namespace
@@ -53,42 +264,111 @@ bool AtomicFile::Open(const std::string& path, std::string* error) {
     FErrno = 0;
     FSize = 0;
     FTarget = path;
-    char resolved[PATH_MAX];
-    struct stat linkStat {};
-    if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) &&
-        ::realpath(path.c_str(), resolved))
-        FTarget = resolved;
-
-    struct stat old {};
-    const bool exists = ::stat(FTarget.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) {
-        SetError(error, EISDIR);
+    FFailedFolder.clear();
+    const Resolved r = Resolve(path);
+    if (r.error != 0) {
+        SetError(error, r.error);
         return false;
     }
+    if (r.kind == TargetKind::Descriptor) {
+        const bool open = OpenDescriptor(r.fd, error);
+        FTarget = path;
+        return open;
+    }
+    if (r.kind == TargetKind::Stream) {
+        FFd = ::open(r.full.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (FFd < 0) {
+            SetError(error, errno);
+            return false;
+        }
+        FStream = true;
+        return true;
+    }
+
+    FTarget = r.full;
+    FName = r.name;
+    const bool exists = r.kind == TargetKind::Regular;
     // An existing read-only file is refused, as an in-place write would be; a file without any write
     // permission bit is read-only for the superuser too.
     if (exists && ::access(FTarget.c_str(), W_OK) != 0) {
-        SetError(error, errno);
+        const int code = errno;
+        if (code == EROFS) FFailedFolder = r.folder;
+        SetError(error, code);
         return false;
     }
-    if (exists && (old.st_mode & 0222) == 0) {
+    if (exists && (r.st.st_mode & 0222) == 0) {
         SetError(error, EACCES);
         return false;
     }
     if (exists) {
-        FMode = old.st_mode & 07777;
+        FMode = r.st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         FMode = 0666 & ~mask;
     }
-    FTemp = FTarget + ".XXXXXX";
-    FFd = ::mkostemp(FTemp.data(), O_CLOEXEC);
-    if (FFd < 0) {
+    FDir = ::open(r.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (FDir < 0) {
         SetError(error, errno);
-        FTemp.clear();
         return false;
     }
+    CatchEndingSignals();
+    RemoveStaleTemporaries(FDir, r.folder);
+    for (int tries = 0; FFd < 0 && tries < 100; ++tries) {
+        FTempName = TemporaryName();
+        FSlot = RegisterTemporary(FDir, FTempName);
+        FFd = ::openat(FDir, FTempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (FFd >= 0) break;
+        const int code = errno;
+        UnregisterTemporary(FSlot);
+        FSlot = -1;
+        FTempName.clear();
+        if (code == EEXIST) continue;
+        if (code == EACCES || code == EPERM || code == EROFS) FFailedFolder = r.folder;
+        Abort();
+        SetError(error, code);
+        return false;
+    }
+    if (FFd < 0) {
+        Abort();
+        SetError(error, EEXIST);
+        return false;
+    }
+    if (!exists) return true;
+
+    // The owner and the group stay where this process may set them. A set-user-ID or set-group-ID
+    // bit is never carried onto a file that would belong to someone else: such a file is refused.
+    struct stat made {};
+    if (::fstat(FFd, &made) == 0 && (made.st_uid != r.st.st_uid || made.st_gid != r.st.st_gid)) {
+        if (::fchown(FFd, r.st.st_uid, r.st.st_gid) != 0 && made.st_gid != r.st.st_gid)
+            (void)::fchown(FFd, static_cast<uid_t>(-1), r.st.st_gid);
+        ::fstat(FFd, &made);
+    }
+    const char* refusal = nullptr;
+    if (made.st_uid != r.st.st_uid && (FMode & (S_ISUID | S_ISGID)))
+        refusal = "its owner cannot be kept, and it is a set-user-ID or set-group-ID file";
+    else if (made.st_gid != r.st.st_gid && (FMode & S_ISGID))
+        refusal = "its group cannot be kept, and it is a set-group-ID file";
+    if (refusal) {
+        Abort();
+        if (error) *error = refusal;
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::OpenDescriptor(int fd, std::string* error) {
+    Abort();
+    FErrno = 0;
+    FSize = 0;
+    FTarget = "/dev/fd/" + std::to_string(fd);
+    FFailedFolder.clear();
+    FFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (FFd < 0) {
+        SetError(error, errno);
+        return false;
+    }
+    FStream = true;
     return true;
 }
 
@@ -110,25 +390,51 @@ bool AtomicFile::Commit(std::string* error) {
         SetError(error, EBADF);
         return false;
     }
-    if (FErrno == 0 && (::fchmod(FFd, FMode) != 0 || ::fsync(FFd) != 0)) FErrno = errno;
+    if (!FStream && FErrno == 0 && (::fchmod(FFd, FMode) != 0 || ::fsync(FFd) != 0)) FErrno = errno;
     if (::close(FFd) != 0 && FErrno == 0) FErrno = errno;
     FFd = -1;
-    if (FErrno == 0 && ::rename(FTemp.c_str(), FTarget.c_str()) != 0) FErrno = errno;
+    if (!FStream && FErrno == 0 && ::renameat(FDir, FTempName.c_str(), FDir, FName.c_str()) != 0)
+        FErrno = errno;
     if (FErrno != 0) {
         const int code = FErrno;
         Abort();
         SetError(error, code);
         return false;
     }
-    FTemp.clear();
+    FTempName.clear();
+    Abort();
     return true;
 }
 
 void AtomicFile::Abort() {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
-    if (!FTemp.empty()) ::unlink(FTemp.c_str());
-    FTemp.clear();
+    if (!FTempName.empty()) ::unlinkat(FDir, FTempName.c_str(), 0);
+    FTempName.clear();
+    UnregisterTemporary(FSlot);
+    FSlot = -1;
+    if (FDir >= 0) ::close(FDir);
+    FDir = -1;
+    FStream = false;
+}
+
+bool AtomicFile::SameAsTarget() const {
+    if (FStream || FFd < 0 || FErrno != 0) return false;
+    const int target = ::openat(FDir, FName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (target < 0) return false;
+    struct stat st {};
+    bool same =
+        ::fstat(target, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == FSize;
+    static constexpr std::size_t kBlock = 1 << 16;
+    std::string ours(kBlock, '\0'), theirs(kBlock, '\0');
+    for (off_t at = 0; same && static_cast<std::size_t>(at) < FSize;) {
+        const ssize_t a = ::pread(FFd, ours.data(), kBlock, at);
+        const ssize_t b = ::pread(target, theirs.data(), kBlock, at);
+        same = a > 0 && a == b && std::memcmp(ours.data(), theirs.data(), static_cast<std::size_t>(a)) == 0;
+        at += a;
+    }
+    ::close(target);
+    return same;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error) {

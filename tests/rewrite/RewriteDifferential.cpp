@@ -389,6 +389,28 @@ TEST(RewriteDifferential, LongTextsMatchTheModel) {
     }
 }
 
+// Targets many times longer than the pieces handed between stages: a stage gathers the pieces in
+// what it keeps and settles them from there.
+TEST(RewriteDifferential, TargetsLongerThanTheChunksMatchTheModel) {
+    Random random(6);
+    for (int round = 0; round < 40; ++round) {
+        const std::string unit = random.Text(100 + random.Below(400));
+        std::string text;
+        for (int i = 0; i < 6; ++i)
+            text += unit.substr(0, unit.size() - random.Below(3)) + random.Text(random.Below(30));
+        const std::vector<ReplacePair> pairs = {{unit, random.Replacement()},
+                                                {unit.substr(unit.size() / 2), random.Replacement()}};
+        std::vector<std::size_t> expectedCounts;
+        const std::string expected = Expected(text, pairs, &expectedCounts);
+        for (const std::size_t chunk : {std::size_t{7}, std::size_t{64}}) {
+            std::vector<std::size_t> counts;
+            ASSERT_EQ(Hex(Streamed(text, pairs, chunk, random, &counts)), Hex(expected))
+                << "round " << round << " chunk " << chunk;
+            ASSERT_EQ(counts, expectedCounts);
+        }
+    }
+}
+
 // Replacements much longer than their targets, and pair lists of hundreds of pairs, through small
 // chunks: every stage's buffer grows and drains many times.
 TEST(RewriteDifferential, GrowingTextsAndLongListsMatchTheModel) {
