@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "rewrite/TagList.h"
 #include "textutil/Exception.h"
 #include "textutil/FileIo.h"
+#include "textutil/SystemText.h"
 
 namespace {
 
@@ -56,6 +58,19 @@ struct Options {
     bool tags = false;
 };
 
+// Messages follow the terminal: the system's reasons come in the language and encoding of the
+// user's locale, and the program's own CP932 texts (pair targets, the pair list's messages) are
+// converted to that encoding. In the C locale the CP932 bytes go out as they are.
+void UseTheTerminalsLocale() {
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
+}
+
+// CP932 text as the terminal shows it.
+std::string Shown(std::string_view cp932) {
+    return LocaleTextFromCp932(cp932);
+}
+
 int UsageError(const std::string& message) {
     std::cerr << "kotobane-rewrite: " << message << "\nTry 'kotobane-rewrite --help'.\n";
     return 2;
@@ -87,7 +102,7 @@ bool WriteStdout(const std::string& data) {
 void ReportCounts(const std::string& file, const std::vector<std::string>& lines,
                   const std::vector<std::size_t>& counts) {
     for (std::size_t i = 0; i < lines.size(); ++i)
-        std::cerr << file << ": pair " << (i + 1) << " '" << SplitPairLine(lines[i]).target
+        std::cerr << file << ": pair " << (i + 1) << " '" << Shown(SplitPairLine(lines[i]).target)
                   << "': " << counts[i] << "\n";
 }
 
@@ -101,7 +116,7 @@ int RunTags(const Options& options, const std::vector<std::string>& pairLines) {
     try {
         ListTags(*text, pairs);
     } catch (const Exception& e) {
-        std::cerr << "kotobane-rewrite: a tag cannot become a row: " << e.Message() << "\n";
+        std::cerr << "kotobane-rewrite: a tag cannot become a row: " << Shown(e.Message()) << "\n";
         status = 1;
     }
     std::string out;
@@ -292,6 +307,7 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseTheTerminalsLocale();
     Options options;
     bool pairsGiven = false;
     bool endOfOptions = false;
