@@ -19,6 +19,7 @@
 #include "qtplatform/ValueListEditor.h"
 #include "textutil/Exception.h"
 #include "textutil/FileNames.h"
+#include "textutil/SystemText.h"
 
 namespace {
 
@@ -41,10 +42,11 @@ std::string RunningFolder() {
            kNativePaths.Delimiters.front();
 }
 
-// "ファイル "<path>" <what>。<reason>", as the box that ends a failed command shows it.
+// "ファイル "<path>" <what>。<reason>", as the box that ends a failed command shows it. The reason is
+// the system's, in the locale's encoding.
 Exception FileError(const std::string& name, std::u16string_view what, const std::string& reason) {
     return Exception(Cp932FromUnicode(u"ファイル \"") + ShownPath(name) + Cp932FromUnicode(u"\" ") +
-                     Cp932FromUnicode(what) + Cp932FromUnicode(u"。") + reason);
+                     Cp932FromUnicode(what) + Cp932FromUnicode(u"。") + Cp932FromLocaleText(reason));
 }
 
 const std::u16string_view kCaption = u"テキスト書換ツール - Kotobane";

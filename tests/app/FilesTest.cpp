@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <clocale>
 #include <deque>
 #include <memory>
 
@@ -61,6 +62,12 @@ const QString kFilter = Text(
 const QString kAskExtension =
     Text(u"読み込みファイルの拡張子は、.datか.txtか.htmlか.cssが推奨ですが継続しますか？\r\n\r\n[");
 const QString kOnlyOne = Text(u"ファイルは１つだけドロップしてください");
+
+// The system's reason for a failure in the language of the messages the test runs under.
+QString Reason(const char* english, std::u16string_view japanese) {
+    return QByteArray(std::setlocale(LC_MESSAGES, nullptr)).startsWith("ja") ? Text(japanese)
+                                                                              : QString::fromLatin1(english);
+}
 
 QString CaptionFor(const QString& file, const QString& folderPart) {
     return kPlainCaption + QStringLiteral("  [") + file + QStringLiteral("] - ") + folderPart;
@@ -171,7 +178,14 @@ class FilesTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { SetApplicationTitle(Cp932FromUnicode(u"テキスト書換ツール Kotobane")); }
+    void initTestCase() {
+        SetApplicationTitle(Cp932FromUnicode(u"テキスト書換ツール Kotobane"));
+        // Run under a Japanese locale, the system's reasons must be Japanese: a locale that is not
+        // installed would quietly give the C locale's.
+        if (qgetenv("LC_ALL").startsWith("ja"))
+            QVERIFY2(QByteArray(std::setlocale(LC_MESSAGES, nullptr)).startsWith("ja"),
+                     "ja_JP.UTF-8 is not installed; tools/install-deps.sh generates it");
+    }
 
     void init() {
         FDir = std::make_unique<QTemporaryDir>();
@@ -562,9 +576,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << "gone.txt"
-                                 << "No such file or directory";
-        QTest::newRow("a folder") << "folder.txt"
-                                  << "Is a directory";
+                                 << Reason("No such file or directory", u"そのようなファイルやディレクトリはありません");
+        QTest::newRow("a folder") << "folder.txt" << Reason("Is a directory", u"ディレクトリです");
     }
 
     void aFileThatCannotBeOpened() {
@@ -592,13 +605,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing folder") << "no/such/folder/a.txt"
-                                        << "No such file or directory";
-        QTest::newRow("a folder") << "folder.txt"
-                                  << "Is a directory";
-        QTest::newRow("read-only file") << "readonly.txt"
-                                        << "Permission denied";
-        QTest::newRow("read-only folder") << "locked/a.txt"
-                                          << "Permission denied";
+                                        << Reason("No such file or directory",
+                                                  u"そのようなファイルやディレクトリはありません");
+        QTest::newRow("a folder") << "folder.txt" << Reason("Is a directory", u"ディレクトリです");
+        QTest::newRow("read-only file") << "readonly.txt" << Reason("Permission denied", u"許可がありません");
+        QTest::newRow("read-only folder") << "locked/a.txt" << Reason("Permission denied", u"許可がありません");
     }
 
     void aFileThatCannotBeWritten() {
