@@ -689,8 +689,9 @@ private slots:
         QTest::newRow("no final break") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
         QTest::newRow("lone CR and LF") << QByteArray("a\rb\nc\n") << QByteArray("a\r\nb\r\nc\r\n");
         QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
-        QTest::newRow("cut at Ctrl-Z") << QByteArray("a\r\nb\x1A\r\nrest") << QByteArray("a\r\nb");
-        QTest::newRow("Ctrl-Z after a break") << QByteArray("a\n\x1A") << QByteArray("a\r\n");
+        QTest::newRow("Ctrl-Z kept") << QByteArray("a\r\nb\x1A\r\nrest") << QByteArray("a\r\nb\x1A\r\nrest");
+        QTest::newRow("Ctrl-Z after a break") << QByteArray("a\n\x1A") << QByteArray("a\r\n\x1A");
+        QTest::newRow("Ctrl-Z at the end") << QByteArray("a\r\n\x1A\r\n") << QByteArray("a\r\n\x1A\r\n");
         QTest::newRow("NUL kept") << QByteArray("a\0b\r\n\0", 6) << QByteArray("a\0b\r\n\0", 6);
         QTest::newRow("empty") << QByteArray() << QByteArray();
     }
@@ -714,7 +715,7 @@ private slots:
         const std::string original = Bytes(fixture);
         QVERIFY(original.size() > 30000);
         QVERIFY(original.find('\0') != std::string::npos);
-        QVERIFY(original.find('\x1A') == std::string::npos);
+        QVERIFY(original.find('\x1A') != std::string::npos);
         QVERIFY(IsDBCSLeadByte(original.back()));
         const QString path = Path("allcodes.txt");
         QVERIFY(QFile::copy(fixture, path));
