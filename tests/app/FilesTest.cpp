@@ -438,6 +438,72 @@ private slots:
         QCOMPARE(dialogs.Showings().size(), 1u);
     }
 
+    // Open, then Save before any rewrite: the after-editor is empty, and the template it would empty
+    // is kept unless the user says Yes (the question's default is No).
+    void anEmptyTextOverAFileThatHoldsSomethingAsksFirst_data() {
+        QTest::addColumn<QByteArray>("file");   // "<none>": no such file
+        QTest::addColumn<QByteArray>("text");   // the after-editor's text
+        QTest::addColumn<QString>("answer");    // empty: no question
+        QTest::addColumn<QByteArray>("saved");  // the file afterwards
+        const QByteArray page("<p>{$name}</p>\r\n");
+        QTest::newRow("Yes empties the file") << page << QByteArray() << kYes << QByteArray();
+        QTest::newRow("No keeps the file") << page << QByteArray() << kNo << page;
+        QTest::newRow("closed keeps the file") << page << QByteArray() << "Close" << page;
+        QTest::newRow("an empty file") << QByteArray() << QByteArray() << "" << QByteArray();
+        QTest::newRow("no file yet") << QByteArray("<none>") << QByteArray() << "" << QByteArray();
+        QTest::newRow("a text") << page << QByteArray("x") << "" << QByteArray("x");
+    }
+
+    void anEmptyTextOverAFileThatHoldsSomethingAsksFirst() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, saved);
+        const QString path = Path("page.html");
+        const bool exists = file != "<none>";
+        if (exists) Write(path, file.toStdString());
+        Form().SaveDialog1->SetFileName(Name(path));
+        Form().edAfterRewrite->SetText(text.toStdString());
+        QStringList texts;
+        SetMessageBoxHook([&](QMessageBox& box) {
+            texts << box.text();
+            if (answer == QLatin1String("Close")) {
+                box.close();
+            } else {
+                for (QAbstractButton* button : box.buttons())
+                    if (button->text() == answer) button->click();
+            }
+            if (box.isVisible()) box.done(-1);
+        });
+        Form().tbSaveFile->trigger();
+        SetMessageBoxHook(nullptr);
+        const QString question = Text(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？\r\n\r\n[") +
+                                 path + QStringLiteral("]");
+        QCOMPARE(texts, answer.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(QByteArray::fromStdString(Bytes(path)), saved);
+        const bool written = answer.isEmpty() || answer == kYes;
+        QCOMPARE(Form().windowTitle(), written ? CaptionFor("page.html", FDir->path() + "/") : kPlainCaption);
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.html"});
+    }
+
+    void openThenSaveKeepsTheTemplateUnlessAskedTo() {
+        const QString path = Path("template.html");
+        Write(path, "<p>{$name}</p>\r\n");
+        Dialogs dialogs({Pick(path)});
+        Form().tbOpenFile->trigger();
+        Boxes boxes({kNo});
+        Form().tbSaveFile->trigger();
+        QCOMPARE(boxes.Texts().size(), 1);
+        QCOMPARE(Bytes(path), std::string("<p>{$name}</p>\r\n"));
+        // Save-as over it asks the same after the overwrite question.
+        Boxes again({kYes, kNo});
+        Dialogs saveAs({Pick(path)});
+        Form().tbSaveFileAs->trigger();
+        QCOMPARE(again.Texts().size(), 2);
+        QVERIFY(again.Texts()[1].startsWith(Text(u"置換後テキストが空です。")));
+        QCOMPARE(Bytes(path), std::string("<p>{$name}</p>\r\n"));
+    }
+
     void saveAsMakesTheNameTheTargetAndAddsTheDefaultExtension() {
         const QString opened = Path("in.txt");
         Write(opened, "in");
