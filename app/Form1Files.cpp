@@ -19,6 +19,7 @@
 #include "qtplatform/ValueListEditor.h"
 #include "textutil/Exception.h"
 #include "textutil/FileNames.h"
+#include "textutil/SystemText.h"
 
 namespace {
 
@@ -41,10 +42,17 @@ std::string RunningFolder() {
            kNativePaths.Delimiters.front();
 }
 
-// "ファイル "<path>" <what>。<reason>", as the box that ends a failed command shows it.
+// "ファイル "<path>" <what>。<reason>", as the box that ends a failed command shows it. The reason is
+// the system's, in the locale's encoding.
 Exception FileError(const std::string& name, std::u16string_view what, const std::string& reason) {
     return Exception(Cp932FromUnicode(u"ファイル \"") + ShownPath(name) + Cp932FromUnicode(u"\" ") +
-                     Cp932FromUnicode(what) + Cp932FromUnicode(u"。") + reason);
+                     Cp932FromUnicode(what) + Cp932FromUnicode(u"。") + Cp932FromLocaleText(reason));
+}
+
+// True when the name is a file that holds at least one byte.
+bool HoldsBytes(const std::string& name) {
+    const QFileInfo file(DecodeName(name));
+    return file.isFile() && file.size() > 0;
 }
 
 const std::u16string_view kCaption = u"テキスト書換ツール - Kotobane";
@@ -87,6 +95,13 @@ void TForm1::tbSaveFileClick() {
         tbSaveFileAsClick();
         return;
     }
+    // An empty text replaces a file that holds something only after a Yes: a Save right after Open,
+    // before any rewrite, would otherwise empty the template without a word.
+    if (edAfterRewrite->GetText().empty() && HoldsBytes(name) &&
+        ConfirmBoxDefaultNo(Cp932FromUnicode(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？"
+                                             u"\r\n\r\n[") +
+                            ShownPath(name) + "]") != BoxAnswer::Yes)
+        return;
     // The file is replaced whole: a write that fails leaves the old file as it was.
     std::string reason;
     if (!edAfterRewrite->SaveToFile(name, &reason)) throw FileError(name, u"を作成できません", reason);

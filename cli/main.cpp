@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 #include "textutil/FileIo.h"
+#include "textutil/SystemText.h"
 
 namespace {
 
@@ -147,6 +149,19 @@ private:
     bool FReached = false;
 };
 
+// Messages follow the terminal: the system's reasons come in the language and encoding of the
+// user's locale, and the program's own CP932 texts (pair targets, the pair list's messages) are
+// converted to that encoding. In the C locale the CP932 bytes go out as they are.
+void UseTheTerminalsLocale() {
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
+}
+
+// CP932 text as the terminal shows it.
+std::string Shown(std::string_view cp932) {
+    return LocaleTextFromCp932(cp932);
+}
+
 int UsageError(const std::string& message) {
     std::cerr << "kotobane-rewrite: " << message << "\nTry 'kotobane-rewrite --help'.\n";
     return 2;
@@ -232,7 +247,7 @@ void ReportCounts(const std::string& file, const std::vector<std::string>& lines
                   const std::vector<std::size_t>& counts) {
     for (std::size_t i = 0; i < lines.size(); ++i)
         std::cerr << file << ": pair " << (i + 1) << " '"
-                  << ShownTarget(std::string_view(lines[i]).substr(0, PairTargetLength(lines[i])))
+                  << Shown(ShownTarget(std::string_view(lines[i]).substr(0, PairTargetLength(lines[i]))))
                   << "': " << counts[i] << "\n";
 }
 
@@ -246,7 +261,7 @@ int RunTags(const Options& options, const std::vector<std::string>& pairLines) {
     try {
         ListTags(*text, pairs);
     } catch (const Exception& e) {
-        std::cerr << "kotobane-rewrite: a tag cannot become a row: " << e.Message() << "\n";
+        std::cerr << "kotobane-rewrite: a tag cannot become a row: " << Shown(e.Message()) << "\n";
         status = 1;
     }
     std::string out;
@@ -435,6 +450,7 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
 }  // namespace
 
 int main(int argc, char** argv) try {
+    UseTheTerminalsLocale();
     Options options;
     bool pairsGiven = false;
     bool endOfOptions = false;

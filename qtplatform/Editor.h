@@ -80,7 +80,7 @@ public:
     requires std::is_same_v<S, std::string>
     void SetText(S&& bytes) { TakeText(std::move(bytes)); }
 
-    // Replaces the text by a file's text (up to its first Ctrl-Z); false with the reason on failure,
+    // Replaces the text by a file's text, every byte kept; false with the reason on failure,
     // leaving the editor empty.
     bool LoadFromFile(const std::string& path, std::string* error = nullptr);
     // Writes GetText() over the file, atomically; false with the reason on failure.

@@ -1,19 +1,6 @@
 #include "textutil/EditorText.h"
 
-namespace {
-
-constexpr char kCtrlZ = 0x1A;
-
-// The bytes before the first Ctrl-Z.
-std::string_view UpToCtrlZ(std::string_view bytes) {
-    const std::size_t end = bytes.find(kCtrlZ);
-    return end == std::string_view::npos ? bytes : bytes.substr(0, end);
-}
-
-}  // namespace
-
-EditorLines ReadEditorLines(std::string_view fileBytes) {
-    const std::string_view text = UpToCtrlZ(fileBytes);
+EditorLines ReadEditorLines(std::string_view text) {
     EditorLines result;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -43,8 +30,7 @@ std::string JoinEditorLines(const EditorLines& lines) {
     return out;
 }
 
-std::string EditorTextFromFileBytes(std::string_view fileBytes) {
-    const std::string_view text = UpToCtrlZ(fileBytes);
+std::string EditorTextFromFileBytes(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     for (std::size_t i = 0; i < text.size(); ++i) {

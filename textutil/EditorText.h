@@ -1,8 +1,8 @@
 #pragma once
 
 // The editor's file text: how a file's bytes become the editor's lines and how the lines are written
-// back. CR LF, a lone CR and a lone LF each end a line; reading stops at the first Ctrl-Z byte (0x1A);
-// zero bytes are ordinary characters. Writing joins the lines with CR LF and ends with CR LF only when
+// back. CR LF, a lone CR and a lone LF each end a line; every other byte is kept, zero bytes and
+// Ctrl-Z (0x1A) included, so that a file read and written back loses nothing. Writing joins the lines with CR LF and ends with CR LF only when
 // the text that was read ended with a line break.
 
 #include <string>
@@ -17,7 +17,7 @@ struct EditorLines {
     friend bool operator==(const EditorLines&, const EditorLines&) = default;
 };
 
-// The lines of a file's bytes, read up to the first Ctrl-Z byte.
+// The lines of a file's bytes.
 EditorLines ReadEditorLines(std::string_view fileBytes);
 
 // The bytes that write the lines back: joined by CR LF, with a final CR LF when the text ended with a

@@ -3,7 +3,7 @@
 lead byte with any following byte, so that a file opened and saved again can be compared byte for
 byte.
 
-The file uses CR LF line breaks only and holds no Ctrl-Z (0x1A), so that it comes back unchanged:
+The file uses CR LF line breaks only, so that it comes back unchanged:
 - line 1: every byte that does not begin a double-byte character (NUL, controls, ASCII, 0x80,
   half-width katakana 0xA0-0xDF, 0xFD-0xFF), one after the other;
 - one line per lead byte (0x81-0x9F, 0xE0-0xFC): the lead byte followed by every byte value in turn,
@@ -17,7 +17,7 @@ The file uses CR LF line breaks only and holds no Ctrl-Z (0x1A), so that it come
 import pathlib
 import sys
 
-BREAKS = {0x0D, 0x0A, 0x1A}
+BREAKS = {0x0D, 0x0A}
 
 
 def is_lead(b):

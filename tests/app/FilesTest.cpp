@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <clocale>
 #include <deque>
 #include <memory>
 
@@ -61,6 +62,12 @@ const QString kFilter = Text(
 const QString kAskExtension =
     Text(u"読み込みファイルの拡張子は、.datか.txtか.htmlか.cssが推奨ですが継続しますか？\r\n\r\n[");
 const QString kOnlyOne = Text(u"ファイルは１つだけドロップしてください");
+
+// The system's reason for a failure in the language of the messages the test runs under.
+QString Reason(const char* english, std::u16string_view japanese) {
+    return QByteArray(std::setlocale(LC_MESSAGES, nullptr)).startsWith("ja") ? Text(japanese)
+                                                                              : QString::fromLatin1(english);
+}
 
 QString CaptionFor(const QString& file, const QString& folderPart) {
     return kPlainCaption + QStringLiteral("  [") + file + QStringLiteral("] - ") + folderPart;
@@ -171,7 +178,14 @@ class FilesTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { SetApplicationTitle(Cp932FromUnicode(u"テキスト書換ツール Kotobane")); }
+    void initTestCase() {
+        SetApplicationTitle(Cp932FromUnicode(u"テキスト書換ツール Kotobane"));
+        // Run under a Japanese locale, the system's reasons must be Japanese: a locale that is not
+        // installed would quietly give the C locale's.
+        if (qgetenv("LC_ALL").startsWith("ja"))
+            QVERIFY2(QByteArray(std::setlocale(LC_MESSAGES, nullptr)).startsWith("ja"),
+                     "ja_JP.UTF-8 is not installed; tools/install-deps.sh generates it");
+    }
 
     void init() {
         FDir = std::make_unique<QTemporaryDir>();
@@ -424,6 +438,72 @@ private slots:
         QCOMPARE(dialogs.Showings().size(), 1u);
     }
 
+    // Open, then Save before any rewrite: the after-editor is empty, and the template it would empty
+    // is kept unless the user says Yes (the question's default is No).
+    void anEmptyTextOverAFileThatHoldsSomethingAsksFirst_data() {
+        QTest::addColumn<QByteArray>("file");   // "<none>": no such file
+        QTest::addColumn<QByteArray>("text");   // the after-editor's text
+        QTest::addColumn<QString>("answer");    // empty: no question
+        QTest::addColumn<QByteArray>("saved");  // the file afterwards
+        const QByteArray page("<p>{$name}</p>\r\n");
+        QTest::newRow("Yes empties the file") << page << QByteArray() << kYes << QByteArray();
+        QTest::newRow("No keeps the file") << page << QByteArray() << kNo << page;
+        QTest::newRow("closed keeps the file") << page << QByteArray() << "Close" << page;
+        QTest::newRow("an empty file") << QByteArray() << QByteArray() << "" << QByteArray();
+        QTest::newRow("no file yet") << QByteArray("<none>") << QByteArray() << "" << QByteArray();
+        QTest::newRow("a text") << page << QByteArray("x") << "" << QByteArray("x");
+    }
+
+    void anEmptyTextOverAFileThatHoldsSomethingAsksFirst() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, saved);
+        const QString path = Path("page.html");
+        const bool exists = file != "<none>";
+        if (exists) Write(path, file.toStdString());
+        Form().SaveDialog1->SetFileName(Name(path));
+        Form().edAfterRewrite->SetText(text.toStdString());
+        QStringList texts;
+        SetMessageBoxHook([&](QMessageBox& box) {
+            texts << box.text();
+            if (answer == QLatin1String("Close")) {
+                box.close();
+            } else {
+                for (QAbstractButton* button : box.buttons())
+                    if (button->text() == answer) button->click();
+            }
+            if (box.isVisible()) box.done(-1);
+        });
+        Form().tbSaveFile->trigger();
+        SetMessageBoxHook(nullptr);
+        const QString question = Text(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？\r\n\r\n[") +
+                                 path + QStringLiteral("]");
+        QCOMPARE(texts, answer.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(QByteArray::fromStdString(Bytes(path)), saved);
+        const bool written = answer.isEmpty() || answer == kYes;
+        QCOMPARE(Form().windowTitle(), written ? CaptionFor("page.html", FDir->path() + "/") : kPlainCaption);
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.html"});
+    }
+
+    void openThenSaveKeepsTheTemplateUnlessAskedTo() {
+        const QString path = Path("template.html");
+        Write(path, "<p>{$name}</p>\r\n");
+        Dialogs dialogs({Pick(path)});
+        Form().tbOpenFile->trigger();
+        Boxes boxes({kNo});
+        Form().tbSaveFile->trigger();
+        QCOMPARE(boxes.Texts().size(), 1);
+        QCOMPARE(Bytes(path), std::string("<p>{$name}</p>\r\n"));
+        // Save-as over it asks the same after the overwrite question.
+        Boxes again({kYes, kNo});
+        Dialogs saveAs({Pick(path)});
+        Form().tbSaveFileAs->trigger();
+        QCOMPARE(again.Texts().size(), 2);
+        QVERIFY(again.Texts()[1].startsWith(Text(u"置換後テキストが空です。")));
+        QCOMPARE(Bytes(path), std::string("<p>{$name}</p>\r\n"));
+    }
+
     void saveAsMakesTheNameTheTargetAndAddsTheDefaultExtension() {
         const QString opened = Path("in.txt");
         Write(opened, "in");
@@ -562,9 +642,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << "gone.txt"
-                                 << "No such file or directory";
-        QTest::newRow("a folder") << "folder.txt"
-                                  << "Is a directory";
+                                 << Reason("No such file or directory", u"そのようなファイルやディレクトリはありません");
+        QTest::newRow("a folder") << "folder.txt" << Reason("Is a directory", u"ディレクトリです");
     }
 
     void aFileThatCannotBeOpened() {
@@ -592,13 +671,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing folder") << "no/such/folder/a.txt"
-                                        << "No such file or directory";
-        QTest::newRow("a folder") << "folder.txt"
-                                  << "Is a directory";
-        QTest::newRow("read-only file") << "readonly.txt"
-                                        << "Permission denied";
-        QTest::newRow("read-only folder") << "locked/a.txt"
-                                          << "Permission denied";
+                                        << Reason("No such file or directory",
+                                                  u"そのようなファイルやディレクトリはありません");
+        QTest::newRow("a folder") << "folder.txt" << Reason("Is a directory", u"ディレクトリです");
+        QTest::newRow("read-only file") << "readonly.txt" << Reason("Permission denied", u"許可がありません");
+        QTest::newRow("read-only folder") << "locked/a.txt" << Reason("Permission denied", u"許可がありません");
     }
 
     void aFileThatCannotBeWritten() {
@@ -678,8 +755,9 @@ private slots:
         QTest::newRow("no final break") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
         QTest::newRow("lone CR and LF") << QByteArray("a\rb\nc\n") << QByteArray("a\r\nb\r\nc\r\n");
         QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
-        QTest::newRow("cut at Ctrl-Z") << QByteArray("a\r\nb\x1A\r\nrest") << QByteArray("a\r\nb");
-        QTest::newRow("Ctrl-Z after a break") << QByteArray("a\n\x1A") << QByteArray("a\r\n");
+        QTest::newRow("Ctrl-Z kept") << QByteArray("a\r\nb\x1A\r\nrest") << QByteArray("a\r\nb\x1A\r\nrest");
+        QTest::newRow("Ctrl-Z after a break") << QByteArray("a\n\x1A") << QByteArray("a\r\n\x1A");
+        QTest::newRow("Ctrl-Z at the end") << QByteArray("a\r\n\x1A\r\n") << QByteArray("a\r\n\x1A\r\n");
         QTest::newRow("NUL kept") << QByteArray("a\0b\r\n\0", 6) << QByteArray("a\0b\r\n\0", 6);
         QTest::newRow("empty") << QByteArray() << QByteArray();
     }
@@ -703,7 +781,7 @@ private slots:
         const std::string original = Bytes(fixture);
         QVERIFY(original.size() > 30000);
         QVERIFY(original.find('\0') != std::string::npos);
-        QVERIFY(original.find('\x1A') == std::string::npos);
+        QVERIFY(original.find('\x1A') != std::string::npos);
         QVERIFY(IsDBCSLeadByte(original.back()));
         const QString path = Path("allcodes.txt");
         QVERIFY(QFile::copy(fixture, path));

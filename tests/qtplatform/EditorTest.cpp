@@ -174,12 +174,12 @@ void EditorTest::fileReadingAndWriting() {
     TEditor editor;
     std::string error;
     QVERIFY(editor.LoadFromFile(in.toStdString(), &error));
-    QCOMPARE(editor.GetText(), std::string("a\r\nb\r\nc\r\n\0d", 11));
+    QCOMPARE(editor.GetText(), std::string("a\r\nb\r\nc\r\n\0d\x1A", 12) + "after");
     const QString out = dir.filePath("out.txt");
     QVERIFY(editor.SaveToFile(out.toStdString(), &error));
     std::ifstream back(out.toStdString(), std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
-    QCOMPARE(written, std::string("a\r\nb\r\nc\r\n\0d", 11));
+    QCOMPARE(written, std::string("a\r\nb\r\nc\r\n\0d\x1A", 12) + "after");
 }
 
 void EditorTest::savingReportsFailure() {

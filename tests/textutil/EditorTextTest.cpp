@@ -27,19 +27,24 @@ const ReadCase kReadCases[] = {
     {"MixedBreaks", "a\r\nb\rc\nd", {"a", "b", "c", "d"}, false, "a\r\nb\r\nc\r\nd"},
     {"OnlyABreak", "\r\n", {""}, true, "\r\n"},
     {"TwoEmptyLines", "\n\n", {"", ""}, true, "\r\n\r\n"},
-    {"StopsAtCtrlZ",
+    {"CtrlZKept",
      "abc\r\nde\x1A"
      "fg\r\n",
-     {"abc", "de"},
-     false,
-     "abc\r\nde"},
-    {"CtrlZAfterBreak", "abc\r\n\x1A", {"abc"}, true, "abc\r\n"},
+     {"abc", "de\x1A"
+             "fg"},
+     true,
+     "abc\r\nde\x1A"
+     "fg\r\n"},
+    {"CtrlZAfterBreak", "abc\r\n\x1A", {"abc", "\x1A"}, false, "abc\r\n\x1A"},
     {"CtrlZFirst",
      "\x1A"
      "abc",
-     {},
+     {"\x1A"
+      "abc"},
      false,
-     ""},
+     "\x1A"
+     "abc"},
+    {"OnlyCtrlZ", "\x1A\x1A", {"\x1A\x1A"}, false, "\x1A\x1A"},
     {"NulKept", "a\0b\r\n\0"s, {"a\0b"s, "\0"s}, false, "a\0b\r\n\0"s},
     {"DoubleByteBeforeBreak",
      "\x82\xA0\r\n\x8A\xBF",
