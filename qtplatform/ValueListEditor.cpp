@@ -147,6 +147,9 @@ class TValueListEditor::CellEditor : public QLineEdit {
 public:
     explicit CellEditor(QWidget* parent) : QLineEdit(parent) { setFrame(false); }
 
+    // True while a question about the text is open; the focus it takes must not close the cell.
+    bool Asking() const { return FAsking; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         const auto mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -162,7 +165,7 @@ protected:
         }
         const QString text = event->text();
         if (!text.isEmpty() && !(mods & (Qt::ControlModifier | Qt::AltModifier)) && Loses(text)) {
-            if (const std::optional<std::string> bytes = AcceptOutsideText(text)) Insert(*bytes);
+            if (const std::optional<std::string> bytes = Ask(text)) Insert(*bytes);
             event->accept();
             return;
         }
@@ -175,7 +178,7 @@ protected:
             QLineEdit::inputMethodEvent(event);
             return;
         }
-        const std::optional<std::string> bytes = AcceptOutsideText(commit);
+        const std::optional<std::string> bytes = Ask(commit);
         QInputMethodEvent checked(event->preeditString(), event->attributes());
         checked.setCommitString(bytes ? QStringFromCp932(*bytes) : QString(), event->replacementStart(),
                                 event->replacementLength());
@@ -189,7 +192,7 @@ protected:
             QLineEdit::dropEvent(event);
             return;
         }
-        const std::optional<std::string> bytes = AcceptOutsideText(data->text());
+        const std::optional<std::string> bytes = Ask(data->text());
         if (!bytes) {
             event->ignore();
             return;
@@ -235,12 +238,23 @@ private:
     void PasteFrom(QClipboard::Mode mode) {
         const QString text = QApplication::clipboard()->text(mode);
         if (text.isEmpty()) return;
-        if (const std::optional<std::string> bytes = AcceptOutsideText(text)) Insert(*bytes);
+        if (const std::optional<std::string> bytes = Ask(text)) Insert(*bytes);
+    }
+
+    std::optional<std::string> Ask(const QString& text) {
+        FAsking = true;
+        std::optional<std::string> bytes = AcceptOutsideText(text);
+        FAsking = false;
+        // The question took the focus; the cell takes it back.
+        setFocus(Qt::OtherFocusReason);
+        return bytes;
     }
 
     void Insert(const std::string& bytes) {
         if (!bytes.empty() || hasSelectedText()) insert(QStringFromCp932(bytes));
     }
+
+    bool FAsking = false;
 };
 
 class TValueListEditor::CellDelegate : public QStyledItemDelegate {
@@ -249,6 +263,15 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         return new CellEditor(parent);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        // A cell that lost the focus to its own question stays open.
+        if (event->type() == QEvent::FocusOut) {
+            if (auto* cell = dynamic_cast<CellEditor*>(object); cell != nullptr && cell->Asking()) return false;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 };
 

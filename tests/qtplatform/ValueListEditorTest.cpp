@@ -2,6 +2,9 @@
 // Ctrl+Delete and Escape keys, the key rules and their messages; and its value access.
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -510,6 +513,86 @@ private slots:
         shown.setHtml(QToolTip::text());
         QCOMPARE(shown.toPlainText(), tip);
         QToolTip::hideText();
+    }
+
+    // Text from outside that code page 932 cannot hold whole: the box names the characters first; Yes
+    // takes the rest, No leaves the cell as it was.
+    void outsideTextIntoACell_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<Lines>("after");
+        const Lines kept{Ansi(u"a=価格ｶﾀｶﾅ")};
+        const Lines unchanged{"a=1"};
+        for (const char* entry : {"paste", "Shift+Insert", "typed", "typed into the open cell", "input method"}) {
+            QTest::addRow("%s, Yes", entry) << QString(entry) << Text(u"はい(&Y)") << kept;
+            QTest::addRow("%s, No", entry) << QString(entry) << Text(u"いいえ(&N)") << unchanged;
+        }
+        QTest::newRow("drop, Yes") << "drop" << Text(u"はい(&Y)") << Lines{Ansi(u"a=1価格ｶﾀｶﾅ")};
+        QTest::newRow("drop, No") << "drop" << Text(u"いいえ(&N)") << unchanged;
+    }
+    void outsideTextIntoACell() {
+        QFETCH(QString, entry);
+        QFETCH(QString, answer);
+        QFETCH(Lines, after);
+        const QString text = Text(u"価格😀€ｶﾀｶﾅ");
+        QStringList seen;
+        SetMessageBoxHook([&](QMessageBox& box) {
+            seen << box.text();
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == answer) button->click();
+        });
+        auto grid = MakeGrid({"a=1"});
+        const QModelIndex at = grid->model()->index(0, 1);
+        grid->setCurrentIndex(at);
+        grid->setFocus();
+        if (entry != "typed") QTest::keyClick(grid.get(), Qt::Key_F2);
+        auto* cell = qobject_cast<QLineEdit*>(grid->indexWidget(at));
+        QVERIFY(entry == "typed" || cell != nullptr);
+        if (entry == "paste" || entry == "Shift+Insert") {
+            QApplication::clipboard()->setText(text);
+            if (entry == "paste") {
+                QTest::keySequence(cell, QKeySequence::Paste);
+            } else {
+                QTest::keyClick(cell, Qt::Key_Insert, Qt::ShiftModifier);
+            }
+        } else if (entry.startsWith("typed")) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QApplication::sendEvent(entry == "typed" ? static_cast<QWidget*>(grid.get()) : cell, &key);
+        } else if (entry == "input method") {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(cell, &commit);
+        } else if (entry == "drop") {
+            QMimeData data;
+            data.setText(text);
+            const QPoint end(cell->width() - 2, cell->height() / 2);
+            // A drag enters before it drops.
+            QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(cell, &enter);
+            QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(cell, &drop);
+            QCOMPARE(drop.isAccepted(), after != Lines{"a=1"});
+        }
+        SetMessageBoxHook(nullptr);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(seen[0].contains(Text(u"😀")) && seen[0].contains(Text(u"€")));
+        // The cell stays open through the question.
+        QVERIFY(Editing(*grid));
+        QTest::keyClick(grid->indexWidget(at), Qt::Key_Return);
+        Settle();
+        QCOMPARE(grid->Strings(), after);
+    }
+
+    void typedTextThatFitsAsksNothing() {
+        BoxRecorder boxes;
+        auto grid = MakeGrid({Ansi(u"見出し=値")});
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        grid->setFocus();
+        TypeKeys("x");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+        QCOMPARE(grid->Strings(), Lines{Ansi(u"見出し=x")});
+        QVERIFY(boxes.Texts().isEmpty());
     }
 
     void columnWidthAndWidthProperty() {
