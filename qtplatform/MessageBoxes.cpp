@@ -115,8 +115,7 @@ std::optional<std::string> AcceptOutsideText(const QString& text) {
         message += codes.join(u' ');
         message += QStringLiteral(")\r\n");
     }
-    if (lost.size() > kListed)
-        message += Text(u"    ほか %1 文字\r\n").arg(lost.size() - kListed);
+    if (lost.size() > kListed) message += Text(u"    ほか %1 文字\r\n").arg(lost.size() - kListed);
     message += Text(u"\r\nこれらの文字を除いて続けますか？\r\n（「いいえ」で取り消します）");
     if (Ask(message, true) != BoxAnswer::Yes) return std::nullopt;
     return bytes;

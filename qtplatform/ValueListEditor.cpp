@@ -269,7 +269,8 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         // A cell that lost the focus to its own question stays open.
         if (event->type() == QEvent::FocusOut) {
-            if (auto* cell = dynamic_cast<CellEditor*>(object); cell != nullptr && cell->Asking()) return false;
+            if (auto* cell = dynamic_cast<CellEditor*>(object); cell != nullptr && cell->Asking())
+                return false;
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
@@ -604,7 +605,8 @@ bool TValueListEditor::viewportEvent(QEvent* event) {
     const QModelIndex at = indexAt(help->pos());
     QString text = at.isValid() ? at.data(Qt::DisplayRole).toString() : QString();
     const QRect cell = visualRect(at);
-    const int room = cell.width() - 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int room =
+        cell.width() - 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     const bool lines = text.contains(u'\n') || text.contains(u'\r');
     if (text.isEmpty() || (!lines && fontMetrics().horizontalAdvance(text) <= room)) {
         QToolTip::hideText();
@@ -613,9 +615,9 @@ bool TValueListEditor::viewportEvent(QEvent* event) {
     }
     // Laid out as text, so that markup in a value shows as it is, with its line breaks.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QToolTip::showText(help->globalPos(),
-                       QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
-                           QStringLiteral("</p>"),
-                       viewport(), cell);
+    QToolTip::showText(
+        help->globalPos(),
+        QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>"),
+        viewport(), cell);
     return true;
 }

@@ -229,11 +229,13 @@ private slots:
         const QStringList lost{Text(u"😀  (U+1F600)"), Text(u"€  (U+20AC)")};
         QTest::newRow("all of it fits: no box")
             << Text(u"価格ｶﾀｶﾅ") << QString("OK") << std::optional(Ansi(u"価格ｶﾀｶﾅ")) << QStringList();
-        QTest::newRow("Yes goes on without them") << mixed << kYes << std::optional(Ansi(u"価格ｶﾀｶﾅ")) << lost;
+        QTest::newRow("Yes goes on without them")
+            << mixed << kYes << std::optional(Ansi(u"価格ｶﾀｶﾅ")) << lost;
         QTest::newRow("No") << mixed << kNo << std::optional<std::string>() << lost;
         QTest::newRow("Enter takes No") << mixed << QString("Enter") << std::optional<std::string>() << lost;
         QTest::newRow("Escape") << mixed << QString("Escape") << std::optional<std::string>() << lost;
-        QTest::newRow("the close button") << mixed << QString("Close") << std::optional<std::string>() << lost;
+        QTest::newRow("the close button")
+            << mixed << QString("Close") << std::optional<std::string>() << lost;
         QTest::newRow("nothing but lost characters")
             << Text(u"😀") << kYes << std::optional(std::string()) << QStringList{Text(u"😀  (U+1F600)")};
     }

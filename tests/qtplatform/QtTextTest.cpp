@@ -35,10 +35,10 @@ private slots:
             << Text(u"€x€?😀€") << std::string("x?") << QStringList{Text(u"€"), Text(u"😀")};
         QTest::newRow("simplified Chinese and Korean")
             << Text(u"书한글") << std::string() << QStringList{Text(u"书"), Text(u"한"), Text(u"글")};
-        QTest::newRow("a lone surrogate") << Text(u"\xD800" u"a") << std::string("a")
-                                          << QStringList{Text(u"\xD800")};
+        const QString surrogate(QChar(0xD800)), selector(QChar(0xFE00));
+        QTest::newRow("a lone surrogate") << surrogate + 'a' << std::string("a") << QStringList{surrogate};
         QTest::newRow("a variation selector after a character with one code")
-            << Text(u"a\xFE00" u"b") << std::string("ab") << QStringList{Text(u"\xFE00")};
+            << 'a' + selector + 'b' << std::string("ab") << QStringList{selector};
         // What the program itself puts out: the second of two codes and bytes that are no character.
         const std::string twice = "\x87\x90\x81\xE0\xFA\x5C\xED\x40";
         QTest::newRow("the second code of a character held twice")

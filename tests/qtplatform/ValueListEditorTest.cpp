@@ -3,17 +3,17 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QInputMethodEvent>
-#include <QMimeData>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextDocument>
-#include <QToolTip>
 #include <QSplitter>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/QtText.h"
@@ -391,8 +391,8 @@ private slots:
         QTest::newRow("the first key of an empty list") << Lines{} << 0 << "a" << Lines{"a=", "="} << 1;
         QTest::newRow("a value of a row with a key") << Lines{"a=1"} << 1 << "x" << Lines{"a=x", "="} << 1;
         QTest::newRow("a value of the empty list's row") << Lines{} << 1 << "x" << Lines{"=x"} << 0;
-        QTest::newRow("a key on the last row") << Lines{"a=1", "b=2"} << 0 << "c"
-                                               << Lines{"a=1", "c=2", "="} << 2;
+        QTest::newRow("a key on the last row")
+            << Lines{"a=1", "b=2"} << 0 << "c" << Lines{"a=1", "c=2", "="} << 2;
     }
     void downArrowInAnOpenCellOfTheLastRow() {
         QFETCH(Lines, before);
@@ -490,9 +490,8 @@ private slots:
         QTest::newRow("a long value") << "a=" + longValue << 1 << QString::fromStdString(longValue);
         QTest::newRow("a value of two lines") << std::string("a=one\ntwo") << 1 << QString("one\ntwo");
         QTest::newRow("a long key") << longValue + "=1" << 0 << QString::fromStdString(longValue);
-        QTest::newRow("a long Japanese value with markup")
-            << Ansi(u"a=<b>見出し</b>") + std::string(200, '&') << 1
-            << Text(u"<b>見出し</b>") + QString(200, '&');
+        QTest::newRow("a long Japanese value with markup") << Ansi(u"a=<b>見出し</b>") + std::string(200, '&')
+                                                           << 1 << Text(u"<b>見出し</b>") + QString(200, '&');
         QTest::newRow("a short value") << std::string("a=short") << 1 << QString();
     }
     void longAndMultiLineTextsShowWholeInAToolTip() {
@@ -523,7 +522,8 @@ private slots:
         QTest::addColumn<Lines>("after");
         const Lines kept{Ansi(u"a=価格ｶﾀｶﾅ")};
         const Lines unchanged{"a=1"};
-        for (const char* entry : {"paste", "Shift+Insert", "typed", "typed into the open cell", "input method"}) {
+        for (const char* entry :
+             {"paste", "Shift+Insert", "typed", "typed into the open cell", "input method"}) {
             QTest::addRow("%s, Yes", entry) << QString(entry) << Text(u"はい(&Y)") << kept;
             QTest::addRow("%s, No", entry) << QString(entry) << Text(u"いいえ(&N)") << unchanged;
         }
