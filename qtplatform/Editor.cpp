@@ -15,8 +15,10 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "qtplatform/HtmlFountain.h"
+#include "qtplatform/MessageBoxes.h"
 #include "textutil/CodePage.h"
 #include "textutil/EditorText.h"
 #include "textutil/FileIo.h"
@@ -834,7 +836,9 @@ void TEditor::Paste() {
                          static_cast<std::size_t>(text.size()));
     for (char16_t& u : units)
         if (u == 0x2028 || u == 0x2029) u = u'\n';
-    InsertText(Cp932FromUnicode(units));
+    const std::optional<std::string> bytes =
+        AcceptOutsideText(QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())));
+    if (bytes) InsertText(*bytes);
 }
 
 void TEditor::Undo() {
@@ -986,8 +990,7 @@ bool TEditor::HandleEditKey(QKeyEvent* event) {
         if (text.isEmpty() || control || (event->modifiers() & Qt::AltModifier)) return false;
         for (QChar c : text)
             if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
-        TypeText(Cp932FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                      static_cast<std::size_t>(text.size()))));
+        if (const std::optional<std::string> bytes = AcceptOutsideText(text)) TypeText(*bytes);
     }
     return true;
 }
@@ -1009,8 +1012,7 @@ void TEditor::keyPressEvent(QKeyEvent* event) {
 void TEditor::inputMethodEvent(QInputMethodEvent* event) {
     const QString commit = event->commitString();
     if (!commit.isEmpty()) {
-        TypeText(Cp932FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(commit.utf16()),
-                                                      static_cast<std::size_t>(commit.size()))));
+        if (const std::optional<std::string> bytes = AcceptOutsideText(commit)) TypeText(*bytes);
     }
     FPreedit = event->preeditString();
     viewport()->update();
@@ -1220,7 +1222,13 @@ void TEditor::dropEvent(QDropEvent* event) {
                                  static_cast<std::size_t>(text.size()));
             for (char16_t& u : units)
                 if (u == 0x2028 || u == 0x2029) u = u'\n';
-            bytes = Cp932FromUnicode(units);
+            std::optional<std::string> accepted =
+                AcceptOutsideText(QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())));
+            if (!accepted) {
+                event->ignore();
+                return;
+            }
+            bytes = std::move(*accepted);
         }
         FCaret = FAnchor = FBuffer.CharStartAtOrBefore(pos);
         InsertText(bytes);

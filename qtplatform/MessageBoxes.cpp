@@ -10,6 +10,7 @@
 
 #include "qtplatform/QtText.h"
 #include "textutil/Exception.h"
+#include "textutil/Scramble.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ QString Text(std::u16string_view text) {
 }
 
 // A box without a parent window, so that it opens in the middle of the screen.
-void Prepare(QMessageBox& box, const QString& caption, QMessageBox::Icon icon, std::string_view message) {
+void Prepare(QMessageBox& box, const QString& caption, QMessageBox::Icon icon, const QString& message) {
     box.setWindowTitle(caption);
     box.setIcon(icon);
-    box.setText(QStringFromCp932(message));
+    box.setText(message);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
 }
@@ -47,14 +48,14 @@ QAbstractButton* Run(QMessageBox& box) {
 
 void ShowOkBox(const QString& caption, QMessageBox::Icon icon, std::string_view message) {
     QMessageBox box;
-    Prepare(box, caption, icon, message);
+    Prepare(box, caption, icon, QStringFromCp932(message));
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     Run(box);
 }
 
-BoxAnswer Ask(std::string_view message, bool noFocused) {
+BoxAnswer Ask(const QString& message, bool noFocused) {
     QMessageBox box;
     Prepare(box, Text(u"確認"), QMessageBox::Question, message);
     QPushButton* yes = box.addButton(Text(u"はい(&Y)"), QMessageBox::YesRole);
@@ -89,13 +90,39 @@ bool ErrorBox(std::string_view message, bool quiet) {
 
 bool ConfirmBox(std::string_view message, bool skip, bool noFocused, bool invert) {
     if (skip) return false;
-    BoxAnswer answer = noFocused ? ConfirmBoxDefaultNo(message) : Ask(message, false);
+    BoxAnswer answer = noFocused ? ConfirmBoxDefaultNo(message) : Ask(QStringFromCp932(message), false);
     if (invert) answer = answer == BoxAnswer::Yes ? BoxAnswer::No : BoxAnswer::Yes;
     return answer != BoxAnswer::Yes;
 }
 
 BoxAnswer ConfirmBoxDefaultNo(std::string_view message) {
-    return Ask(message, true);
+    return Ask(QStringFromCp932(message), true);
+}
+
+std::optional<std::string> AcceptOutsideText(const QString& text) {
+    QStringList lost;
+    std::string bytes = Cp932FromOutsideText(text, &lost);
+    if (lost.isEmpty()) return bytes;
+    // The characters themselves, and their code points, since some of them show nothing.
+    constexpr qsizetype kListed = 10;
+    QString message = Text(u"次の文字は Shift-JIS で表せないため、取り込めません。\r\n\r\n");
+    for (qsizetype i = 0; i < std::min(lost.size(), kListed); ++i) {
+        const QString& c = lost[i];
+        message += QStringLiteral("    ") + c + QStringLiteral("  (");
+        QStringList codes;
+        for (const uint code : c.toUcs4())
+            codes << QStringLiteral("U+%1").arg(code, 4, 16, QChar(u'0')).toUpper();
+        message += codes.join(u' ');
+        message += QStringLiteral(")\r\n");
+    }
+    if (lost.size() > kListed) message += Text(u"    ほか %1 文字\r\n").arg(lost.size() - kListed);
+    message += Text(u"\r\nこれらの文字を除いて続けますか？\r\n（「いいえ」で取り消します）");
+    if (Ask(message, true) != BoxAnswer::Yes) return std::nullopt;
+    return bytes;
+}
+
+void InstallScrambleErrorBox() {
+    SetScrambleErrorHook([](const std::string& message) { ErrorBox(message); });
 }
 
 void ShowPlainBox(std::string_view message) {

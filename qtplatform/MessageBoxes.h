@@ -4,10 +4,12 @@
 // About command and the box that shows an exception which ended a command. Messages are CP932 bytes.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 class QMessageBox;
+class QString;
 
 // The answer of a confirmation box; Cancel when it was closed without a button.
 enum class BoxAnswer { Yes, No, Cancel };
@@ -26,6 +28,16 @@ bool ConfirmBox(std::string_view message, bool skip = false, bool noFocused = fa
 
 // Asks Yes or No with the No button taking Enter; returns the answer.
 BoxAnswer ConfirmBoxDefaultNo(std::string_view message);
+
+// Text that comes from outside the program (pasted, typed, input-method text, dropped) as CP932 bytes.
+// When CP932 cannot hold some of its characters, a confirmation box names them before anything
+// changes: Yes goes on without them, No (the default button, Escape, the close button) gives nothing,
+// and the caller leaves everything as it was.
+std::optional<std::string> AcceptOutsideText(const QString& text);
+
+// Installs the box that the scrambler shows when a key alphabet is too short: the error box with the
+// scrambler's message. The program's start installs it once.
+void InstallScrambleErrorBox();
 
 // Shows a box with the application title as caption, no symbol and one button "OK".
 void ShowPlainBox(std::string_view message);

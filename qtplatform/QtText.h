@@ -3,6 +3,7 @@
 // CP932 bytes to and from QString for display, through the lossless conversion of the code page.
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <string_view>
 
@@ -19,3 +20,10 @@ inline std::string Cp932FromQString(const QString& text) {
     return Cp932FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                                 static_cast<std::size_t>(text.size())));
 }
+
+// Text that comes from outside the program (pasted, typed, dropped) as CP932 bytes, without the
+// characters that CP932 cannot hold. Those are listed in lost (when given), each once, in the order
+// they first appear; a character is one code point, or a code point with the variation selector that
+// picks the second of its two codes. The lossless escapes of bytes that are no character come back
+// as their bytes.
+std::string Cp932FromOutsideText(const QString& text, QStringList* lost = nullptr);

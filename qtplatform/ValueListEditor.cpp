@@ -1,11 +1,19 @@
 #include "qtplatform/ValueListEditor.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <exception>
 
 #include "qtplatform/MessageBoxes.h"
@@ -133,19 +141,165 @@ private:
     PairList& FPairs;
 };
 
+// The editor of one cell. Text that comes from outside passes the code-page check first; Ctrl+Delete
+// is left to the grid, which deletes the row.
+class TValueListEditor::CellEditor : public QLineEdit {
+public:
+    explicit CellEditor(QWidget* parent) : QLineEdit(parent) { setFrame(false); }
+
+    // True while a question about the text is open; the focus it takes must not close the cell.
+    bool Asking() const { return FAsking; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+        if (event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
+            event->ignore();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste) ||
+            (event->key() == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
+            PasteFrom(QClipboard::Clipboard);
+            event->accept();
+            return;
+        }
+        const QString text = event->text();
+        if (!text.isEmpty() && !(mods & (Qt::ControlModifier | Qt::AltModifier)) && Loses(text)) {
+            if (const std::optional<std::string> bytes = Ask(text)) Insert(*bytes);
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        const QString commit = event->commitString();
+        if (commit.isEmpty() || !Loses(commit)) {
+            QLineEdit::inputMethodEvent(event);
+            return;
+        }
+        const std::optional<std::string> bytes = Ask(commit);
+        QInputMethodEvent checked(event->preeditString(), event->attributes());
+        checked.setCommitString(bytes ? QStringFromCp932(*bytes) : QString(), event->replacementStart(),
+                                event->replacementLength());
+        QLineEdit::inputMethodEvent(&checked);
+        event->accept();
+    }
+
+    void dropEvent(QDropEvent* event) override {
+        const QMimeData* data = event->mimeData();
+        if (!data->hasText() || !Loses(data->text())) {
+            QLineEdit::dropEvent(event);
+            return;
+        }
+        const std::optional<std::string> bytes = Ask(data->text());
+        if (!bytes) {
+            event->ignore();
+            return;
+        }
+        QMimeData kept;
+        kept.setText(QStringFromCp932(*bytes));
+        QDropEvent checked(event->position(), event->possibleActions(), &kept, event->buttons(),
+                           event->modifiers());
+        checked.setDropAction(event->dropAction());
+        QLineEdit::dropEvent(&checked);
+        event->setDropAction(checked.dropAction());
+        event->setAccepted(checked.isAccepted());
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        // The middle button pastes the selection where the window system has one.
+        if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection() &&
+            !isReadOnly() && rect().contains(event->position().toPoint())) {
+            PasteFrom(QClipboard::Selection);
+            event->accept();
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu* menu = createStandardContextMenu();
+        if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+            paste->disconnect();
+            connect(paste, &QAction::triggered, this, [this] { PasteFrom(QClipboard::Clipboard); });
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+    }
+
+private:
+    static bool Loses(const QString& text) {
+        QStringList lost;
+        Cp932FromOutsideText(text, &lost);
+        return !lost.isEmpty();
+    }
+
+    void PasteFrom(QClipboard::Mode mode) {
+        const QString text = QApplication::clipboard()->text(mode);
+        if (text.isEmpty()) return;
+        if (const std::optional<std::string> bytes = Ask(text)) Insert(*bytes);
+    }
+
+    std::optional<std::string> Ask(const QString& text) {
+        FAsking = true;
+        std::optional<std::string> bytes = AcceptOutsideText(text);
+        FAsking = false;
+        // The question took the focus; the cell takes it back.
+        setFocus(Qt::OtherFocusReason);
+        return bytes;
+    }
+
+    void Insert(const std::string& bytes) {
+        if (!bytes.empty() || hasSelectedText()) insert(QStringFromCp932(bytes));
+    }
+
+    bool FAsking = false;
+};
+
+class TValueListEditor::CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return new CellEditor(parent);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        // A cell that lost the focus to its own question stays open.
+        if (event->type() == QEvent::FocusOut) {
+            if (auto* cell = dynamic_cast<CellEditor*>(object); cell != nullptr && cell->Asking())
+                return false;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+};
+
 TValueListEditor::TValueListEditor(QWidget* parent) : QTableView(parent), FModel(new Model(*this, FPairs)) {
     setModel(FModel);
+    setItemDelegate(new CellDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    // A click on the current cell edits it as well; the grid times that itself (mouseReleaseEvent), so
+    // that keys typed in the meantime keep the editor they opened.
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+                    QAbstractItemView::AnyKeyPressed);
+    FClickEdit.setSingleShot(true);
+    connect(&FClickEdit, &QTimer::timeout, this, [this] { ClickEditTimeout(); });
     setWordWrap(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);  // compact rows, one line each
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    horizontalHeader()->setStretchLastSection(true);
+    // The value column fills the rest at every width (FitValueColumn); a stretched last section would
+    // stop shrinking at the header's default size and bring a scroll bar.
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == 0) FitValueColumn();
+    });
     horizontalHeader()->setHighlightSections(false);
     QPalette cream = palette();
     cream.setColor(QPalette::Base, QColor(0xFF, 0xFB, 0xF0));
@@ -252,46 +406,55 @@ void TValueListEditor::PostEdit() {
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line == nullptr) return;
     const std::string text = Cp932FromQString(line->text());
-    RememberRow(at.row());
-    if (at.column() == 0) {
-        SetKey(at.row(), text);
-    } else {
-        SetValueAt(at.row(), text);
-    }
+    ApplyCell(at.row(), at.column(), text);
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TValueListEditor::ApplyCell(int row, int column, const std::string& text) {
+    // Nothing typed into the row of an empty list leaves the list empty.
+    if (text.empty() && static_cast<std::size_t>(row) >= FPairs.Count()) return;
+    RememberRow(row);
+    if (column == 0) {
+        SetKey(row, text);
+    } else {
+        SetValueAt(row, text);
+    }
+}
+
+void TValueListEditor::DropEdit() {
+    if (state() != QAbstractItemView::EditingState) return;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 bool TValueListEditor::CommitCell(int row, int column, const std::string& text) {
     try {
-        RememberRow(row);
-        if (column == 0) {
-            SetKey(row, text);
-        } else {
-            SetValueAt(row, text);
-        }
+        ApplyCell(row, column, text);
         return true;
     } catch (...) {
-        // The refusal is shown once the editor has closed; then the cell is edited again with the
-        // refused text, and the list keeps what it had.
-        const std::exception_ptr error = std::current_exception();
-        const QPersistentModelIndex at(FModel->index(row, column));
-        const QString typed = QStringFromCp932(text);
-        QTimer::singleShot(0, this, [this, error, at, typed] {
-            try {
-                std::rethrow_exception(error);
-            } catch (...) {
-                ShowCurrentException();
-            }
-            if (!at.isValid()) return;
-            setCurrentIndex(at);
-            edit(at);
-            if (auto* line = qobject_cast<QLineEdit*>(indexWidget(at))) {
-                line->setText(typed);
-                line->selectAll();
-            }
-        });
+        RefuseCell(std::current_exception(), row, column, QStringFromCp932(text));
         return false;
     }
+}
+
+void TValueListEditor::RefuseCell(std::exception_ptr error, int row, int column, const QString& typed) {
+    // The refusal is shown once the editor has closed; then the cell is edited again with the refused
+    // text, and the list keeps what it had.
+    const QPersistentModelIndex at(FModel->index(row, column));
+    QTimer::singleShot(0, this, [this, error, at, typed] {
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            ShowCurrentException();
+        }
+        if (!at.isValid()) return;
+        setCurrentIndex(at);
+        edit(at);
+        if (auto* line = qobject_cast<QLineEdit*>(indexWidget(at))) {
+            line->setText(typed);
+            line->selectAll();
+        }
+    });
 }
 
 void TValueListEditor::RememberRow(int row) {
@@ -324,10 +487,34 @@ void TValueListEditor::DropNewEmptyRow(int row) {
 }
 
 void TValueListEditor::keyPressEvent(QKeyEvent* event) {
+    FClickEdit.stop();
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
+        // The row goes, and with it whatever was being typed into it.
+        DropEdit();
+        FEditRow = -1;
+        DeleteRow(Row());
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Insert) && mods == Qt::NoModifier &&
+        state() == QAbstractItemView::EditingState) {
+        // What is being typed counts: it is written first, and a refused key stops here.
+        const QModelIndex at = currentIndex();
+        auto* line = qobject_cast<QLineEdit*>(indexWidget(at));
+        const QString typed = line != nullptr ? line->text() : QString();
+        try {
+            PostEdit();
+        } catch (...) {
+            DropEdit();
+            RefuseCell(std::current_exception(), at.row(), at.column(), typed);
+            event->accept();
+            return;
+        }
+    }
     const int row = Row();
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
     const bool hasKey = !CurrentKey().empty();
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
         if (hasKey) {
             InsertRow(row);
@@ -343,11 +530,6 @@ void TValueListEditor::keyPressEvent(QKeyEvent* event) {
         setCurrentIndex(FModel->index(row + 1, column));
         FEditRow = row + 1;
         FEditOriginal.reset();
-        return;
-    }
-    if (event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
-        FEditRow = -1;
-        DeleteRow(row);
         return;
     }
     if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
@@ -373,4 +555,69 @@ void TValueListEditor::currentChanged(const QModelIndex& current, const QModelIn
 void TValueListEditor::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTableView::closeEditor(editor, hint);
     if (hint == QAbstractItemDelegate::RevertModelCache) RevertRow();
+}
+
+void TValueListEditor::mousePressEvent(QMouseEvent* event) {
+    FClickEdit.stop();
+    const QModelIndex at = indexAt(event->position().toPoint());
+    FPressOnCurrent = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
+                      at.isValid() && at == currentIndex() && state() != QAbstractItemView::EditingState;
+    QTableView::mousePressEvent(event);
+}
+
+void TValueListEditor::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (FPressOnCurrent && event->button() == Qt::LeftButton && at.isValid() && at == currentIndex() &&
+        state() != QAbstractItemView::EditingState) {
+        FClickIndex = at;
+        FClickEdit.start(QApplication::doubleClickInterval());
+    }
+    FPressOnCurrent = false;
+}
+
+void TValueListEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+    FClickEdit.stop();
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void TValueListEditor::ClickEditTimeout() {
+    // Keys typed since the click opened an editor of their own, which stays.
+    if (state() == QAbstractItemView::EditingState || !FClickIndex.isValid() || FClickIndex != currentIndex())
+        return;
+    edit(FClickIndex);
+}
+
+void TValueListEditor::FitValueColumn() {
+    QHeaderView* header = horizontalHeader();
+    const int rest = std::max(1, viewport()->width() - header->sectionSize(0));
+    if (header->sectionSize(1) != rest) header->resizeSection(1, rest);
+}
+
+bool TValueListEditor::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        const bool done = QTableView::viewportEvent(event);
+        FitValueColumn();
+        return done;
+    }
+    if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex at = indexAt(help->pos());
+    QString text = at.isValid() ? at.data(Qt::DisplayRole).toString() : QString();
+    const QRect cell = visualRect(at);
+    const int room =
+        cell.width() - 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const bool lines = text.contains(u'\n') || text.contains(u'\r');
+    if (text.isEmpty() || (!lines && fontMetrics().horizontalAdvance(text) <= room)) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // Laid out as text, so that markup in a value shows as it is, with its line breaks.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QToolTip::showText(
+        help->globalPos(),
+        QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>"),
+        viewport(), cell);
+    return true;
 }

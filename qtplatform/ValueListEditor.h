@@ -4,9 +4,13 @@
 // Keys and values are edited in place; keys may not hold "=" and are unique without regard to letter
 // case. Insert adds an empty row above a row that has a key, the down arrow on such a last row adds
 // one below it, Ctrl+Delete deletes the current row and Escape undoes the edit of the current row.
-// The texts are CP932 bytes; the grid shows them through the lossless conversion.
+// The texts are CP932 bytes; the grid shows them through the lossless conversion. Text pasted, typed or
+// dropped into a cell that CP932 cannot hold is named first, and the user may cancel it. A text too
+// long for its cell, or of several lines, shows whole in a tool tip.
 
 #include <QTableView>
+#include <QTimer>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,15 +67,30 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     class Model;
     friend class Model;
+    class CellEditor;
+    friend class CellEditor;
+    class CellDelegate;
 
     // Called by the model when a typed cell is committed: applies it or shows the refusal.
     bool CommitCell(int row, int column, const std::string& text);
+    // Writes a typed cell into the list; nothing for an empty text in the row of an empty list.
+    void ApplyCell(int row, int column, const std::string& text);
+    // Shows a refused cell's message once its editor has closed and opens it again with the text.
+    void RefuseCell(std::exception_ptr error, int row, int column, const QString& typed);
+    void FitValueColumn();
+    // Closes an open cell editor without writing it.
+    void DropEdit();
+    void ClickEditTimeout();
     void RememberRow(int row);
     void RevertRow();
     void DropNewEmptyRow(int row);
@@ -80,4 +99,9 @@ private:
     Model* FModel;
     int FEditRow = -1;                         // the row whose edit Escape undoes
     std::optional<std::string> FEditOriginal;  // its line before the edit; none when it is new
+    // A click on the current cell edits it once the double-click time has passed, unless a key, a
+    // double-click or another cell came first.
+    QTimer FClickEdit;
+    QPersistentModelIndex FClickIndex;
+    bool FPressOnCurrent = false;
 };

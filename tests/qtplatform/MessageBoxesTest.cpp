@@ -6,12 +6,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <optional>
 #include <stdexcept>
 
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/QtText.h"
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
+#include "textutil/Scramble.h"
+
+Q_DECLARE_METATYPE(std::optional<std::string>)
 
 namespace {
 
@@ -212,6 +216,75 @@ private slots:
         QCOMPARE(answerer.Seen()[0].caption, Text(u"テキスト書換ツール Kotobane"));
         QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Critical);
         QCOMPARE(answerer.Seen()[0].text, message);
+    }
+
+    // Text from outside that CP932 cannot hold whole: the box names what would be lost; only Yes takes
+    // the rest.
+    void outsideText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<std::optional<std::string>>("result");
+        QTest::addColumn<QStringList>("named");
+        const QString mixed = Text(u"価格😀€ｶﾀｶﾅ");
+        const QStringList lost{Text(u"😀  (U+1F600)"), Text(u"€  (U+20AC)")};
+        QTest::newRow("all of it fits: no box")
+            << Text(u"価格ｶﾀｶﾅ") << QString("OK") << std::optional(Ansi(u"価格ｶﾀｶﾅ")) << QStringList();
+        QTest::newRow("Yes goes on without them")
+            << mixed << kYes << std::optional(Ansi(u"価格ｶﾀｶﾅ")) << lost;
+        QTest::newRow("No") << mixed << kNo << std::optional<std::string>() << lost;
+        QTest::newRow("Enter takes No") << mixed << QString("Enter") << std::optional<std::string>() << lost;
+        QTest::newRow("Escape") << mixed << QString("Escape") << std::optional<std::string>() << lost;
+        QTest::newRow("the close button")
+            << mixed << QString("Close") << std::optional<std::string>() << lost;
+        QTest::newRow("nothing but lost characters")
+            << Text(u"😀") << kYes << std::optional(std::string()) << QStringList{Text(u"😀  (U+1F600)")};
+    }
+    void outsideText() {
+        QFETCH(QString, text);
+        QFETCH(QString, answer);
+        QFETCH(std::optional<std::string>, result);
+        QFETCH(QStringList, named);
+        BoxAnswerer answerer(answer);
+        QCOMPARE(AcceptOutsideText(text), result);
+        if (named.isEmpty()) {
+            QVERIFY(answerer.Seen().isEmpty());
+            return;
+        }
+        QCOMPARE(answerer.Seen().size(), 1);
+        const SeenBox& box = answerer.Seen()[0];
+        QCOMPARE(box.caption, Text(u"確認"));
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QCOMPARE(box.buttons, QStringList({kYes, kNo}));
+        QCOMPARE(box.defaultButton, kNo);
+        for (const QString& character : named) QVERIFY2(box.text.contains(character), qPrintable(box.text));
+        QVERIFY(box.text.contains(Text(u"Shift-JIS")));
+    }
+
+    void outsideTextNamesTenCharactersAndCountsTheRest() {
+        BoxAnswerer answerer(kNo);
+        QString text;
+        for (char16_t c = 0xAC00; c < 0xAC00 + 14; ++c) text += QChar(c);  // Hangul: none in CP932
+        QStringList lost;
+        Cp932FromOutsideText(text, &lost);
+        QCOMPARE(lost.size(), 14);
+        AcceptOutsideText(text);
+        QCOMPARE(answerer.Seen().size(), 1);
+        const QString& shown = answerer.Seen()[0].text;
+        QVERIFY(shown.contains(lost[9]));
+        QVERIFY(!shown.contains(lost[10]));
+        QVERIFY2(shown.contains(Text(u"ほか %1 文字").arg(lost.size() - 10)), qPrintable(shown));
+    }
+
+    void scrambleErrorBox() {
+        BoxAnswerer answerer("OK");
+        InstallScrambleErrorBox();
+        QCOMPARE(ScrambleValue("secret", "too short", smEncode), std::string());
+        SetScrambleErrorHook(nullptr);
+        QCOMPARE(answerer.Seen().size(), 1);
+        const SeenBox& box = answerer.Seen()[0];
+        QCOMPARE(box.text, QString("ZTPasswordError!!!"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QStringList({"OK"}));
     }
 
     void guardedCommandThatSucceedsShowsNothing() {

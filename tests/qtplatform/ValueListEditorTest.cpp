@@ -2,12 +2,18 @@
 // Ctrl+Delete and Escape keys, the key rules and their messages; and its value access.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/QtText.h"
@@ -17,6 +23,17 @@
 
 using Lines = std::vector<std::string>;
 Q_DECLARE_METATYPE(Lines)
+Q_DECLARE_METATYPE(std::string)
+
+namespace QTest {
+// Lists show their lines when a comparison fails.
+template <>
+inline char* toString(const Lines& lines) {
+    QStringList shown;
+    for (const std::string& line : lines) shown << QStringFromCp932(line);
+    return qstrdup(('{' + shown.join(QStringLiteral("|")) + '}').toUtf8().constData());
+}
+}  // namespace QTest
 
 namespace {
 
@@ -74,6 +91,14 @@ class ValueListEditorTest : public QObject {
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
         Settle();
+    }
+
+    // True while a cell editor of the current cell is open.
+    static bool Editing(TValueListEditor& grid) { return grid.indexWidget(grid.currentIndex()) != nullptr; }
+
+    // Keys as the window system sends them: each to the widget that has the keyboard focus.
+    static void TypeKeys(const QString& keys) {
+        for (QChar c : keys) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
     }
 
 private slots:
@@ -309,6 +334,265 @@ private slots:
         QCOMPARE(grid->Strings()[500000], std::string("key500000=middle"));
         QCOMPARE(grid->Strings().back(), std::string("new=row"));
         QCOMPARE(grid->model()->rowCount(), 1000001);
+    }
+
+    // A click on the cell that is current already opens its editor only after the double-click time;
+    // keys typed before that open one of their own, which the click must leave alone.
+    void typingRightAfterAClickOnTheCurrentCell_data() {
+        QTest::addColumn<Lines>("before");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Lines>("after");
+        QTest::newRow("a key") << Lines{"abc=1"} << 0 << "def" << Lines{"def=1"};
+        QTest::newRow("a value") << Lines{"abc=1"} << 1 << "def" << Lines{"abc=def"};
+        QTest::newRow("a key into a new list") << Lines{} << 0 << "xk" << Lines{"xk="};
+        QTest::newRow("a value into a new list") << Lines{} << 1 << "xk" << Lines{"=xk"};
+    }
+    void typingRightAfterAClickOnTheCurrentCell() {
+        QFETCH(Lines, before);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(Lines, after);
+        BoxRecorder boxes;
+        auto grid = MakeGrid(before);
+        const QModelIndex at = grid->model()->index(0, column);
+        grid->setCurrentIndex(at);
+        grid->setFocus();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+        TypeKeys(typed);
+        // The click's own editing time runs out while the typed text is still open.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+        QCOMPARE(grid->Strings(), after);
+        QVERIFY(boxes.Texts().isEmpty());
+    }
+
+    void ctrlDeleteInAnOpenCellDeletesTheRow() {
+        auto grid = MakeGrid({"a=1", "b=2", "c=3"});
+        grid->setCurrentIndex(grid->model()->index(1, 1));
+        grid->setFocus();
+        TypeKeys("xy");
+        QVERIFY(Editing(*grid));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+        Settle();
+        QCOMPARE(grid->Strings(), (Lines{"a=1", "c=3"}));
+        QVERIFY(!Editing(*grid));
+    }
+
+    // The down arrow in an open cell of the last row first writes what was typed; a key then makes
+    // it add a row below.
+    void downArrowInAnOpenCellOfTheLastRow_data() {
+        QTest::addColumn<Lines>("before");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Lines>("after");
+        QTest::addColumn<int>("row");
+        QTest::newRow("the first key of an empty list") << Lines{} << 0 << "a" << Lines{"a=", "="} << 1;
+        QTest::newRow("a value of a row with a key") << Lines{"a=1"} << 1 << "x" << Lines{"a=x", "="} << 1;
+        QTest::newRow("a value of the empty list's row") << Lines{} << 1 << "x" << Lines{"=x"} << 0;
+        QTest::newRow("a key on the last row")
+            << Lines{"a=1", "b=2"} << 0 << "c" << Lines{"a=1", "c=2", "="} << 2;
+    }
+    void downArrowInAnOpenCellOfTheLastRow() {
+        QFETCH(Lines, before);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(Lines, after);
+        QFETCH(int, row);
+        BoxRecorder boxes;
+        auto grid = MakeGrid(before);
+        const int last = std::max(0, static_cast<int>(before.size()) - 1);
+        grid->setCurrentIndex(grid->model()->index(last, column));
+        grid->setFocus();
+        TypeKeys(typed);
+        QVERIFY(Editing(*grid));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        Settle();
+        QCOMPARE(grid->Strings(), after);
+        QCOMPARE(grid->Row(), row);
+        QVERIFY(boxes.Texts().isEmpty());
+    }
+
+    void downArrowInAnOpenCellWithARefusedKey() {
+        BoxRecorder boxes;
+        auto grid = MakeGrid({"a=1", "b=2"});
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        grid->setFocus();
+        TypeKeys("A");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        Settle();
+        QCOMPARE(boxes.Texts(), QStringList{Text(u"キー名 \"A\" はすでに存在します")});
+        QCOMPARE(grid->Strings(), (Lines{"a=1", "b=2"}));
+        QCOMPARE(grid->Row(), 1);
+    }
+
+    void anUntouchedEmptyListRowStaysWithoutALine_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter in the key") << 0 << int(Qt::Key_Return);
+        QTest::newRow("Enter in the value") << 1 << int(Qt::Key_Return);
+        QTest::newRow("Tab in the key") << 0 << int(Qt::Key_Tab);
+        QTest::newRow("down arrow in the key") << 0 << int(Qt::Key_Down);
+    }
+    void anUntouchedEmptyListRowStaysWithoutALine() {
+        QFETCH(int, column);
+        QFETCH(int, key);
+        auto grid = MakeGrid({});
+        grid->setCurrentIndex(grid->model()->index(0, column));
+        grid->setFocus();
+        QTest::keyClick(grid.get(), Qt::Key_F2);
+        QVERIFY(Editing(*grid));
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        Settle();
+        QVERIFY(grid->Strings().empty());
+        QCOMPARE(grid->model()->rowCount(), 1);
+    }
+
+    void theValueColumnFillsTheRestAtEveryWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wider") << 500;
+        QTest::newRow("a little narrower") << 280;
+        QTest::newRow("much narrower") << 200;
+        QTest::newRow("narrow") << 170;
+    }
+    void theValueColumnFillsTheRestAtEveryWidth() {
+        QFETCH(int, width);
+        QSplitter splitter;
+        splitter.resize(868, 400);
+        auto* grid = new TValueListEditor(&splitter);
+        splitter.addWidget(new QWidget);
+        splitter.setSizes({306, 559});
+        grid->SetStrings({"a=1", "b=2"});
+        splitter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+        grid->SetDefaultColWidth(153);
+        Settle();
+        // Dragging the splitter, as a user does.
+        QWidget* handle = splitter.handle(1);
+        const QPoint grip(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(width - 306, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(width - 306, 0));
+        Settle();
+        QCOMPARE(grid->width(), width);
+        QHeaderView* header = grid->horizontalHeader();
+        QCOMPARE(header->sectionSize(0), 153);
+        QCOMPARE(header->sectionSize(0) + header->sectionSize(1), grid->viewport()->width());
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
+    }
+
+    void longAndMultiLineTextsShowWholeInAToolTip_data() {
+        QTest::addColumn<std::string>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("tip");
+        const std::string longValue(300, 'x');
+        QTest::newRow("a long value") << "a=" + longValue << 1 << QString::fromStdString(longValue);
+        QTest::newRow("a value of two lines") << std::string("a=one\ntwo") << 1 << QString("one\ntwo");
+        QTest::newRow("a long key") << longValue + "=1" << 0 << QString::fromStdString(longValue);
+        QTest::newRow("a long Japanese value with markup") << Ansi(u"a=<b>見出し</b>") + std::string(200, '&')
+                                                           << 1 << Text(u"<b>見出し</b>") + QString(200, '&');
+        QTest::newRow("a short value") << std::string("a=short") << 1 << QString();
+    }
+    void longAndMultiLineTextsShowWholeInAToolTip() {
+        QFETCH(std::string, line);
+        QFETCH(int, column);
+        QFETCH(QString, tip);
+        auto grid = MakeGrid({line});
+        const QRect cell = grid->visualRect(grid->model()->index(0, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &help);
+        if (tip.isEmpty()) {
+            QVERIFY(!QToolTip::isVisible() || QToolTip::text().isEmpty());
+            return;
+        }
+        QVERIFY(QToolTip::isVisible());
+        // The tip is shown as laid out text, so that markup in a value is shown as it is.
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), tip);
+        QToolTip::hideText();
+    }
+
+    // Text from outside that code page 932 cannot hold whole: the box names the characters first; Yes
+    // takes the rest, No leaves the cell as it was.
+    void outsideTextIntoACell_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<Lines>("after");
+        const Lines kept{Ansi(u"a=価格ｶﾀｶﾅ")};
+        const Lines unchanged{"a=1"};
+        for (const char* entry :
+             {"paste", "Shift+Insert", "typed", "typed into the open cell", "input method"}) {
+            QTest::addRow("%s, Yes", entry) << QString(entry) << Text(u"はい(&Y)") << kept;
+            QTest::addRow("%s, No", entry) << QString(entry) << Text(u"いいえ(&N)") << unchanged;
+        }
+        QTest::newRow("drop, Yes") << "drop" << Text(u"はい(&Y)") << Lines{Ansi(u"a=1価格ｶﾀｶﾅ")};
+        QTest::newRow("drop, No") << "drop" << Text(u"いいえ(&N)") << unchanged;
+    }
+    void outsideTextIntoACell() {
+        QFETCH(QString, entry);
+        QFETCH(QString, answer);
+        QFETCH(Lines, after);
+        const QString text = Text(u"価格😀€ｶﾀｶﾅ");
+        QStringList seen;
+        SetMessageBoxHook([&](QMessageBox& box) {
+            seen << box.text();
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == answer) button->click();
+        });
+        auto grid = MakeGrid({"a=1"});
+        const QModelIndex at = grid->model()->index(0, 1);
+        grid->setCurrentIndex(at);
+        grid->setFocus();
+        if (entry != "typed") QTest::keyClick(grid.get(), Qt::Key_F2);
+        auto* cell = qobject_cast<QLineEdit*>(grid->indexWidget(at));
+        QVERIFY(entry == "typed" || cell != nullptr);
+        if (entry == "paste" || entry == "Shift+Insert") {
+            QApplication::clipboard()->setText(text);
+            if (entry == "paste") {
+                QTest::keySequence(cell, QKeySequence::Paste);
+            } else {
+                QTest::keyClick(cell, Qt::Key_Insert, Qt::ShiftModifier);
+            }
+        } else if (entry.startsWith("typed")) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QApplication::sendEvent(entry == "typed" ? static_cast<QWidget*>(grid.get()) : cell, &key);
+        } else if (entry == "input method") {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(cell, &commit);
+        } else if (entry == "drop") {
+            QMimeData data;
+            data.setText(text);
+            const QPoint end(cell->width() - 2, cell->height() / 2);
+            // A drag enters before it drops.
+            QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(cell, &enter);
+            QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(cell, &drop);
+            QCOMPARE(drop.isAccepted(), after != Lines{"a=1"});
+        }
+        SetMessageBoxHook(nullptr);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(seen[0].contains(Text(u"😀")) && seen[0].contains(Text(u"€")));
+        // The cell stays open through the question.
+        QVERIFY(Editing(*grid));
+        QTest::keyClick(grid->indexWidget(at), Qt::Key_Return);
+        Settle();
+        QCOMPARE(grid->Strings(), after);
+    }
+
+    void typedTextThatFitsAsksNothing() {
+        BoxRecorder boxes;
+        auto grid = MakeGrid({Ansi(u"見出し=値")});
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        grid->setFocus();
+        TypeKeys("x");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+        QCOMPARE(grid->Strings(), Lines{Ansi(u"見出し=x")});
+        QVERIFY(boxes.Texts().isEmpty());
     }
 
     void columnWidthAndWidthProperty() {
