@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 #include "qtplatform/HtmlFountain.h"
 #include "qtplatform/MessageBoxes.h"
@@ -61,15 +62,18 @@ struct EditorCell {
     int Column;
     int Width;
     bool Special;  // a control character or a byte that is no character: drawn as a box
+    HtmlTokenKind Kind = HtmlTokenKind::Text;  // the colouring's token over the character's first unit
 };
 
-// A line decoded for drawing, its characters placed on rows, and its tokens when coloured.
+// A line, or a part of it, decoded for drawing, its characters placed on rows, and its tokens when
+// coloured (the tokens of a whole line only).
 struct EditorLineLayout {
     std::u16string Text;
     std::vector<EditorCell> Cells;
     std::vector<std::size_t> RowFirstCell;  // one per display row
     std::vector<HtmlToken> Tokens;
     std::size_t LineBytes = 0;
+    bool Coloured = false;  // the cells carry their token kinds
 
     std::size_t RowCount() const { return RowFirstCell.size(); }
     std::size_t RowEndCell(std::size_t row) const {
@@ -89,6 +93,26 @@ struct EditorLineLayout {
                                          [](const EditorCell& c, std::size_t b) { return c.Byte < b; });
         return it == Cells.end() ? Text.size() : it->Unit;
     }
+};
+
+// What the editor keeps of a long line so that drawing it and moving the caret on it need only the
+// characters around the place in question: the columns at checkpoints (character starts about
+// kCheckpointBytes apart), the display rows when word wrap is on, and the colouring as runs of one
+// token kind, in bytes. Made when first needed and dropped by every change of the text.
+struct EditorLongLine {
+    static constexpr std::size_t kCheckpointBytes = 1024;
+
+    std::size_t Line = 0;
+    unsigned long long Revision = 0;
+    int Wrap = 0;
+    std::vector<std::size_t> CheckBytes;    // the first is 0
+    std::vector<std::size_t> CheckColumns;  // columns without wrapping at those bytes
+    std::vector<std::size_t> Rows;          // with word wrap: where each display row begins; else {0}
+    bool Coloured = false;
+    unsigned Generation = 0;  // of the colouring scheme the runs were made with
+    int StateBefore = 0;
+    std::vector<std::size_t> RunStarts;  // the first is 0
+    std::vector<HtmlTokenKind> RunKinds;
 };
 
 namespace {
@@ -147,6 +171,36 @@ QString ToQString(std::u16string_view text) {
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
+// The columns a character takes at a column of its row: a tab runs to the next tab stop (and with
+// word wrap no further than the wrap column), any other character takes its bytes.
+int CharWidthAt(std::string_view line, std::size_t pos, std::size_t length, std::size_t column, int wrap) {
+    if (line[pos] != '\t') return static_cast<int>(length);
+    int width = TEditor::kTabWidth - static_cast<int>(column % TEditor::kTabWidth);
+    if (wrap > 0 && static_cast<long long>(column) + width > wrap)
+        width = std::max(0, wrap - static_cast<int>(column));
+    return width;
+}
+
+// Appends the decoded units of the character at `pos` (of `length` bytes); true when it is drawn as a
+// box: a control character or a byte that is no character.
+bool AppendCharUnits(std::string_view line, std::size_t pos, std::size_t length, std::u16string& text) {
+    const auto c = static_cast<unsigned char>(line[pos]);
+    if (c < 0x80) {
+        text.push_back(c);
+        return c != '\t' && (c < 0x20 || c == 0x7F);
+    }
+    if (c >= 0xA1 && c <= 0xDF) {
+        text.push_back(static_cast<char16_t>(0xFF61 + c - 0xA1));
+        return false;
+    }
+    const std::u16string decoded = Cp932ToUnicode(line.substr(pos, length));
+    text += decoded;
+    // A byte that is no character decodes to a supplementary private-use escape.
+    bool special = false;
+    for (char16_t u : decoded) special = special || (u >= 0xD800 && u <= 0xDFFF);
+    return special;
+}
+
 // Word classes for word-wise caret moves: blanks, ASCII word characters, double-byte and katakana
 // characters, other signs.
 int WordClass(std::string_view line, std::size_t pos) {
@@ -186,7 +240,7 @@ TEditor::TEditor(QWidget* parent)
     FBlink.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
     connect(&FBlink, &QTimer::timeout, this, [this] {
         FCaretShown = !FCaretShown;
-        viewport()->update(CaretRect(FCaret).adjusted(-2, 0, 2, 0));
+        viewport()->update(CurrentCaretRect().adjusted(-2, 0, 2, 0));
     });
     FDragScroll.setInterval(50);
     connect(&FDragScroll, &QTimer::timeout, this, [this] {
@@ -221,7 +275,9 @@ void TEditor::TakeText(std::string&& bytes) {
 }
 
 void TEditor::TextReplaced() {
+    FLongLines.clear();
     FCaret = FAnchor = 0;
+    FCaretBeyond = 0;
     FPreferredColumn = -1;
     std::vector<int>().swap(FStates);
     FStates.assign(FBuffer.LineCount(), HtmlLexer::kInitialState);
@@ -357,30 +413,213 @@ EditorLineLayout TEditor::LayoutLine(std::size_t line, bool colour) const {
             column = 0;
         }
         const std::size_t length = CharLengthAt(bytes, i);
-        const auto c = static_cast<unsigned char>(bytes[i]);
         const std::size_t unit = layout.Text.size();
-        bool special = false;
-        int width = static_cast<int>(length);
-        if (c == '\t') {
-            layout.Text.push_back(u'\t');
-            width = kTabWidth - column % kTabWidth;
-            if (wrap > 0 && column + width > wrap) width = std::max(0, wrap - column);
-        } else if (c < 0x80) {
-            layout.Text.push_back(c);
-            special = c < 0x20 || c == 0x7F;
-        } else if (c >= 0xA1 && c <= 0xDF) {
-            layout.Text.push_back(static_cast<char16_t>(0xFF61 + c - 0xA1));
-        } else {
-            const std::u16string decoded = Cp932ToUnicode(bytes.substr(i, length));
-            layout.Text += decoded;
-            // A byte that is no character decodes to a supplementary private-use escape.
-            for (char16_t u : decoded) special = special || (u >= 0xD800 && u <= 0xDFFF);
-        }
+        const int width = CharWidthAt(bytes, i, length, static_cast<std::size_t>(column), wrap);
+        const bool special = AppendCharUnits(bytes, i, length, layout.Text);
         layout.Cells.push_back({i, length, unit, layout.Text.size() - unit, column, width, special});
         column += width;
         i += length;
     }
-    if (colour && FFountain) Lexer().LexLine(layout.Text, StateBefore(line), &layout.Tokens);
+    if (colour && FFountain) {
+        Lexer().LexLine(layout.Text, StateBefore(line), &layout.Tokens);
+        // A character takes the colour of the token over its first unit.
+        std::size_t token = 0;
+        for (EditorCell& cell : layout.Cells) {
+            while (token < layout.Tokens.size() &&
+                   layout.Tokens[token].Start + layout.Tokens[token].Length <= cell.Unit)
+                ++token;
+            if (token < layout.Tokens.size()) cell.Kind = layout.Tokens[token].Kind;
+        }
+        layout.Coloured = true;
+    }
+    return layout;
+}
+
+// A long line: its index, made or brought up to date for the wrap column; none for other lines.
+EditorLongLine* TEditor::LongLine(std::size_t line) const {
+    const std::string_view bytes = FBuffer.Line(line);
+    if (bytes.size() < kLongLineBytes) return nullptr;
+    const int wrap = FWordWrap ? FWrapByte : 0;
+    auto found = std::find_if(FLongLines.begin(), FLongLines.end(), [&](const auto& l) { return l->Line == line; });
+    if (found != FLongLines.end() && ((*found)->Revision != FBuffer.Revision() || (*found)->Wrap != wrap)) {
+        FLongLines.erase(found);
+        found = FLongLines.end();
+    }
+    if (found == FLongLines.end()) {
+        // A few lines are kept; the one used longest ago goes.
+        if (FLongLines.size() >= 64) FLongLines.erase(FLongLines.begin());
+        auto made = std::make_unique<EditorLongLine>();
+        made->Line = line;
+        made->Revision = FBuffer.Revision();
+        made->Wrap = wrap;
+        std::size_t column = 0;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < bytes.size();) {
+            if (i >= next) {
+                made->CheckBytes.push_back(i);
+                made->CheckColumns.push_back(column);
+                next = i + EditorLongLine::kCheckpointBytes;
+            }
+            // Only tabs take other columns than bytes; the run up to the next tab or lead byte goes at
+            // once.
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c == '\t') {
+                column += static_cast<std::size_t>(kTabWidth) - column % kTabWidth;
+                ++i;
+            } else {
+                const std::size_t length = CharLengthAt(bytes, i);
+                column += length;
+                i += length;
+            }
+        }
+        if (made->CheckBytes.empty()) {
+            made->CheckBytes.push_back(0);
+            made->CheckColumns.push_back(0);
+        }
+        made->Rows.push_back(0);
+        WrapRows(bytes, wrap, &made->Rows);
+        FLongLines.push_back(std::move(made));
+        found = FLongLines.end() - 1;
+    } else if (found + 1 != FLongLines.end()) {
+        std::rotate(found, found + 1, FLongLines.end());
+        found = FLongLines.end() - 1;
+    }
+    return found->get();
+}
+
+void TEditor::ColourLongLine(EditorLongLine& index) const {
+    if (!FFountain) return;
+    const int before = StateBefore(index.Line);
+    if (index.Coloured && index.Generation == FFountain->Generation() && index.StateBefore == before) return;
+    const std::string_view bytes = FBuffer.Line(index.Line);
+    // The units of the whole line as the drawing decodes them, character by character, and how many
+    // each character has.
+    std::u16string text;
+    text.reserve(bytes.size());
+    std::vector<unsigned char> units;
+    units.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = CharLengthAt(bytes, i);
+        const std::size_t at = text.size();
+        AppendCharUnits(bytes, i, length, text);
+        units.push_back(static_cast<unsigned char>(text.size() - at));
+        i += length;
+    }
+    // The tokens as runs of one kind, in units.
+    std::vector<std::size_t> unitStarts;
+    std::vector<HtmlTokenKind> kinds;
+    Lexer().LexLine(text, before, [&](HtmlTokenKind kind, std::size_t start, std::size_t) {
+        if (kinds.empty() || kinds.back() != kind) {
+            unitStarts.push_back(start);
+            kinds.push_back(kind);
+        }
+    });
+    std::u16string().swap(text);
+    // The same in bytes: a character takes the kind of the run over its first unit.
+    index.RunStarts.clear();
+    index.RunKinds.clear();
+    std::size_t run = 0, unit = 0, k = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++k) {
+        while (run + 1 < unitStarts.size() && unitStarts[run + 1] <= unit) ++run;
+        const HtmlTokenKind kind = kinds.empty() ? HtmlTokenKind::Text : kinds[run];
+        if (index.RunKinds.empty() || index.RunKinds.back() != kind) {
+            index.RunStarts.push_back(i);
+            index.RunKinds.push_back(kind);
+        }
+        unit += units[k];
+        i += CharLengthAt(bytes, i);
+    }
+    index.RunStarts.shrink_to_fit();
+    index.RunKinds.shrink_to_fit();
+    index.Coloured = true;
+    index.Generation = FFountain->Generation();
+    index.StateBefore = before;
+}
+
+// The display rows of a line as the byte offsets at which they begin.
+const std::vector<std::size_t>& TEditor::RowsOf(std::size_t line, std::vector<std::size_t>& scratch) const {
+    if (const EditorLongLine* index = LongLine(line)) return index->Rows;
+    scratch.assign(1, 0);
+    if (FWordWrap) WrapRows(FBuffer.Line(line), FWrapByte, &scratch);
+    return scratch;
+}
+
+// The first character at or after a byte offset of a line whose column (counted from `fromColumn` at
+// `from`, a character start) reaches `column`; gives its offset and its column.
+std::pair<std::size_t, std::size_t> TEditor::WalkToColumn(std::size_t line, std::size_t from, std::size_t fromColumn,
+                                                          std::size_t column) const {
+    const std::string_view bytes = FBuffer.Line(line);
+    const int wrap = FWordWrap ? FWrapByte : 0;
+    std::size_t i = from, at = fromColumn;
+    while (i < bytes.size()) {
+        const std::size_t length = CharLengthAt(bytes, i);
+        const int width = CharWidthAt(bytes, i, length, at, wrap);
+        if (at + static_cast<std::size_t>(width) > column) break;
+        at += static_cast<std::size_t>(width);
+        i += length;
+    }
+    return {i, at};
+}
+
+// The column of a character start of a line, in its display row, and where that row begins.
+std::size_t TEditor::ColumnInLine(std::size_t line, std::size_t offset, std::size_t* rowStart) const {
+    const std::string_view bytes = FBuffer.Line(line);
+    const int wrap = FWordWrap ? FWrapByte : 0;
+    std::size_t from = 0, column = 0;
+    std::vector<std::size_t> scratch;
+    const std::vector<std::size_t>& rows = RowsOf(line, scratch);
+    from = *(std::upper_bound(rows.begin(), rows.end(), offset) - 1);
+    if (rowStart) *rowStart = from;
+    if (!FWordWrap) {
+        if (const EditorLongLine* index = LongLine(line)) {
+            const auto k = static_cast<std::size_t>(
+                std::upper_bound(index->CheckBytes.begin(), index->CheckBytes.end(), offset) -
+                index->CheckBytes.begin() - 1);
+            from = index->CheckBytes[k];
+            column = index->CheckColumns[k];
+        }
+    }
+    for (std::size_t i = from; i < offset && i < bytes.size();) {
+        const std::size_t length = CharLengthAt(bytes, i);
+        column += static_cast<std::size_t>(CharWidthAt(bytes, i, length, column, wrap));
+        i += length;
+    }
+    return column;
+}
+
+// A part of a line, whole characters from `from` (a character start whose column in its row is
+// `column`) up to `to`, laid out as one row; coloured when asked and the editor has a colouring.
+EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::size_t to, std::size_t column,
+                                     bool colour) const {
+    EditorLineLayout layout;
+    const std::string_view bytes = FBuffer.Line(line);
+    layout.LineBytes = bytes.size();
+    layout.RowFirstCell.push_back(0);
+    const int wrap = FWordWrap ? FWrapByte : 0;
+    to = std::min(to, bytes.size());
+    EditorLongLine* index = colour && FFountain ? LongLine(line) : nullptr;
+    std::size_t run = 0;
+    if (index) {
+        ColourLongLine(*index);
+        run = static_cast<std::size_t>(std::upper_bound(index->RunStarts.begin(), index->RunStarts.end(), from) -
+                                       index->RunStarts.begin());
+        run = run > 0 ? run - 1 : 0;
+        layout.Coloured = true;
+    }
+    for (std::size_t i = from; i < to;) {
+        const std::size_t length = CharLengthAt(bytes, i);
+        const std::size_t unit = layout.Text.size();
+        const int width = CharWidthAt(bytes, i, length, column, wrap);
+        const bool special = AppendCharUnits(bytes, i, length, layout.Text);
+        EditorCell cell{i, length, unit, layout.Text.size() - unit, static_cast<int>(column), width, special};
+        if (index && !index->RunKinds.empty()) {
+            while (run + 1 < index->RunStarts.size() && index->RunStarts[run + 1] <= i) ++run;
+            cell.Kind = index->RunKinds[run];
+        }
+        layout.Cells.push_back(cell);
+        column += static_cast<std::size_t>(width);
+        i += length;
+    }
     return layout;
 }
 
@@ -415,6 +654,29 @@ QList<QTextLayout::FormatRange> TEditor::LineFormats(std::size_t line) {
         const std::size_t first = layout.ByteOfUnit(t.Start);
         const std::size_t last = layout.ByteOfUnit(t.Start + t.Length);
         ranges.append({static_cast<int>(first), static_cast<int>(last - first), format});
+    }
+    return ranges;
+}
+
+QList<QTextLayout::FormatRange> TEditor::LineFormats(std::size_t line, std::size_t from, std::size_t to) {
+    QList<QTextLayout::FormatRange> ranges;
+    if (!FFountain || line >= FBuffer.LineCount()) return ranges;
+    const std::size_t start = FBuffer.LineStart(line);
+    from = FBuffer.CharStartAtOrBefore(start + std::min(from, FBuffer.Line(line).size())) - start;
+    EditorLineLayout whole;
+    const bool isLong = LongLine(line) != nullptr;
+    if (!isLong) whole = LayoutLine(line, true);
+    const EditorLineLayout layout = isLong ? LayoutPart(line, from, to, ColumnInLine(line, from), true) : std::move(whole);
+    for (const EditorCell& cell : layout.Cells) {
+        if (cell.Byte < from || cell.Byte >= to) continue;
+        const QTextCharFormat format = FFountain->Format(cell.Kind);
+        if (format.isEmpty()) continue;
+        const int at = static_cast<int>(cell.Byte);
+        if (!ranges.isEmpty() && ranges.back().start + ranges.back().length == at && ranges.back().format == format) {
+            ranges.back().length += static_cast<int>(cell.Bytes);
+        } else {
+            ranges.append({at, static_cast<int>(cell.Bytes), format});
+        }
     }
     return ranges;
 }
@@ -567,15 +829,17 @@ void TEditor::RebuildRows() {
 }
 
 std::vector<std::size_t> TEditor::RowStarts(std::size_t line) const {
-    std::vector<std::size_t> starts{0};
-    WrapRows(FBuffer.Line(line), FWordWrap ? FWrapByte : 0, &starts);
-    return starts;
+    std::vector<std::size_t> scratch;
+    const std::vector<std::size_t>& rows = RowsOf(line, scratch);
+    if (&rows != &scratch) return rows;
+    return scratch;
 }
 
 std::size_t TEditor::RowOfPosition(std::size_t pos) const {
     const std::size_t line = FBuffer.LineOf(pos);
     if (!FWordWrap) return line;
-    const std::vector<std::size_t> starts = RowStarts(line);
+    std::vector<std::size_t> scratch;
+    const std::vector<std::size_t>& starts = RowsOf(line, scratch);
     const std::size_t offset = pos - FBuffer.LineStart(line);
     const auto it = std::upper_bound(starts.begin(), starts.end(), offset);
     return FRowPrefix[line] + static_cast<std::size_t>(it - starts.begin()) - 1;
@@ -583,32 +847,50 @@ std::size_t TEditor::RowOfPosition(std::size_t pos) const {
 
 int TEditor::ColumnOfPosition(std::size_t pos) const {
     const std::size_t line = FBuffer.LineOf(pos);
-    const EditorLineLayout layout = LayoutLine(line, false);
-    const std::size_t offset = pos - FBuffer.LineStart(line);
-    const std::size_t row = RowOfPosition(pos) - FirstRowOfLine(line);
-    for (std::size_t i = layout.RowFirstCell[row]; i < layout.RowEndCell(row); ++i)
-        if (layout.Cells[i].Byte >= offset) return layout.Cells[i].Column;
-    const std::size_t end = layout.RowEndCell(row);
-    if (end == layout.RowFirstCell[row]) return 0;
-    const EditorCell& lastCell = layout.Cells[end - 1];
-    return lastCell.Column + lastCell.Width;
+    return static_cast<int>(std::min<std::size_t>(INT_MAX, ColumnInLine(line, pos - FBuffer.LineStart(line))));
 }
 
-std::size_t TEditor::PositionAtRowColumn(std::size_t row, qreal column) const {
+std::size_t TEditor::PositionAtRowColumn(std::size_t row, qreal column, std::size_t* beyond) const {
+    if (beyond) *beyond = 0;
     row = std::min(row, RowCountTotal() - 1);
     const std::size_t line = LineOfRow(row);
     const std::size_t start = FBuffer.LineStart(line);
-    const EditorLineLayout layout = LayoutLine(line, false);
-    const std::size_t r = std::min(row - FirstRowOfLine(line), layout.RowCount() - 1);
-    const std::size_t first = layout.RowFirstCell[r];
-    const std::size_t end = layout.RowEndCell(r);
-    for (std::size_t i = first; i < end; ++i) {
-        const EditorCell& cell = layout.Cells[i];
-        if (column < cell.Column + cell.Width / 2.0) return start + cell.Byte;
+    const std::string_view bytes = FBuffer.Line(line);
+    std::vector<std::size_t> scratch;
+    const std::vector<std::size_t>& rows = RowsOf(line, scratch);
+    const std::size_t r = std::min(row - FirstRowOfLine(line), rows.size() - 1);
+    const bool lastRow = r + 1 == rows.size();
+    const std::size_t rowEnd = lastRow ? bytes.size() : rows[r + 1];
+    // Start from the last checkpoint not past the column: the characters before it end left of it.
+    std::size_t i = rows[r], at = 0;
+    const double wanted = std::max<double>(0, column);
+    if (!FWordWrap) {
+        if (const EditorLongLine* index = LongLine(line)) {
+            const auto k = static_cast<std::size_t>(
+                std::upper_bound(index->CheckColumns.begin(), index->CheckColumns.end(),
+                                 static_cast<std::size_t>(wanted)) -
+                index->CheckColumns.begin() - 1);
+            i = index->CheckBytes[k];
+            at = index->CheckColumns[k];
+        }
+    }
+    const int wrap = FWordWrap ? FWrapByte : 0;
+    std::size_t last = i;
+    while (i < rowEnd) {
+        const std::size_t length = CharLengthAt(bytes, i);
+        const int width = CharWidthAt(bytes, i, length, at, wrap);
+        if (column < static_cast<double>(at) + width / 2.0) return start + i;
+        last = i;
+        at += static_cast<std::size_t>(width);
+        i += length;
     }
     // Past the row's end: the line's end, or before the last character of a row that wraps on.
-    if (r + 1 < layout.RowCount()) return start + layout.Cells[end - 1].Byte;
-    return start + layout.LineBytes;
+    if (!lastRow) return start + last;
+    if (beyond) {
+        const double nearest = std::floor(column + 0.5);
+        if (nearest > static_cast<double>(at)) *beyond = static_cast<std::size_t>(nearest) - at;
+    }
+    return start + bytes.size();
 }
 
 // --- Caret and selection ---
@@ -629,11 +911,28 @@ QRect TEditor::CaretRect(std::size_t pos) const {
     return QRect(x, static_cast<int>(row * LineHeight()), 2, LineHeight());
 }
 
+// The caret's own rectangle: at its position, moved by the columns it stands beyond its line's end.
+QRect TEditor::CurrentCaretRect() const {
+    const QRect at = CaretRect(FCaret);
+    if (FCaretBeyond == 0) return at;
+    const double x = (static_cast<double>(ColumnOfPosition(FCaret)) + static_cast<double>(FCaretBeyond)) *
+                     ColumnPixels();
+    return QRect(static_cast<int>(std::floor(x)) - horizontalScrollBar()->value(), at.top(), at.width(),
+                 at.height());
+}
+
 std::size_t TEditor::PositionAt(QPoint point) const {
     const long long row = std::max(
         0LL, TopRow() + static_cast<long long>(std::floor(static_cast<double>(point.y()) / LineHeight())));
     const qreal column = (point.x() + horizontalScrollBar()->value()) / ColumnPixels();
     return PositionAtRowColumn(static_cast<std::size_t>(row), column);
+}
+
+std::size_t TEditor::PositionAt(QPoint point, std::size_t* beyond) const {
+    const long long row = std::max(
+        0LL, TopRow() + static_cast<long long>(std::floor(static_cast<double>(point.y()) / LineHeight())));
+    const qreal column = (point.x() + horizontalScrollBar()->value()) / ColumnPixels();
+    return PositionAtRowColumn(static_cast<std::size_t>(row), column, beyond);
 }
 
 void TEditor::SetCaretPosition(std::size_t pos, bool keepAnchor) {
@@ -658,8 +957,11 @@ void TEditor::SelectAll() {
     SetSelection(0, FBuffer.Size());
 }
 
-void TEditor::CaretChanged(bool keepPreferredColumn) {
+void TEditor::CaretChanged(bool keepPreferredColumn, std::size_t beyond) {
     if (!keepPreferredColumn) FPreferredColumn = -1;
+    const bool wasBeyond = FCaretBeyond > 0;
+    FCaretBeyond = beyond;
+    if (wasBeyond || beyond > 0) UpdateScrollBars();
     FBuffer.BreakTyping();
     FCaretShown = true;
     if (FBlink.isActive()) FBlink.start();
@@ -677,7 +979,8 @@ void TEditor::EnsureCaretVisible() {
     } else if (static_cast<long long>(row) >= top + rows) {
         verticalScrollBar()->setValue(static_cast<int>(row) - rows + 1);
     }
-    const qreal x = ColumnOfPosition(FCaret) * ColumnPixels();
+    const qreal x =
+        (static_cast<double>(ColumnOfPosition(FCaret)) + static_cast<double>(FCaretBeyond)) * ColumnPixels();
     const int left = horizontalScrollBar()->value();
     const int width = viewport()->width();
     if (x < left) {
@@ -690,15 +993,29 @@ void TEditor::EnsureCaretVisible() {
 void TEditor::MoveCaret(TCaretMove move, bool keepAnchor) {
     std::size_t pos = FCaret;
     bool vertical = false;
+    std::size_t beyond = 0;
     const std::size_t line = FBuffer.LineOf(pos);
     const std::string_view text = FBuffer.Line(line);
     const std::size_t start = FBuffer.LineStart(line);
+    const bool collapse = HasSelection() && !keepAnchor;
     switch (move) {
         case TCaretMove::Left:
-            pos = HasSelection() && !keepAnchor ? SelectionStart() : FBuffer.PreviousCharStart(pos);
+            if (!collapse && FCaretBeyond > 0) {
+                beyond = FCaretBeyond - 1;  // back through the blank beyond the line's end
+            } else {
+                pos = collapse ? SelectionStart() : FBuffer.PreviousCharStart(pos);
+            }
             break;
         case TCaretMove::Right:
-            pos = HasSelection() && !keepAnchor ? SelectionEnd() : FBuffer.NextCharStart(pos);
+            if (!collapse && pos == start + text.size()) {
+                // Past the end of a line the caret goes on into the blank, with word wrap up to the
+                // wrap column.
+                beyond = FCaretBeyond;
+                const std::size_t column = static_cast<std::size_t>(ColumnOfPosition(pos)) + beyond;
+                if (FWordWrap ? column < static_cast<std::size_t>(FWrapByte) : beyond < kMaxCaretBeyond) ++beyond;
+            } else {
+                pos = collapse ? SelectionEnd() : FBuffer.NextCharStart(pos);
+            }
             break;
         case TCaretMove::WordLeft: {
             if (pos == start) {
@@ -732,7 +1049,9 @@ void TEditor::MoveCaret(TCaretMove move, bool keepAnchor) {
         case TCaretMove::PageUp:
         case TCaretMove::PageDown: {
             vertical = true;
-            if (FPreferredColumn < 0) FPreferredColumn = ColumnOfPosition(FCaret);
+            if (FPreferredColumn < 0)
+                FPreferredColumn = static_cast<int>(
+                    std::min<std::size_t>(INT_MAX, static_cast<std::size_t>(ColumnOfPosition(FCaret)) + FCaretBeyond));
             const long long page = std::max(1, VisibleRows() - 1);
             const long long step = move == TCaretMove::Up       ? -1
                                    : move == TCaretMove::Down   ? 1
@@ -742,12 +1061,13 @@ void TEditor::MoveCaret(TCaretMove move, bool keepAnchor) {
             const long long target = std::clamp(row + step, 0LL, static_cast<long long>(RowCountTotal()) - 1);
             if (move == TCaretMove::PageUp || move == TCaretMove::PageDown)
                 verticalScrollBar()->setValue(TopRow() + static_cast<int>(target - row));
-            pos = PositionAtRowColumn(static_cast<std::size_t>(target), FPreferredColumn);
+            pos = PositionAtRowColumn(static_cast<std::size_t>(target), FPreferredColumn, &beyond);
             break;
         }
         case TCaretMove::RowStart:
         case TCaretMove::RowEnd: {
-            const std::vector<std::size_t> starts = RowStarts(line);
+            std::vector<std::size_t> scratch;
+            const std::vector<std::size_t>& starts = RowsOf(line, scratch);
             const auto it = std::upper_bound(starts.begin(), starts.end(), pos - start);
             const std::size_t r = static_cast<std::size_t>(it - starts.begin()) - 1;
             if (move == TCaretMove::RowStart) {
@@ -768,7 +1088,7 @@ void TEditor::MoveCaret(TCaretMove move, bool keepAnchor) {
     }
     FCaret = pos;
     if (!keepAnchor) FAnchor = FCaret;
-    CaretChanged(vertical);
+    CaretChanged(vertical, beyond);
 }
 
 // --- Editing ---
@@ -778,6 +1098,15 @@ void TEditor::InsertText(std::string_view bytes) {
 }
 
 void TEditor::EditRange(std::size_t from, std::size_t to, std::string_view bytes, bool typing) {
+    // Text put in where the caret stands beyond the line's end comes after spaces up to the caret; a
+    // line break put in there needs none.
+    std::string padded;
+    if (FCaretBeyond > 0 && !HasSelection() && from == FCaret && to == FCaret && !bytes.empty() &&
+        bytes.front() != '\r' && bytes.front() != '\n') {
+        padded.assign(FCaretBeyond, ' ');
+        padded += bytes;
+        bytes = padded;
+    }
     const std::size_t end = FBuffer.Replace(from, to - from, bytes, FCaret, FAnchor, typing);
     FCaret = FAnchor = end;
     AfterEdit();
@@ -805,6 +1134,8 @@ void TEditor::AfterEdit() {
         }
     }
     StatesChangedFrom(line, removed, added);
+    FLongLines.clear();
+    FCaretBeyond = 0;
     FCaret = FBuffer.CharStartAtOrBefore(FCaret);
     FAnchor = FBuffer.CharStartAtOrBefore(FAnchor);
     FPreferredColumn = -1;
@@ -957,7 +1288,9 @@ bool TEditor::HandleEditKey(QKeyEvent* event) {
                 IndentNewLine();  // Shift+Return too
                 return true;
             case Qt::Key_Backspace:
-                if (HasSelection()) {
+                if (!HasSelection() && FCaretBeyond > 0 && !control) {
+                    MoveCaret(TCaretMove::Left);  // beyond the line's end there is nothing to delete
+                } else if (HasSelection()) {
                     InsertText({});
                 } else if (control) {
                     const std::size_t caret = FCaret;
@@ -972,6 +1305,10 @@ bool TEditor::HandleEditKey(QKeyEvent* event) {
             case Qt::Key_Delete:
                 if (HasSelection()) {
                     InsertText({});
+                } else if (FCaretBeyond > 0) {
+                    // The next line comes up to where the caret stands.
+                    if (FBuffer.NextCharStart(FCaret) != FCaret)
+                        EditRange(FCaret, FBuffer.NextCharStart(FCaret), std::string(FCaretBeyond, ' '));
                 } else {
                     EditRange(FCaret, FBuffer.NextCharStart(FCaret), {});
                 }
@@ -1024,22 +1361,29 @@ QVariant TEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImEnabled:
             return true;
         case Qt::ImCursorRectangle:
-            return QRect(CaretRect(FCaret).translated(viewport()->geometry().topLeft()));
+            return QRect(CurrentCaretRect().translated(viewport()->geometry().topLeft()));
         case Qt::ImFont:
             return font();
         case Qt::ImHints:
             return static_cast<int>(Qt::ImhMultiLine);
-        case Qt::ImSurroundingText: {
-            const std::size_t line = FBuffer.LineOf(FCaret);
-            return ToQString(LayoutLine(line, false).Text);
-        }
+        case Qt::ImSurroundingText:
         case Qt::ImCursorPosition:
         case Qt::ImAnchorPosition: {
-            const std::size_t pos = query == Qt::ImCursorPosition ? FCaret : FAnchor;
+            // The caret's line, or of a long line the characters within a few thousand bytes of the caret.
             const std::size_t line = FBuffer.LineOf(FCaret);
             const std::size_t start = FBuffer.LineStart(line);
-            const std::size_t clamped = std::clamp(pos, start, start + FBuffer.Line(line).size());
-            return static_cast<int>(LayoutLine(line, false).UnitOfByte(clamped - start));
+            const std::size_t size = FBuffer.Line(line).size();
+            std::size_t from = 0, to = size;
+            if (size >= kLongLineBytes) {
+                const std::size_t caret = FCaret - start;
+                from = FBuffer.CharStartAtOrBefore(start + caret - std::min(caret, kLongLineBytes / 2)) - start;
+                to = std::min(size, caret + kLongLineBytes / 2);
+            }
+            const EditorLineLayout part = LayoutPart(line, from, to, 0, false);
+            if (query == Qt::ImSurroundingText) return ToQString(part.Text);
+            const std::size_t pos = query == Qt::ImCursorPosition ? FCaret : FAnchor;
+            const std::size_t clamped = std::clamp(pos, start + from, start + to);
+            return static_cast<int>(part.UnitOfByte(clamped - start));
         }
         case Qt::ImCurrentSelection:
             return ToQString(Cp932ToUnicode(SelectedText()));
@@ -1069,7 +1413,8 @@ void TEditor::mousePressEvent(QMouseEvent* event) {
     }
     setFocus(Qt::MouseFocusReason);
     const QPoint at = event->position().toPoint();
-    const std::size_t pos = PositionAt(at);
+    std::size_t beyond = 0;
+    const std::size_t pos = PositionAt(at, &beyond);
     event->accept();
     if (HasSelection() && !(event->modifiers() & Qt::ShiftModifier) && pos > SelectionStart() &&
         pos < SelectionEnd()) {
@@ -1078,7 +1423,9 @@ void TEditor::mousePressEvent(QMouseEvent* event) {
         FPressPoint = at;
         return;
     }
-    SetCaretPosition(pos, event->modifiers() & Qt::ShiftModifier);
+    FCaret = pos;
+    if (!(event->modifiers() & Qt::ShiftModifier)) FAnchor = FCaret;
+    CaretChanged(false, beyond);  // a click beyond a line's end puts the caret there
     FSelecting = true;
 }
 
@@ -1120,8 +1467,9 @@ void TEditor::DragSelectionTo(QPoint point) {
     if (point.y() >= viewport()->height()) verticalScrollBar()->setValue(TopRow() + 1);
     // The caret stays on a row that is wholly shown, so that placing it scrolls no further.
     const QPoint inside(point.x(), std::clamp(point.y(), 0, VisibleRows() * LineHeight() - 1));
-    FCaret = PositionAt(inside);
-    CaretChanged();
+    std::size_t beyond = 0;
+    FCaret = PositionAt(inside, &beyond);
+    CaretChanged(false, beyond);
 }
 
 void TEditor::mouseReleaseEvent(QMouseEvent* event) {
@@ -1332,7 +1680,8 @@ void TEditor::UpdateScrollBars() {
     vertical->setRange(0, maxTop);
     vertical->setPageStep(rows);
     vertical->setSingleStep(1);
-    const std::size_t columns = FWordWrap ? static_cast<std::size_t>(FWrapByte) : FBuffer.WidestLineColumns();
+    std::size_t columns = FWordWrap ? static_cast<std::size_t>(FWrapByte) : FBuffer.WidestLineColumns();
+    if (FCaretBeyond > 0) columns = std::max(columns, static_cast<std::size_t>(ColumnOfPosition(FCaret)) + FCaretBeyond);
     const double width = (static_cast<double>(columns) + 8) * ColumnPixels();
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(
@@ -1381,110 +1730,150 @@ void TEditor::PaintLines(QPainter& painter, const QRect& area) {
         }
     }
 
+    // The colour and weight of each token kind.
+    QColor kindColour[32];
+    int kindBold[32] = {};
+    for (int k = 0; k < 32; ++k) {
+        kindColour[k] = textColour;
+        if (!FFountain) continue;
+        const QTextCharFormat format = FFountain->Format(static_cast<HtmlTokenKind>(k));
+        if (format.hasProperty(QTextFormat::ForegroundBrush)) kindColour[k] = format.foreground().color();
+        kindBold[k] = format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::Bold;
+    }
+    // The columns the area covers, with a character to spare at each side; only long lines are cut to
+    // them.
+    const double scroll = horizontalScrollBar()->value();
+    const auto firstColumn = static_cast<std::size_t>(std::max(0.0, (area.left() + scroll) / adv - 2));
+    const auto lastColumn = static_cast<std::size_t>(std::max(0.0, (area.right() + 1 + scroll) / adv + 2));
+
+    // Draws one display row: the cells [first, end) of a layout; `lastRow` for a line's last row and
+    // `endShown` when the cells reach the row's end, so that the marks after it are drawn.
+    auto drawRow = [&](const EditorLineLayout& layout, std::size_t first, std::size_t end, int startColumn,
+                       std::size_t lineStart, bool lastRow, bool lastLine, bool endShown, int y) {
+        int endColumn = startColumn;
+        // Selection behind the characters.
+        for (std::size_t i = first; i < end; ++i) {
+            const EditorCell& cell = layout.Cells[i];
+            endColumn = cell.Column + cell.Width;
+            const std::size_t at = lineStart + cell.Byte;
+            if (at >= selStart && at < selEnd)
+                painter.fillRect(QRectF(x0 + cell.Column * adv, y, cell.Width * adv, lineHeight), highlight);
+        }
+        const std::size_t breakAt = lineStart + layout.LineBytes;
+        if (endShown && lastRow && !lastLine && breakAt >= selStart && breakAt < selEnd)
+            painter.fillRect(QRectF(x0 + endColumn * adv, y, adv, lineHeight), highlight);
+        // The characters, in runs of one format and one width.
+        QString run;
+        int runColumn = 0;
+        int runBold = 0, runWide = 0;
+        QColor runColour;
+        auto flush = [&] {
+            if (run.isEmpty()) return;
+            painter.setFont(fonts[runBold][runWide]);
+            painter.setPen(runColour);
+            painter.drawText(QPointF(x0 + runColumn * adv, y + ascent), run);
+            run.clear();
+        };
+        for (std::size_t i = first; i < end; ++i) {
+            const EditorCell& cell = layout.Cells[i];
+            QColor colour = textColour;
+            int bold = 0;
+            if (FFountain && layout.Coloured) {
+                const auto k = static_cast<std::size_t>(cell.Kind) & 31;
+                colour = kindColour[k];
+                bold = kindBold[k];
+            }
+            const std::size_t at = lineStart + cell.Byte;
+            if (at >= selStart && at < selEnd) colour = highlightedText;
+            const int wide = cell.Width == 2 ? 1 : 0;
+            const bool tab = layout.Text[cell.Unit] == u'\t';
+            if (tab || cell.Special || colour != runColour || bold != runBold || wide != runWide) flush();
+            if (tab) continue;
+            if (cell.Special) {
+                // A control character or a byte that is no character: a small box.
+                painter.setPen(colour == highlightedText ? colour : kGray);
+                painter.drawRect(QRectF(x0 + cell.Column * adv + 1, y + 2, cell.Width * adv - 3, lineHeight - 5));
+                continue;
+            }
+            if (run.isEmpty()) {
+                runColumn = cell.Column;
+                runColour = colour;
+                runBold = bold;
+                runWide = wide;
+            }
+            run.append(ToQString(std::u16string_view(layout.Text).substr(cell.Unit, cell.Units)));
+        }
+        flush();
+        if (!endShown) return;
+        // Marks after the row.
+        const qreal x = x0 + endColumn * adv + 1;
+        const qreal mid = y + lineHeight / 2.0;
+        if (!lastRow) {
+            if (FWrapMarkVisible && FWordWrap) {
+                // Wrap mark: a short hooked arrow pointing back to the left.
+                painter.setPen(kGray);
+                painter.drawLine(QPointF(x + adv * 0.8, mid - 3), QPointF(x + adv * 0.8, mid + 2));
+                painter.drawLine(QPointF(x + adv * 0.8, mid + 2), QPointF(x + 1, mid + 2));
+                painter.drawLine(QPointF(x + 1, mid + 2), QPointF(x + 3, mid));
+            }
+        } else if (!lastLine) {
+            if (FRetMarkVisible) {
+                // Line-end mark: an arrow pointing down.
+                painter.setPen(kMaroon);
+                const qreal cx = x + adv / 2;
+                painter.drawLine(QPointF(cx, y + 3), QPointF(cx, y + lineHeight - 3));
+                painter.drawLine(QPointF(cx - 2, y + lineHeight - 5), QPointF(cx, y + lineHeight - 3));
+                painter.drawLine(QPointF(cx + 2, y + lineHeight - 5), QPointF(cx, y + lineHeight - 3));
+            }
+        } else if (FEofMarkVisible) {
+            painter.setFont(fonts[0][0]);
+            painter.setPen(kTeal);
+            painter.drawText(QPointF(x, y + ascent), QStringLiteral("[EOF]"));
+        }
+    };
+
     std::size_t row = static_cast<std::size_t>(TopRow());
     std::size_t line = LineOfRow(row);
     std::size_t rowInLine = row - FirstRowOfLine(line);
     int y = 0;
+    std::vector<std::size_t> scratch;
     while (y < height && line < FBuffer.LineCount()) {
-        const EditorLineLayout layout = LayoutLine(line, true);
         const std::size_t lineStart = FBuffer.LineStart(line);
         const bool lastLine = line + 1 == FBuffer.LineCount();
-        std::size_t token = 0;
-        for (std::size_t r = rowInLine; r < layout.RowCount() && y < height; ++r, y += lineHeight) {
+        EditorLongLine* index = LongLine(line);
+        std::optional<EditorLineLayout> whole;  // a short line, laid out once a row of it is drawn
+        const std::size_t rowCount = index ? index->Rows.size() : FWordWrap ? RowsOf(line, scratch).size() : 1;
+        for (std::size_t r = rowInLine; r < rowCount && y < height; ++r, y += lineHeight) {
             if (y + lineHeight < area.top() || y > area.bottom()) continue;
-            const std::size_t first = layout.RowFirstCell[r];
-            const std::size_t end = layout.RowEndCell(r);
-            int endColumn = 0;
-            // Selection behind the characters.
-            for (std::size_t i = first; i < end; ++i) {
-                const EditorCell& cell = layout.Cells[i];
-                endColumn = cell.Column + cell.Width;
-                const std::size_t at = lineStart + cell.Byte;
-                if (at >= selStart && at < selEnd)
-                    painter.fillRect(QRectF(x0 + cell.Column * adv, y, cell.Width * adv, lineHeight),
-                                     highlight);
+            const bool lastRow = r + 1 == rowCount;
+            if (!index) {
+                if (!whole) whole = LayoutLine(line, true);
+                drawRow(*whole, whole->RowFirstCell[r], whole->RowEndCell(r), 0, lineStart, lastRow, lastLine, true,
+                        y);
+                continue;
             }
-            const bool lastRow = r + 1 == layout.RowCount();
-            const std::size_t breakAt = lineStart + layout.LineBytes;
-            if (lastRow && !lastLine && breakAt >= selStart && breakAt < selEnd)
-                painter.fillRect(QRectF(x0 + endColumn * adv, y, adv, lineHeight), highlight);
-            // The characters, in runs of one format and one width.
-            QString run;
-            int runColumn = 0;
-            int runBold = 0, runWide = 0;
-            QColor runColour;
-            auto flush = [&] {
-                if (run.isEmpty()) return;
-                painter.setFont(fonts[runBold][runWide]);
-                painter.setPen(runColour);
-                painter.drawText(QPointF(x0 + runColumn * adv, y + ascent), run);
-                run.clear();
-            };
-            for (std::size_t i = first; i < end; ++i) {
-                const EditorCell& cell = layout.Cells[i];
-                while (token < layout.Tokens.size() &&
-                       layout.Tokens[token].Start + layout.Tokens[token].Length <= cell.Unit)
-                    ++token;
-                QColor colour = textColour;
-                int bold = 0;
-                if (FFountain && token < layout.Tokens.size()) {
-                    const QTextCharFormat format = FFountain->Format(layout.Tokens[token].Kind);
-                    if (format.hasProperty(QTextFormat::ForegroundBrush))
-                        colour = format.foreground().color();
-                    bold = format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::Bold;
-                }
-                const std::size_t at = lineStart + cell.Byte;
-                if (at >= selStart && at < selEnd) colour = highlightedText;
-                const int wide = cell.Width == 2 ? 1 : 0;
-                const bool tab = layout.Text[cell.Unit] == u'\t';
-                if (tab || cell.Special || colour != runColour || bold != runBold || wide != runWide) flush();
-                if (tab) continue;
-                if (cell.Special) {
-                    // A control character or a byte that is no character: a small box.
-                    painter.setPen(colour == highlightedText ? colour : kGray);
-                    painter.drawRect(
-                        QRectF(x0 + cell.Column * adv + 1, y + 2, cell.Width * adv - 3, lineHeight - 5));
-                    continue;
-                }
-                if (run.isEmpty()) {
-                    runColumn = cell.Column;
-                    runColour = colour;
-                    runBold = bold;
-                    runWide = wide;
-                }
-                run.append(ToQString(std::u16string_view(layout.Text).substr(cell.Unit, cell.Units)));
+            // A long line: only the characters the area shows.
+            const std::size_t bytes = FBuffer.Line(line).size();
+            std::size_t from = index->Rows[r], to = lastRow ? bytes : index->Rows[r + 1];
+            std::size_t column = 0;
+            bool endShown = true;
+            if (!FWordWrap) {
+                const auto k = static_cast<std::size_t>(
+                    std::upper_bound(index->CheckColumns.begin(), index->CheckColumns.end(), firstColumn) -
+                    index->CheckColumns.begin() - 1);
+                std::tie(from, column) =
+                    WalkToColumn(line, index->CheckBytes[k], index->CheckColumns[k], firstColumn);
+                const std::size_t last = WalkToColumn(line, from, column, lastColumn).first;
+                to = std::min(bytes, last + 1);
+                endShown = to == bytes;
             }
-            flush();
-            // Marks after the row.
-            const qreal x = x0 + endColumn * adv + 1;
-            const qreal mid = y + lineHeight / 2.0;
-            if (!lastRow) {
-                if (FWrapMarkVisible && FWordWrap) {
-                    // Wrap mark: a short hooked arrow pointing back to the left.
-                    painter.setPen(kGray);
-                    painter.drawLine(QPointF(x + adv * 0.8, mid - 3), QPointF(x + adv * 0.8, mid + 2));
-                    painter.drawLine(QPointF(x + adv * 0.8, mid + 2), QPointF(x + 1, mid + 2));
-                    painter.drawLine(QPointF(x + 1, mid + 2), QPointF(x + 3, mid));
-                }
-            } else if (!lastLine) {
-                if (FRetMarkVisible) {
-                    // Line-end mark: an arrow pointing down.
-                    painter.setPen(kMaroon);
-                    const qreal cx = x + adv / 2;
-                    painter.drawLine(QPointF(cx, y + 3), QPointF(cx, y + lineHeight - 3));
-                    painter.drawLine(QPointF(cx - 2, y + lineHeight - 5), QPointF(cx, y + lineHeight - 3));
-                    painter.drawLine(QPointF(cx + 2, y + lineHeight - 5), QPointF(cx, y + lineHeight - 3));
-                }
-            } else if (FEofMarkVisible) {
-                painter.setFont(fonts[0][0]);
-                painter.setPen(kTeal);
-                painter.drawText(QPointF(x, y + ascent), QStringLiteral("[EOF]"));
-            }
+            const EditorLineLayout part = LayoutPart(line, from, to, column, true);
+            drawRow(part, 0, part.Cells.size(), static_cast<int>(column), lineStart, lastRow, lastLine, endShown, y);
         }
         ++line;
         rowInLine = 0;
     }
-    const QRect caret = CaretRect(FCaret);
+    const QRect caret = CurrentCaretRect();
     if (!FPreedit.isEmpty()) {
         // Text being composed by the input method, underlined at the caret.
         QFont f = font();
@@ -1558,6 +1947,6 @@ void TEditor::PaintRuler(QPaintEvent* event) {
         if (c % kGaugeRange == 0 && c > 0) painter.drawText(QPointF(x + 2, h - 4), QString::number(c));
     }
     // The caret's column.
-    const qreal caret = left + CaretRect(FCaret).left();
+    const qreal caret = left + CurrentCaretRect().left();
     painter.fillRect(QRectF(caret, 0, std::max(1.0, adv), h - 1), QColor(0, 0, 0, 60));
 }

@@ -32,6 +32,7 @@ class EditorGutter;
 class EditorRuler;
 class QWheelEvent;
 struct EditorLineLayout;
+struct EditorLongLine;
 
 // Which scroll bars the editor shows.
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -157,6 +158,9 @@ public:
 
     // --- Caret, selection and editing ---
     std::size_t CaretPosition() const { return FCaret; }
+    // The columns by which the caret stands beyond the end of its line (the caret may stand there; text
+    // typed there comes after as many spaces).
+    std::size_t CaretBeyondEnd() const { return FCaretBeyond; }
     std::size_t AnchorPosition() const { return FAnchor; }
     // Moves the caret to a position (made a character start); keepAnchor extends the selection.
     void SetCaretPosition(std::size_t pos, bool keepAnchor = false);
@@ -199,6 +203,14 @@ public:
     std::size_t PositionAt(QPoint point) const;
     // The colours of a line as the editor draws it, as (start, length, format) in bytes of the line.
     QList<QTextLayout::FormatRange> LineFormats(std::size_t line);
+    // The same for the characters from byte `from` up to byte `to` of the line, as the editor colours
+    // them when only that part of the line shows.
+    QList<QTextLayout::FormatRange> LineFormats(std::size_t line, std::size_t from, std::size_t to);
+    // Lines from this many bytes are measured and coloured through an index of their own, so that
+    // drawing them and moving on them takes only the characters around the place in question.
+    static constexpr std::size_t kLongLineBytes = 4096;
+    // How far the arrow keys take the caret beyond the end of a line without word wrap, in columns.
+    static constexpr std::size_t kMaxCaretBeyond = 1024;
     // The number of lines, from the first, whose colouring states are known; the colouring works them
     // out only as far as the lines it draws, and in idle time.
     std::size_t KnownStateLines() const { return FValidStates; }
@@ -262,9 +274,19 @@ private:
     std::size_t LineOfRow(std::size_t row) const;
     std::size_t RowOfPosition(std::size_t pos) const;
     int ColumnOfPosition(std::size_t pos) const;
-    std::size_t PositionAtRowColumn(std::size_t row, qreal column) const;
+    std::size_t PositionAtRowColumn(std::size_t row, qreal column, std::size_t* beyond = nullptr) const;
+    QRect CurrentCaretRect() const;
+    EditorLongLine* LongLine(std::size_t line) const;
+    void ColourLongLine(EditorLongLine& index) const;
+    const std::vector<std::size_t>& RowsOf(std::size_t line, std::vector<std::size_t>& scratch) const;
+    std::pair<std::size_t, std::size_t> WalkToColumn(std::size_t line, std::size_t from, std::size_t fromColumn,
+                                                     std::size_t column) const;
+    std::size_t ColumnInLine(std::size_t line, std::size_t offset, std::size_t* rowStart = nullptr) const;
+    EditorLineLayout LayoutPart(std::size_t line, std::size_t from, std::size_t to, std::size_t column,
+                                bool colour) const;
     void EnsureCaretVisible();
-    void CaretChanged(bool keepPreferredColumn = false);
+    void CaretChanged(bool keepPreferredColumn = false, std::size_t beyond = 0);
+    std::size_t PositionAt(QPoint point, std::size_t* beyond) const;
     EditorLineLayout LayoutLine(std::size_t line, bool colour) const;
     const HtmlLexer& Lexer() const;
     int StateBefore(std::size_t line) const;
@@ -279,9 +301,11 @@ private:
     EditorBuffer FBuffer;
     std::size_t FCaret = 0;
     std::size_t FAnchor = 0;
+    std::size_t FCaretBeyond = 0;  // columns beyond the end of the caret's line
     int FPreferredColumn = -1;            // kept by up and down moves
     std::vector<std::size_t> FRowPrefix;  // with word wrap: the first display row of each line, and the total
     QPointer<THTMLFountain> FFountain;
+    mutable std::vector<std::unique_ptr<EditorLongLine>> FLongLines;  // the last used at the back
     HtmlLexer FPlainLexer;
     // The lexer state at the end of each line, known for the first FValidStates lines; after an edit,
     // the states after it up to FResumeStates are those from before it, good again once a recomputed

@@ -64,8 +64,8 @@ bool StartsWithIgnoringCase(std::u16string_view text, std::size_t at, std::u16st
 class LineLexer {
 public:
     LineLexer(const std::vector<std::u16string>& reserved, std::u16string_view line, int state,
-              std::vector<HtmlToken>* tokens)
-        : FReserved(reserved), FLine(line), FState(State::Unpack(state)), FTokens(tokens) {}
+              std::vector<HtmlToken>* tokens, const HtmlLexer::TokenSink* sink = nullptr)
+        : FReserved(reserved), FLine(line), FState(State::Unpack(state)), FTokens(tokens), FSink(sink) {}
 
     int Run() {
         while (FPos < FLine.size()) {
@@ -95,6 +95,7 @@ private:
     char16_t Char(std::size_t at) const { return at < FLine.size() ? FLine[at] : u'\0'; }
 
     void Emit(HtmlTokenKind kind, std::size_t length) {
+        if (FSink && length > 0) (*FSink)(kind, FPos, length);
         if (FTokens && length > 0) {
             const bool mergeable = kind == HtmlTokenKind::Space || kind == HtmlTokenKind::String;
             if (mergeable && !FTokens->empty() && FTokens->back().Kind == kind &&
@@ -304,6 +305,7 @@ private:
     std::u16string_view FLine;
     State FState;
     std::vector<HtmlToken>* FTokens;
+    const HtmlLexer::TokenSink* FSink;
     std::size_t FPos = 0;
 };
 
@@ -317,6 +319,10 @@ void HtmlLexer::SetReservedWords(std::vector<std::u16string> words) {
 
 int HtmlLexer::LexLine(std::u16string_view line, int state, std::vector<HtmlToken>* tokens) const {
     return LineLexer(FReservedWords, line, state, tokens).Run();
+}
+
+int HtmlLexer::LexLine(std::u16string_view line, int state, const TokenSink& sink) const {
+    return LineLexer(FReservedWords, line, state, nullptr, &sink).Run();
 }
 
 HtmlToken HtmlLexer::TokenAt(std::u16string_view line, int state, std::size_t column) const {

@@ -5,6 +5,7 @@
 // Plain C++: the editor's colouring adapter and its "token at the caret" both use it.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,9 @@ public:
     // Cuts a line (without its line break) that begins in `state` into tokens covering it from start to
     // end, appended to `tokens` when given; gives back the state at the end of the line.
     int LexLine(std::u16string_view line, int state, std::vector<HtmlToken>* tokens) const;
+    // The same, handing each token to `sink` as it is cut (neighbours of one kind are not joined).
+    using TokenSink = std::function<void(HtmlTokenKind kind, std::size_t start, std::size_t length)>;
+    int LexLine(std::u16string_view line, int state, const TokenSink& sink) const;
 
     // The token that covers `column` of the line (or ends at it, when column is the line's length);
     // a Text token of length 0 for an empty line.

@@ -102,6 +102,13 @@ private slots:
     void moveSelection_data();
     void moveSelection();
     void dropsTextButNotFiles();
+    void longLineDrawnFromTheMiddle_data();
+    void longLineDrawnFromTheMiddle();
+    void longLineFollowsEdits();
+    void caretBlinkRepaintsOnlyTheCaret();
+    void caretBeyondLineEnd_data();
+    void caretBeyondLineEnd();
+    void clickBeyondLineEnd();
 };
 
 void EditorTest::singleBytesRoundTrip() {
@@ -888,6 +895,215 @@ void EditorTest::dropsTextButNotFiles() {
     QApplication::sendEvent(editor.viewport(), &fileDrop);
     QVERIFY(!fileDrop.isAccepted());
     QCOMPARE(editor.GetText(), std::string("one \x93\xfa\x96\x7b\r\ntwo"));
+}
+
+namespace {
+
+// The colour and weight of each byte of [from, to) of a line, by the formats given.
+std::vector<QString> ColoursOf(const QList<QTextLayout::FormatRange>& ranges, std::size_t from, std::size_t to,
+                               std::size_t shift = 0) {
+    std::vector<QString> colours(to - from, QStringLiteral("plain"));
+    for (const QTextLayout::FormatRange& r : ranges) {
+        for (int b = r.start; b < r.start + r.length; ++b) {
+            const std::size_t at = static_cast<std::size_t>(b) - shift;
+            if (static_cast<std::size_t>(b) < shift || at < from || at >= to) continue;
+            colours[at - from] = r.format.foreground().color().name() +
+                                 (r.format.fontWeight() >= QFont::Bold ? QStringLiteral(" bold") : QString());
+        }
+    }
+    return colours;
+}
+
+// A piece of 24 columns (15 bytes) from a tab stop to a tab stop, which the colouring ends in plain
+// text: a tag, a double-byte character, a tab from column 9 to 16, a placeholder and a tab.
+const std::string kPiece = "<i>\x82\xA0</i>\t{$x}\t";
+// Mixed text for the part of a long line under test.
+const std::string kTail =
+    "<a href=\"http://example.jp/x?a=1\">\x93\xfa\x96\x7b\tabc &amp; {$Name}</a><!-- note -->\t\x82\xA0x"
+    " mail@example.jp <!DOCTYPE html> <b class=v>\xb1\xb2\x81\x40z</b>";
+
+}  // namespace
+
+void EditorTest::longLineDrawnFromTheMiddle_data() {
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("without word wrap") << false;
+    QTest::newRow("wrapped at 24 columns") << true;
+}
+
+void EditorTest::longLineDrawnFromTheMiddle() {
+    // A long line whose part after 400 pieces (9600 columns, a tab stop and a row start) is the short
+    // line of another editor: drawn from there, the part has the columns, rows and colours the short
+    // line has, and the colours the whole line has.
+    QFETCH(bool, wrap);
+    std::string head;
+    for (int i = 0; i < 400; ++i) head += kPiece;
+    QVERIFY(head.size() >= TEditor::kLongLineBytes);
+    THTMLFountain fountain;
+    TEditor whole, part;
+    for (TEditor* e : {&whole, &part}) {
+        e->SetFountain(&fountain);
+        e->resize(500, 300);
+        e->SetWrapByte(24);
+        e->SetWordWrap(wrap);
+    }
+    whole.SetText(head + kTail + head);
+    part.SetText(kTail);
+    const std::size_t shift = head.size();
+    whole.SetCaretPosition(shift + 10);  // shows the part
+    whole.grab();
+
+    const QRect wholeBase = whole.CaretRect(shift), partBase = part.CaretRect(0);
+    for (std::size_t k = 0; k <= kTail.size(); k += k < kTail.size() ? CharLengthAt(kTail, k) : 1) {
+        const QRect w = whole.CaretRect(shift + k), p = part.CaretRect(k);
+        QVERIFY2(w.left() - wholeBase.left() == p.left() - partBase.left(), qPrintable(QString::number(k)));
+        QCOMPARE(w.top() - wholeBase.top(), p.top() - partBase.top());
+        if (k < kTail.size()) {
+            QCOMPARE(whole.PositionAt(w.center()), shift + k);
+        }
+    }
+
+    const std::vector<std::pair<std::size_t, std::size_t>> ranges{
+        {0, kTail.size()}, {9, 40}, {31, 70}, {45, 46}, {60, kTail.size()}};
+    const QList<QTextLayout::FormatRange> reference = whole.LineFormats(0);
+    for (const auto& [from, to] : ranges) {
+        const std::vector<QString> drawn = ColoursOf(whole.LineFormats(0, shift + from, shift + to), from, to, shift);
+        QCOMPARE(drawn, ColoursOf(part.LineFormats(0, from, to), from, to));
+        QCOMPARE(drawn, ColoursOf(reference, from, to, shift));
+    }
+    QVERIFY(ColoursOf(reference, 0, kTail.size(), shift) != std::vector<QString>(kTail.size(), "plain"));
+}
+
+void EditorTest::longLineFollowsEdits() {
+    // The index of a long line goes with every change: colours and columns after an edit in front.
+    THTMLFountain fountain;
+    TEditor editor;
+    editor.SetFountain(&fountain);
+    editor.resize(500, 300);
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += kPiece;
+    editor.SetText(text + "<b>x</b>");
+    const std::size_t end = text.size();
+    editor.grab();
+    QCOMPARE(ColoursOf(editor.LineFormats(0, end, end + 3), 0, 3, end)[0], QStringLiteral("#800080 bold"));
+    const int column = editor.CaretRect(end).left() - editor.CaretRect(0).left();
+    editor.SetCaretPosition(0);
+    editor.InsertText("<!--abcd");  // everything after it is a comment now, eight columns further on
+    editor.grab();
+    QCOMPARE(ColoursOf(editor.LineFormats(0, end + 8, end + 11), 0, 3, end + 8)[0], QStringLiteral("#ff0000"));
+    QCOMPARE(editor.CaretRect(end + 8).left() - editor.CaretRect(0).left(),
+             column + editor.CaretRect(8).left() - editor.CaretRect(0).left());
+}
+
+void EditorTest::caretBlinkRepaintsOnlyTheCaret() {
+    struct PaintRects : QObject {
+        QList<QRect> Rects;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) Rects.append(static_cast<QPaintEvent*>(event)->rect());
+            return QObject::eventFilter(watched, event);
+        }
+    } paints;
+    TEditor editor;
+    editor.resize(400, 200);
+    editor.SetText(std::string(3 * TEditor::kLongLineBytes, 'a') + "\r\nshort");
+    editor.show();
+    editor.activateWindow();
+    editor.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QTest::qWait(100);
+    editor.viewport()->installEventFilter(&paints);
+    QTRY_VERIFY_WITH_TIMEOUT(paints.Rects.size() >= 2, 5000);
+    for (const QRect& r : paints.Rects) QVERIFY2(r.width() <= 8, qPrintable(QString::number(r.width())));
+}
+
+void EditorTest::caretBeyondLineEnd_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<std::string>("result");
+    QTest::addColumn<int>("caretAfter");
+    QTest::addColumn<int>("beyondAfter");
+    auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> list) {
+        QTestEventList events;
+        for (const auto& [key, modifiers] : list) events.addKeyClick(key, modifiers);
+        return events;
+    };
+    auto typed = [](QTestEventList events, const char* text) {
+        events.addKeyClicks(QString::fromLatin1(text));
+        return events;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const auto right = std::pair{Qt::Key_Right, none};
+    QTest::newRow("right at a line end goes on beyond it")
+        << std::string("ab\r\ncd") << 2 << keys({right, right}) << std::string("ab\r\ncd") << 2 << 2;
+    QTest::newRow("typing there comes after spaces")
+        << std::string("ab\r\ncd") << 2 << typed(keys({right, right}), "x") << std::string("ab  x\r\ncd") << 5 << 0;
+    QTest::newRow("a tab there too")
+        << std::string("ab") << 2 << keys({right, {Qt::Key_Tab, none}}) << std::string("ab \t") << 4 << 0;
+    QTest::newRow("down keeps the column beyond a short line")
+        << std::string("abcd\r\nx") << 3 << keys({{Qt::Key_Down, none}}) << std::string("abcd\r\nx") << 7 << 2;
+    QTest::newRow("up keeps it too, and typing fills the gap")
+        << std::string("x\r\nabcd") << 7 << typed(keys({{Qt::Key_Up, none}}), "y") << std::string("x   y\r\nabcd")
+        << 5 << 0;
+    QTest::newRow("down counts double-byte columns")
+        << std::string("\x82\xA0\x82\xA0x\r\n\x82\xA0") << 4 << keys({{Qt::Key_Down, none}})
+        << std::string("\x82\xA0\x82\xA0x\r\n\x82\xA0") << 9 << 2;
+    QTest::newRow("left comes back through the blank")
+        << std::string("ab") << 2 << keys({right, right, {Qt::Key_Left, none}}) << std::string("ab") << 2 << 1;
+    QTest::newRow("backspace there only moves back")
+        << std::string("ab") << 2 << keys({right, right, {Qt::Key_Backspace, none}}) << std::string("ab") << 2 << 1;
+    QTest::newRow("delete there brings the next line up to the caret")
+        << std::string("ab\r\ncd") << 2 << keys({right, {Qt::Key_Delete, none}}) << std::string("ab cd") << 3 << 0;
+    QTest::newRow("return there adds no spaces")
+        << std::string("ab\r\ncd") << 2 << keys({right, {Qt::Key_Return, none}}) << std::string("ab\r\n\r\ncd") << 4
+        << 0;
+    QTest::newRow("end and home leave the blank")
+        << std::string("ab") << 0 << keys({{Qt::Key_End, none}, right, {Qt::Key_Home, none}}) << std::string("ab")
+        << 0 << 0;
+    QTestEventList undone = typed(keys({right, right}), "x");
+    undone.addKeyClick(Qt::Key_Z, Qt::ControlModifier);
+    QTest::newRow("undo takes the spaces back with the typing")
+        << std::string("ab") << 2 << undone << std::string("ab") << 2 << 0;
+    QTest::newRow("typing over a selection adds no spaces")
+        << std::string("ab") << 2 << typed(keys({right, {Qt::Key_Home, Qt::ShiftModifier}}), "x") << std::string("x")
+        << 1 << 0;
+}
+
+void EditorTest::caretBeyondLineEnd() {
+    QFETCH(std::string, text);
+    QFETCH(int, caret);
+    QFETCH(QTestEventList, keys);
+    QFETCH(std::string, result);
+    QFETCH(int, caretAfter);
+    QFETCH(int, beyondAfter);
+    TEditor editor;
+    editor.resize(400, 200);
+    editor.SetText(text);
+    editor.SetCaretPosition(static_cast<std::size_t>(caret));
+    keys.simulate(&editor);
+    QCOMPARE(editor.GetText(), result);
+    QCOMPARE(editor.CaretPosition(), static_cast<std::size_t>(caretAfter));
+    QCOMPARE(editor.CaretBeyondEnd(), static_cast<std::size_t>(beyondAfter));
+}
+
+void EditorTest::clickBeyondLineEnd() {
+    TEditor editor;
+    editor.resize(400, 200);
+    editor.SetText("ab\r\nabcdefgh");
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    // Column 6 of the first line, four columns beyond its end.
+    const QRect six = editor.CaretRect(editor.LineStart(1) + 6);
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(six.left(), editor.CaretRect(0).center().y()));
+    QCOMPARE(editor.CaretPosition(), std::size_t{2});
+    QCOMPARE(editor.CaretBeyondEnd(), std::size_t{4});
+    const QRect shown = static_cast<QWidget&>(editor).inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QCOMPARE(shown.left() - editor.viewport()->geometry().left(), six.left());
+    QTest::keyClicks(&editor, QStringLiteral("z"));
+    QCOMPARE(editor.GetText(), std::string("ab    z\r\nabcdefgh"));
+    // A click on the line itself puts the caret on its characters as before.
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, editor.CaretRect(1).center());
+    QCOMPARE(editor.CaretPosition(), std::size_t{1});
+    QCOMPARE(editor.CaretBeyondEnd(), std::size_t{0});
 }
 
 QTEST_MAIN(EditorTest)
