@@ -218,7 +218,7 @@ const LimitCase kLimits[] = {
     {"InPlaceFileStaysAsItWas", "$TOOL -p doubling.txt --max-output 64K -i a.txt", 1,
      "test \"$(cat a.txt)\" = a", "would pass 65536 bytes (--max-output); nothing was written"},
     {"StandardOutputHadTheBytesBeforeTheLimit", "$TOOL -p doubling.txt --max-output 1M a.txt > got.txt", 1,
-     "test $(stat -c %s got.txt) -le 1048576", "bytes were written to '/dev/fd/1'"},
+     "test $(stat -c %s got.txt) -le 1048576", "bytes were written to 'standard output'"},
     {"AnOutputWithinTheLimitIsWritten", "$TOOL -p ten.txt --max-output 1K -o out.txt a.txt", 0,
      "test $(stat -c %s out.txt) -eq 1024", ""},
 };
