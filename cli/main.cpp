@@ -178,12 +178,14 @@ std::string OpenFailure(const AtomicFile& output, const std::string& reason) {
     return reason + " (no file can be made in the folder '" + output.FailedFolder() + "')";
 }
 
-int LimitError(const std::string& input, const OutputLimit& limit, const AtomicFile* stream) {
+// The end of a run at the output limit; `stream` is the output, named `output`, when it has had the
+// bytes before the limit.
+int LimitError(const std::string& input, const OutputLimit& limit, const AtomicFile* stream,
+               const std::string& output = {}) {
     std::cerr << "kotobane-rewrite: the output of '" << input << "' would pass " << limit.Limit()
               << " bytes (--max-output); ";
     if (stream)
-        std::cerr << "the first " << stream->Size() << " bytes were written to '" << stream->Target()
-                  << "'\n";
+        std::cerr << "the first " << stream->Size() << " bytes were written to '" << output << "'\n";
     else
         std::cerr << "nothing was written\n";
     return 1;
@@ -440,7 +442,8 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
         const bool partial = output.IsStream();
         if (partial) output.Commit(nullptr);
         output.Abort();
-        return LimitError(inputPath == "-" ? "(stdin)" : inputPath, limit, partial ? &output : nullptr);
+        return LimitError(inputPath == "-" ? "(stdin)" : inputPath, limit, partial ? &output : nullptr,
+                          outputName);
     }
     if (options.count) ReportCounts(inputPath == "-" ? "(stdin)" : inputPath, pairLines, stream.Counts());
     if (!output.Commit(&error)) return FileError("write output", outputName, error);

@@ -96,6 +96,12 @@ const TargetCase kTargets[] = {
      "cannot write output 'standard output': No space left on device"},
     {"FullStandardOutputOfTheTagList", "printf '{$t}' > tags.txt", "$TOOL --tags tags.txt > /dev/full", 1,
      "true", "cannot write 'standard output': No space left on device"},
+    {"InPlaceKeepsOwnerGroupAndSetUserId",
+     "cp in.txt tool.txt && chown 12345:23456 tool.txt && chmod 4755 tool.txt",
+     "$TOOL -p pairs.txt -i tool.txt", 0,
+     "test \"$(stat -c %u:%g:%a tool.txt)\" = 12345:23456:4755 && cmp -s tool.txt expected.txt"},
+    {"InPlaceGivesANewInodeAndOtherLinksKeepTheOldText", "cp in.txt a.txt && ln a.txt b.txt",
+     "$TOOL -p pairs.txt -i a.txt", 0, "cmp -s a.txt expected.txt && cmp -s b.txt in.txt"},
     {"LongestNameIsWritten", "", "$TOOL -p pairs.txt -o $(printf 'n%.0s' $(seq 255)) in.txt", 0,
      "cmp -s $(printf 'n%.0s' $(seq 255)) expected.txt"},
 };
@@ -218,7 +224,7 @@ const LimitCase kLimits[] = {
     {"InPlaceFileStaysAsItWas", "$TOOL -p doubling.txt --max-output 64K -i a.txt", 1,
      "test \"$(cat a.txt)\" = a", "would pass 65536 bytes (--max-output); nothing was written"},
     {"StandardOutputHadTheBytesBeforeTheLimit", "$TOOL -p doubling.txt --max-output 1M a.txt > got.txt", 1,
-     "test $(stat -c %s got.txt) -le 1048576", "bytes were written to '/dev/fd/1'"},
+     "test $(stat -c %s got.txt) -le 1048576", "bytes were written to 'standard output'"},
     {"AnOutputWithinTheLimitIsWritten", "$TOOL -p ten.txt --max-output 1K -o out.txt a.txt", 0,
      "test $(stat -c %s out.txt) -eq 1024", ""},
 };

@@ -236,15 +236,17 @@ TEST(FileOwnership, TheSuperuserKeepsOwnerGroupAndModeBits) {
     }
 }
 
-// Another user (uid and gid 12345) writes a file he may write but not own: a set-ID file is refused
-// and stays as it was; a plain one is replaced, with the group kept where he is a member of it.
+// Another user (uid and gid 12345) writes a file he may write: a set-ID file whose owner or group he
+// cannot keep is refused and stays as it was; a plain one is replaced, with the group kept where he
+// is a member of it.
 struct Handover {
     const char* name;
     uid_t uid;
     gid_t gid;
     mode_t mode;
     bool written;
-    Ownership after;  // when written
+    Ownership after;      // when written
+    bool member = false;  // the user is a member of group 23456 too
 };
 
 const Handover kHandovers[] = {
@@ -253,6 +255,7 @@ const Handover kHandovers[] = {
     {"SetGroupIdOfAForeignGroup", kUser, kOther, 02777, false, {}},
     {"PlainFileOfAnotherOwner", kOther, kUser, 0664, true, {kUser, kUser, 0664}},
     {"PlainFileOfAForeignGroup", kUser, kOther, 0666, true, {kUser, kUser, 0666}},
+    {"SetGroupIdOfHisOtherGroup", kUser, kOther, 02775, true, {kUser, kOther, 02775}, true},
 };
 
 class FileHandover : public ::testing::TestWithParam<Handover> {};
@@ -273,7 +276,9 @@ TEST_P(FileHandover, SetIdBitsNeverPassToAnotherOwner) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(out[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(3);
+        const gid_t groups[] = {kOther};
+        if (::setgroups(h.member ? 1 : 0, groups) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+            ::_exit(3);
         std::string reason;
         const bool written = WriteFileAtomically(file, kNew, &reason);
         (void)!::write(out[1], reason.data(), reason.size());
