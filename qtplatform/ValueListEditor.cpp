@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -615,9 +616,18 @@ bool TValueListEditor::viewportEvent(QEvent* event) {
     }
     // Laid out as text, so that markup in a value shows as it is, with its line breaks.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QToolTip::showText(
-        help->globalPos(),
-        QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>"),
-        viewport(), cell);
+    // As wide as its longest line, up to half the screen; longer lines wrap.
+    const QFontMetrics tipMetrics(QToolTip::font());
+    int widest = 0;
+    for (const QString& line : text.split(u'\n'))
+        widest = std::max(widest, tipMetrics.horizontalAdvance(line));
+    const int limit = screen() != nullptr ? screen()->availableGeometry().width() / 2 : 600;
+    const int tipWidth = std::min(widest + tipMetrics.averageCharWidth(), limit);
+    QToolTip::showText(help->globalPos(),
+                       QStringLiteral("<table width=%1 cellspacing=0 cellpadding=0><tr><td "
+                                      "style='white-space:pre-wrap'>")
+                               .arg(tipWidth) +
+                           text.toHtmlEscaped() + QStringLiteral("</td></tr></table>"),
+                       viewport(), cell);
     return true;
 }

@@ -510,7 +510,11 @@ private slots:
         // The tip is shown as laid out text, so that markup in a value is shown as it is.
         QTextDocument shown;
         shown.setHtml(QToolTip::text());
-        QCOMPARE(shown.toPlainText(), tip);
+        // The block that holds the text opens and closes a line of its own.
+        QString plain = shown.toPlainText();
+        if (plain.startsWith(u'\n')) plain.remove(0, 1);
+        if (plain.endsWith(u'\n')) plain.chop(1);
+        QCOMPARE(plain, tip);
         QToolTip::hideText();
     }
 
