@@ -380,24 +380,34 @@ private slots:
         QVERIFY(!Editing(*grid));
     }
 
-    // The down arrow in an open cell of the last row first writes what was typed; a key then makes
-    // it add a row below.
-    void downArrowInAnOpenCellOfTheLastRow_data() {
+    // The down arrow in an open cell of the last row, and Insert in an open cell, first write what was
+    // typed; a key then makes them add a row.
+    void rowKeysInAnOpenCell_data() {
         QTest::addColumn<Lines>("before");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
         QTest::addColumn<Lines>("after");
         QTest::addColumn<int>("row");
-        QTest::newRow("the first key of an empty list") << Lines{} << 0 << "a" << Lines{"a=", "="} << 1;
-        QTest::newRow("a value of a row with a key") << Lines{"a=1"} << 1 << "x" << Lines{"a=x", "="} << 1;
-        QTest::newRow("a value of the empty list's row") << Lines{} << 1 << "x" << Lines{"=x"} << 0;
-        QTest::newRow("a key on the last row")
-            << Lines{"a=1", "b=2"} << 0 << "c" << Lines{"a=1", "c=2", "="} << 2;
+        const int down = Qt::Key_Down, insert = Qt::Key_Insert;
+        QTest::newRow("down: the first key of an empty list")
+            << Lines{} << 0 << "a" << down << Lines{"a=", "="} << 1;
+        QTest::newRow("down: a value of a row with a key")
+            << Lines{"a=1"} << 1 << "x" << down << Lines{"a=x", "="} << 1;
+        QTest::newRow("down: a value of the empty list's row")
+            << Lines{} << 1 << "x" << down << Lines{"=x"} << 0;
+        QTest::newRow("down: a key on the last row")
+            << Lines{"a=1", "b=2"} << 0 << "c" << down << Lines{"a=1", "c=2", "="} << 2;
+        QTest::newRow("Insert: the first key of an empty list")
+            << Lines{} << 0 << "a" << insert << Lines{"=", "a="} << 0;
+        QTest::newRow("Insert: a key on the last row")
+            << Lines{"a=1", "b=2"} << 0 << "c" << insert << Lines{"a=1", "=", "c=2"} << 1;
     }
-    void downArrowInAnOpenCellOfTheLastRow() {
+    void rowKeysInAnOpenCell() {
         QFETCH(Lines, before);
         QFETCH(int, column);
         QFETCH(QString, typed);
+        QFETCH(int, key);
         QFETCH(Lines, after);
         QFETCH(int, row);
         BoxRecorder boxes;
@@ -407,7 +417,7 @@ private slots:
         grid->setFocus();
         TypeKeys(typed);
         QVERIFY(Editing(*grid));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
         Settle();
         QCOMPARE(grid->Strings(), after);
         QCOMPARE(grid->Row(), row);
