@@ -221,7 +221,7 @@ protected:
 
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu* menu = createStandardContextMenu();
-        if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        if (QAction* paste = PasteAction(*menu)) {
             paste->disconnect();
             connect(paste, &QAction::triggered, this, [this] { PasteFrom(QClipboard::Clipboard); });
         }
@@ -230,6 +230,15 @@ protected:
     }
 
 private:
+    // The menu's Paste: named so by newer Qt versions; older ones show its shortcut after a tab.
+    static QAction* PasteAction(const QMenu& menu) {
+        if (auto* named = menu.findChild<QAction*>(QStringLiteral("edit-paste"))) return named;
+        const QString shortcut = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu.actions())
+            if (action->text().endsWith(shortcut)) return action;
+        return nullptr;
+    }
+
     static bool Loses(const QString& text) {
         QStringList lost;
         Cp932FromOutsideText(text, &lost);

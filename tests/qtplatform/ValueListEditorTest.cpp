@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -537,7 +538,7 @@ private slots:
         const Lines kept{Ansi(u"a=価格ｶﾀｶﾅ")};
         const Lines unchanged{"a=1"};
         for (const char* entry :
-             {"paste", "Shift+Insert", "typed", "typed into the open cell", "input method"}) {
+             {"paste", "Shift+Insert", "context menu", "typed", "typed into the open cell", "input method"}) {
             QTest::addRow("%s, Yes", entry) << QString(entry) << Text(u"はい(&Y)") << kept;
             QTest::addRow("%s, No", entry) << QString(entry) << Text(u"いいえ(&N)") << unchanged;
         }
@@ -569,6 +570,24 @@ private slots:
             } else {
                 QTest::keyClick(cell, Qt::Key_Insert, Qt::ShiftModifier);
             }
+        } else if (entry == "context menu") {
+            QApplication::clipboard()->setText(text);
+            QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), cell->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(cell, &click);
+            QMenu* menu = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<QMenu*>(window); shown != nullptr && shown->isVisible())
+                    menu = shown;
+            QVERIFY(menu != nullptr);
+            QAction* paste = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text().endsWith(
+                        u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)))
+                    paste = action;
+            QVERIFY(paste != nullptr);
+            menu->hide();
+            paste->trigger();
+            menu->close();
         } else if (entry.startsWith("typed")) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
             QApplication::sendEvent(entry == "typed" ? static_cast<QWidget*>(grid.get()) : cell, &key);
