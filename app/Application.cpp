@@ -32,6 +32,7 @@ int RunKotobane(int argc, char** argv) {
     // 3. The application title: the caption of the About box and of the exception box. It is kept
     //    apart from Qt's display name, which Qt would append to every window caption.
     SetApplicationTitle(Cp932FromUnicode(u"テキスト書換ツール Kotobane"));
+    InstallScrambleErrorBox();
     // 4. The main window; its creation handler runs inside its constructor.
     TForm1 form;
     // 5. The saved layout, before the window is first shown.

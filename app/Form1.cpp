@@ -12,6 +12,8 @@
 #include "qtplatform/FileDialogs.h"
 #include "qtplatform/HtmlFountain.h"
 #include "qtplatform/MessageBoxes.h"
+#include "qtplatform/PageControl.h"
+#include "qtplatform/ToolBarMetrics.h"
 #include "qtplatform/ToolbarIcons.h"
 #include "qtplatform/ValueListEditor.h"
 #include "settings/ZTIniFile.h"
@@ -82,6 +84,8 @@ void TForm1::CreateDesign() {
     ToolButton5 = ToolBar1->addSeparator();
     ToolButton5->setObjectName(QStringLiteral("ToolButton5"));
     tbAbout = AddButton("tbAbout", 2, u"このツールについて", &TForm1::tbAboutClick);
+    // 22 high, with buttons of 23 × 22 and separators 8 wide.
+    SetToolBarMetrics(*ToolBar1, QSize(23, 22), 8);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -92,7 +96,9 @@ void TForm1::CreateDesign() {
     ValueListEditor1 = new TValueListEditor(Splitter1);
     ValueListEditor1->setObjectName(QStringLiteral("ValueListEditor1"));
 
-    PageControl1 = new QTabWidget(Splitter1);
+    auto* pages = new TPageControl(Splitter1);
+    pages->SetStyle(TTabStyle::tsFlatButtons);
+    PageControl1 = pages;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setDocumentMode(true);
     TabSheet1 = EditorPage("TabSheet1", edBeforeRewrite, "edBeforeRewrite");

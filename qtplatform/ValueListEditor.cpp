@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -220,7 +221,7 @@ protected:
 
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu* menu = createStandardContextMenu();
-        if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        if (QAction* paste = PasteAction(*menu)) {
             paste->disconnect();
             connect(paste, &QAction::triggered, this, [this] { PasteFrom(QClipboard::Clipboard); });
         }
@@ -229,6 +230,15 @@ protected:
     }
 
 private:
+    // The menu's Paste: named so by newer Qt versions; older ones show its shortcut after a tab.
+    static QAction* PasteAction(const QMenu& menu) {
+        if (auto* named = menu.findChild<QAction*>(QStringLiteral("edit-paste"))) return named;
+        const QString shortcut = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu.actions())
+            if (action->text().endsWith(shortcut)) return action;
+        return nullptr;
+    }
+
     static bool Loses(const QString& text) {
         QStringList lost;
         Cp932FromOutsideText(text, &lost);
@@ -615,9 +625,18 @@ bool TValueListEditor::viewportEvent(QEvent* event) {
     }
     // Laid out as text, so that markup in a value shows as it is, with its line breaks.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QToolTip::showText(
-        help->globalPos(),
-        QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>"),
-        viewport(), cell);
+    // As wide as its longest line, up to half the screen; longer lines wrap.
+    const QFontMetrics tipMetrics(QToolTip::font());
+    int widest = 0;
+    for (const QString& line : text.split(u'\n'))
+        widest = std::max(widest, tipMetrics.horizontalAdvance(line));
+    const int limit = screen() != nullptr ? screen()->availableGeometry().width() / 2 : 600;
+    const int tipWidth = std::min(widest + tipMetrics.averageCharWidth(), limit);
+    QToolTip::showText(help->globalPos(),
+                       QStringLiteral("<table width=%1 cellspacing=0 cellpadding=0><tr><td "
+                                      "style='white-space:pre-wrap'>")
+                               .arg(tipWidth) +
+                           text.toHtmlEscaped() + QStringLiteral("</td></tr></table>"),
+                       viewport(), cell);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "app/Form1.h"
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
+#include "qtplatform/PageControl.h"
 #include "qtplatform/QtText.h"
 #include "qtplatform/ValueListEditor.h"
 #include "textutil/CodePage.h"
@@ -174,6 +175,18 @@ private slots:
             }
         }
         QCOMPARE(Form().ToolBar1->iconSize(), QSize(16, 16));
+        // 22 high, separators 8 wide.
+        QCOMPARE(Form().ToolBar1->height(), 22);
+        QCOMPARE(Form().centralWidget()->geometry().top(), 22);
+        for (QAction* separator : {Form().ToolButton6, Form().ToolButton5})
+            QCOMPARE(Form().ToolBar1->widgetForAction(separator)->width(), 8);
+        QCOMPARE(Form().ToolBar1->widgetForAction(Form().tbAbout)->height(), 22);
+    }
+
+    void thePagesHaveFlatButtonTabs() {
+        auto* pages = qobject_cast<TPageControl*>(Form().PageControl1);
+        QVERIFY(pages != nullptr);
+        QVERIFY(pages->Style() == TTabStyle::tsFlatButtons);
     }
 
     void rewrite_data() {

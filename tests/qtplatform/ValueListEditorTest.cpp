@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -380,24 +381,34 @@ private slots:
         QVERIFY(!Editing(*grid));
     }
 
-    // The down arrow in an open cell of the last row first writes what was typed; a key then makes
-    // it add a row below.
-    void downArrowInAnOpenCellOfTheLastRow_data() {
+    // The down arrow in an open cell of the last row, and Insert in an open cell, first write what was
+    // typed; a key then makes them add a row.
+    void rowKeysInAnOpenCell_data() {
         QTest::addColumn<Lines>("before");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
         QTest::addColumn<Lines>("after");
         QTest::addColumn<int>("row");
-        QTest::newRow("the first key of an empty list") << Lines{} << 0 << "a" << Lines{"a=", "="} << 1;
-        QTest::newRow("a value of a row with a key") << Lines{"a=1"} << 1 << "x" << Lines{"a=x", "="} << 1;
-        QTest::newRow("a value of the empty list's row") << Lines{} << 1 << "x" << Lines{"=x"} << 0;
-        QTest::newRow("a key on the last row")
-            << Lines{"a=1", "b=2"} << 0 << "c" << Lines{"a=1", "c=2", "="} << 2;
+        const int down = Qt::Key_Down, insert = Qt::Key_Insert;
+        QTest::newRow("down: the first key of an empty list")
+            << Lines{} << 0 << "a" << down << Lines{"a=", "="} << 1;
+        QTest::newRow("down: a value of a row with a key")
+            << Lines{"a=1"} << 1 << "x" << down << Lines{"a=x", "="} << 1;
+        QTest::newRow("down: a value of the empty list's row")
+            << Lines{} << 1 << "x" << down << Lines{"=x"} << 0;
+        QTest::newRow("down: a key on the last row")
+            << Lines{"a=1", "b=2"} << 0 << "c" << down << Lines{"a=1", "c=2", "="} << 2;
+        QTest::newRow("Insert: the first key of an empty list")
+            << Lines{} << 0 << "a" << insert << Lines{"=", "a="} << 0;
+        QTest::newRow("Insert: a key on the last row")
+            << Lines{"a=1", "b=2"} << 0 << "c" << insert << Lines{"a=1", "=", "c=2"} << 1;
     }
-    void downArrowInAnOpenCellOfTheLastRow() {
+    void rowKeysInAnOpenCell() {
         QFETCH(Lines, before);
         QFETCH(int, column);
         QFETCH(QString, typed);
+        QFETCH(int, key);
         QFETCH(Lines, after);
         QFETCH(int, row);
         BoxRecorder boxes;
@@ -407,7 +418,7 @@ private slots:
         grid->setFocus();
         TypeKeys(typed);
         QVERIFY(Editing(*grid));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
         Settle();
         QCOMPARE(grid->Strings(), after);
         QCOMPARE(grid->Row(), row);
@@ -510,7 +521,11 @@ private slots:
         // The tip is shown as laid out text, so that markup in a value is shown as it is.
         QTextDocument shown;
         shown.setHtml(QToolTip::text());
-        QCOMPARE(shown.toPlainText(), tip);
+        // The block that holds the text opens and closes a line of its own.
+        QString plain = shown.toPlainText();
+        if (plain.startsWith(u'\n')) plain.remove(0, 1);
+        if (plain.endsWith(u'\n')) plain.chop(1);
+        QCOMPARE(plain, tip);
         QToolTip::hideText();
     }
 
@@ -523,7 +538,7 @@ private slots:
         const Lines kept{Ansi(u"a=価格ｶﾀｶﾅ")};
         const Lines unchanged{"a=1"};
         for (const char* entry :
-             {"paste", "Shift+Insert", "typed", "typed into the open cell", "input method"}) {
+             {"paste", "Shift+Insert", "context menu", "typed", "typed into the open cell", "input method"}) {
             QTest::addRow("%s, Yes", entry) << QString(entry) << Text(u"はい(&Y)") << kept;
             QTest::addRow("%s, No", entry) << QString(entry) << Text(u"いいえ(&N)") << unchanged;
         }
@@ -555,6 +570,24 @@ private slots:
             } else {
                 QTest::keyClick(cell, Qt::Key_Insert, Qt::ShiftModifier);
             }
+        } else if (entry == "context menu") {
+            QApplication::clipboard()->setText(text);
+            QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), cell->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(cell, &click);
+            QMenu* menu = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<QMenu*>(window); shown != nullptr && shown->isVisible())
+                    menu = shown;
+            QVERIFY(menu != nullptr);
+            QAction* paste = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text().endsWith(
+                        u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)))
+                    paste = action;
+            QVERIFY(paste != nullptr);
+            menu->hide();
+            paste->trigger();
+            menu->close();
         } else if (entry.startsWith("typed")) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
             QApplication::sendEvent(entry == "typed" ? static_cast<QWidget*>(grid.get()) : cell, &key);
