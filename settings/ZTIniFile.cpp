@@ -19,8 +19,8 @@ std::string SectionWithDivider(const std::string& section, const std::string& di
     for (const std::string any : {KeyValuesDivider, MultiLineDivider, ComponentDivider}) {
         const std::size_t alone = FindAtBoundary(section, 0, any);
         const std::size_t expected = alone != std::string::npos ? alone
-                                     : any == divider              ? section.size()
-                                                                   : std::string::npos;
+                                     : any == divider           ? section.size()
+                                                                : std::string::npos;
         if (FindAtBoundary(joined, 0, any) != expected) clean = false;
     }
     if (clean) return joined;

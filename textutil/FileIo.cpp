@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -49,7 +48,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
     return data;
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* error) {
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                                           std::string* error) {
     // Without O_NONBLOCK opening a named pipe waits for a writer, which may never come.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {

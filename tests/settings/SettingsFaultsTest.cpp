@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,7 +209,10 @@ const Hostile kHostile[] = {
      kDesigned, kDesignedWidth, true, "a=1|\t#_ZTDivKeyValues_#|Form1.Pos=5\t6\t700\t500"},
     // Numbers far outside any screen are read as they are; the window's placement keeps them on it.
     {"PositionNearTheIntegerLimit",
-     [](const std::string& path) { return PutBytes(path, "Form1.Pos=2147483000\t-2147483648\t2147483647\t0" + kExample.substr(kExample.find('\t', 24))); },
+     [](const std::string& path) {
+         return PutBytes(path, "Form1.Pos=2147483000\t-2147483648\t2147483647\t0" +
+                                   kExample.substr(kExample.find('\t', 24)));
+     },
      TFormBounds{2147483000, -2147483647 - 1, 2147483647, 0}, 306, true, "Form1.Pos=5\t6\t700\t500"},
 };
 
@@ -244,8 +246,7 @@ TEST_P(HostileSettingsFiles, StartGoesOnAndTheCloseLeavesAReadableFile) {
     ASSERT_TRUE(store.LoadFromFile());
     EXPECT_EQ(list.interval(), 250);
     std::string entries;
-    for (int i = 0; i < store.KeyValues().Count(); ++i)
-        entries += (i ? "|" : "") + store.KeyValues().Get(i);
+    for (int i = 0; i < store.KeyValues().Count(); ++i) entries += (i ? "|" : "") + store.KeyValues().Get(i);
     EXPECT_EQ(entries, c.keptEntries);
     const std::string written = settings_test::FileBytes(path);
     ASSERT_TRUE(store.SaveToFile());
@@ -261,7 +262,7 @@ TEST(SettingsFaults, SectionsEndingLikeADividerReadBackTheSame) {
     fault::Folder folder;
     const std::string path = folder.Path("kotobane.ini");
     for (const std::string& tail : {std::string(KeyValuesDivider, 19), std::string(MultiLineDivider, 19),
-                                   std::string(ComponentDivider, 19)}) {
+                                    std::string(ComponentDivider, 19)}) {
         SCOPED_TRACE(tail);
         {
             TZTIniFile store(path);
