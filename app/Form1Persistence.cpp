@@ -8,26 +8,51 @@
 #include <QLayout>
 #include <QResizeEvent>
 #include <QSessionManager>
+#include <QSplitter>
+#include <QTabWidget>
+#include <optional>
 
 #include "app/Form1.h"
 #include "app/FormPos.h"
 #include "qtplatform/ValueListEditor.h"
+#include "settings/WorkArea.h"
 #include "settings/ZTIniFile.h"
 
 namespace {
 
+// Tells a control the size it was given while hidden, as showing it would.
+void SendPendingResize(QWidget* control) {
+    if (!control->testAttribute(Qt::WA_PendingResizeEvent)) return;
+    control->setAttribute(Qt::WA_PendingResizeEvent, false);
+    QResizeEvent resize(control->size(), QSize());
+    QCoreApplication::sendEvent(control, &resize);
+}
+
 // Qt lays a window out only when it first shows it, while the grid's width is read and written before
 // that: the window's layout is applied now and every control is told its size, parents first, as the
-// first show would do.
+// first show would do. The window's own resize lays it out again after its bounds have changed.
 void LayOutBeforeShow(QWidget* window) {
+    SendPendingResize(window);
     if (window->layout()) window->layout()->activate();
-    for (QWidget* control : window->findChildren<QWidget*>()) {
-        if (!control->testAttribute(Qt::WA_PendingResizeEvent)) continue;
-        control->setAttribute(Qt::WA_PendingResizeEvent, false);
-        QResizeEvent resize(control->size(), QSize());
-        QCoreApplication::sendEvent(control, &resize);
-    }
+    for (QWidget* control : window->findChildren<QWidget*>()) SendPendingResize(control);
 }
+
+// The pair grid's width as the settings file keeps it. Loading only notes the number: it is given to
+// the grid once the window's bounds are restored, and then only within the room the window has for it,
+// so that a damaged number cannot push the pages out of the window (and be written back at close).
+class TStoredListWidth : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)
+public:
+    TStoredListWidth(TValueListEditor* grid, QObject* parent) : QObject(parent), FGrid(grid) {}
+    int Width() const { return FGrid->Width(); }
+    void SetWidth(int width) { FRestored = width; }
+    const std::optional<int>& Restored() const { return FRestored; }
+
+private:
+    TValueListEditor* FGrid;
+    std::optional<int> FRestored;
+};
 
 }  // namespace
 
@@ -42,13 +67,20 @@ void TForm1::CreateSettingsStore() {
 
 void TForm1::RestoreSettings() {
     LayOutBeforeShow(this);
-    // 1. The grid's width is restored by loading, so it is registered first.
-    FIniFile->StockComponent(ValueListEditor1, "width", skPlain, "");
+    // 1. The grid's width is restored by loading, so it is registered first,
+    // under the grid's record.
+    auto* listWidth = new TStoredListWidth(ValueListEditor1, this);
+    FIniFile->StockComponent(listWidth, "width", skPlain, "ValueListEditor1.width");
     // 2. The settings file, when there is one.
     FIniFile->LoadFromFile();
-    // 3. The window's bounds; numbers missing from the entry keep the designed
-    // ones.
+    // 3. The window's bounds, kept on the screen; numbers missing from the
+    // entry keep the designed ones.
     ReadFormPos(*FIniFile, this, false);
+    if (listWidth->Restored()) {
+        LayOutBeforeShow(this);
+        const int reserved = Splitter1->handleWidth() + PageControl1->minimumSizeHint().width();
+        ValueListEditor1->SetWidth(PaneWidthWithin(*listWidth->Restored(), Splitter1->width(), reserved));
+    }
     // 4. The key column at half the grid's width; the value column takes the
     // rest.
     ValueListEditor1->SetDefaultColWidth(ValueListEditor1->Width() / 2);
@@ -70,3 +102,5 @@ void TForm1::closeEvent(QCloseEvent* event) {
     else
         event->ignore();
 }
+
+#include "Form1Persistence.moc"

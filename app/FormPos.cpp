@@ -45,7 +45,8 @@ void ReadFormPos(TZTIniFile& store, QWidget* form, bool keepSize) {
     const QRect workArea = PrimaryWorkArea();
     const TFormBounds current = BoundsInWorkArea(form->geometry(), workArea);
     const TFormBounds bounds = store.ReadFormPos(EntryName(form), current, keepSize);
-    const QRect target = PlaceInWorkArea(bounds, workArea, WorkAreas());
+    // Sizes the entry does not change stay the window's own, even where they are larger than the screen.
+    const QRect target = PlaceInWorkArea(bounds, workArea, WorkAreas(), form->size());
     // Leaving a window that stays as it is untouched keeps the window system's own placement.
     if (target != form->geometry()) form->setGeometry(target);
 }

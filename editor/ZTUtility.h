@@ -8,7 +8,7 @@
 // What a form owns: the program's forms are its parentless windows; a form owns the controls inside
 // it, down to any depth, except those inside a frame (TFrame) or inside another window.
 
-#include <QUrl>
+#include <QString>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -37,13 +37,16 @@ TWrapLayout WrapLayoutOf(const TEditor& editor);
 // Sets an editor's wrap column by the rule; false, leaving it unchanged, while its column width is 0.
 bool ApplyWrapColumn(TEditor& editor);
 
-// The address a double-clicked token of the given kind opens: a web address as it is, a mail address
-// behind "mailto:". None for other kinds and for anything that is not an http, https, ftp or mailto
-// address or that holds control characters.
-std::optional<QUrl> AddressToOpen(HtmlTokenKind kind, std::string_view token);
+// The address a double-clicked token of the given kind opens, as text: a web address as it is written,
+// a mail address behind "mailto:". What is not valid in an address (blanks, quotes, non-ASCII
+// characters, a "%" that begins no escape) is percent-encoded, non-ASCII characters as UTF-8; a mailto
+// address keeps of its query only the header fields a mail is written with (to, cc, bcc, subject, body,
+// in-reply-to), so that no "attach=" can name a local file. None for other kinds and for anything that
+// is not an http, https, ftp or mailto address or that holds control characters.
+std::optional<QString> AddressToOpen(HtmlTokenKind kind, std::string_view token);
 
-// Hands an address to the desktop's handler for it.
-using TUrlOpener = std::function<void(const QUrl&)>;
+// Hands an address, exactly as given, to the desktop's handler for it.
+using TUrlOpener = std::function<void(const QString&)>;
 // Replaces the routine that opens addresses (an empty one restores the desktop's); gives back the
 // routine it replaced.
 TUrlOpener SetUrlOpener(TUrlOpener opener);

@@ -1,5 +1,7 @@
 #include "settings/ZTIniFile.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +10,23 @@
 #include "textutil/LightStr.h"
 #include "textutil/MbString.h"
 #include "textutil/TaggedText.h"
+
+std::string SectionWithDivider(const std::string& section, const std::string& divider) {
+    std::string joined = section + divider;
+    // Each divider must stand in the joined text where it stands in the section alone, and the
+    // section's own divider right after the section, at a character start.
+    bool clean = true;
+    for (const std::string any : {KeyValuesDivider, MultiLineDivider, ComponentDivider}) {
+        const std::size_t alone = FindAtBoundary(section, 0, any);
+        const std::size_t expected = alone != std::string::npos ? alone
+                                     : any == divider           ? section.size()
+                                                                : std::string::npos;
+        if (FindAtBoundary(joined, 0, any) != expected) clean = false;
+    }
+    if (clean) return joined;
+    // After CR LF every divider begins at a character start, and none can begin in the section's end.
+    return section + "\r\n" + divider;
+}
 
 std::string SettingsFileNameFor(const std::string& programPath) {
     const std::size_t slash = programPath.rfind('/');
@@ -35,7 +54,7 @@ bool TZTIniFile::LoadFromFile() {
     std::error_code error;
     if (!std::filesystem::exists(FFileName, error) || std::filesystem::is_directory(FFileName, error))
         return false;
-    FFileText = LoadTextFile(FFileName);
+    FFileText = LoadTextFile(FFileName, MaxSettingsFileSize);
     std::string rest = FFileText;
     FKeyValues->SetText(CutSection(rest, KeyValuesDivider, false));
     FMultiLineText = CutSection(rest, MultiLineDivider, false);
@@ -45,11 +64,15 @@ bool TZTIniFile::LoadFromFile() {
 }
 
 bool TZTIniFile::SaveToFile() {
+    // Something else in the file's place (a pipe, a device, a folder, also behind a link) is left alone.
+    struct stat st {};
+    if (::stat(FFileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
     const std::string keyValues = TrimCrLf(FKeyValues->GetText());
     const std::string multiLine = TrimCrLf(FMultiLineText);
     const std::string components = TrimCrLf(FStocker->SaveToText());
-    return SaveTextFile(FFileName, keyValues + KeyValuesDivider + multiLine + MultiLineDivider + components +
-                                       ComponentDivider);
+    return SaveTextFile(FFileName, SectionWithDivider(keyValues, KeyValuesDivider) +
+                                       SectionWithDivider(multiLine, MultiLineDivider) +
+                                       SectionWithDivider(components, ComponentDivider));
 }
 
 void TZTIniFile::WriteString(const std::string& name, const std::string& value) {

@@ -4,6 +4,7 @@
 // values as tagged blocks, the stocker's records), each closed by its 20-byte divider, read whole at
 // start and written whole at close. The form-position helpers for windows are in app/FormPos.h.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@ class TLightStrings;
 inline constexpr char KeyValuesDivider[] = "\t#_ZTDivKeyValues_#\t";
 inline constexpr char MultiLineDivider[] = "\t#_ZTDivMultiLine_#\t";
 inline constexpr char ComponentDivider[] = "\t#_ZTDivComponent_#\t";
+// The largest settings file read; a larger one reads as one that cannot be read.
+inline constexpr std::size_t MaxSettingsFileSize = std::size_t{16} << 20;
 // TAB "_ZTTags_" TAB: the suffix of a multi-line value's block name.
 inline constexpr char MultiLineTagSuffix[] = "\t_ZTTags_\t";
 
@@ -28,6 +31,11 @@ struct TFormBounds {
     std::int32_t Height = 0;
     friend bool operator==(const TFormBounds&, const TFormBounds&) = default;
 };
+
+// The text written for a section and its divider: a section whose end would run into the divider
+// (the divider's text without its last TAB, or a lead byte that would take the divider's TAB as its
+// trail byte) and so make a divider show up early, gets a CR LF in between, which reading drops again.
+std::string SectionWithDivider(const std::string& section, const std::string& divider);
 
 // The program's path with its file name's extension replaced by ".ini" (appended when it has none).
 std::string SettingsFileNameFor(const std::string& programPath);
@@ -48,9 +56,11 @@ public:
                        const std::string& stockId);
 
     // Reads the settings file and restores the registered properties; false when there is no file, and
-    // then nothing changes.
+    // then nothing changes. A named pipe, a device or a file larger than MaxSettingsFileSize in its
+    // place reads as a file that cannot be read: every section empty.
     bool LoadFromFile();
-    // Writes the settings file; false when it cannot be written, and then nothing else happens.
+    // Writes the settings file; false when it cannot be written, and then nothing else happens. Only a
+    // regular file (or a link to one) is replaced, never a named pipe or a device in its place.
     bool SaveToFile();
 
     // A value with CR LF goes into the multi-line section (replacing the first block of that name), any

@@ -13,6 +13,12 @@
 // The bytes of a file, or nothing with `error` set to the system's reason.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 
+// The bytes of a regular file of at most `maxBytes` bytes, or nothing with `error` set: a named pipe, a
+// device, a socket or a folder is refused without waiting on it, and so is a file that is, or grows
+// while it is read, larger than `maxBytes`.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                                           std::string* error = nullptr);
+
 // Writes the bytes to `path` by the rules of AtomicFile. On failure a replaced file is untouched, no
 // temporary file is left, and `error` holds the reason.
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);

@@ -103,8 +103,8 @@ std::string CutSection(std::string& text, const std::string& divider, bool keepD
     return section;
 }
 
-std::string LoadTextFile(const std::string& fileName) {
-    const std::optional<std::string> data = ReadWholeFile(fileName);
+std::string LoadTextFile(const std::string& fileName, std::size_t maxBytes) {
+    const std::optional<std::string> data = ReadRegularFile(fileName, maxBytes);
     if (!data) return FileLoadErrorText;
     return NormaliseLines(*data);
 }

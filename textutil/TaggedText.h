@@ -4,6 +4,8 @@
 // trimming and whole-file text. Every search works by characters, so a marker or a divider is never
 // found beginning on the trail byte of a double-byte character. Nothing here raises for bad input.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // What LoadTextFile gives for a file that cannot be read.
@@ -39,8 +41,9 @@ std::string TrimCrLf(const std::string& text);
 std::string CutSection(std::string& text, const std::string& divider, bool keepDivider);
 
 // The whole text of the file with every line break (CR LF, CR, LF) as CR LF and a CR LF after the last
-// line; a NUL ends the text. FileLoadErrorText when the file cannot be read.
-std::string LoadTextFile(const std::string& fileName);
+// line; a NUL ends the text. FileLoadErrorText when the file cannot be read, is not a regular file (a
+// named pipe, a device) or is larger than `maxBytes`.
+std::string LoadTextFile(const std::string& fileName, std::size_t maxBytes = SIZE_MAX);
 
 // Writes the lines of the text (split as LoadTextFile splits them), each followed by CR LF, as the
 // file. An existing file is replaced whole or left as it was. False when the file cannot be written.

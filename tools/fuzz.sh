@@ -23,13 +23,26 @@ if ((${#targets[@]} == 0)); then
 fi
 
 mkdir -p build-fuzz/artifacts build-fuzz/logs
+# The targets' scratch folders go in one folder of this run, memory-backed where there is one, which
+# goes at the end whatever happens: a target that stops on a finding, a timeout or a memory limit
+# ends without removing its own.
+shm=/tmp
+[ -w /dev/shm ] && shm=/dev/shm
+scratch="$(mktemp -d "$shm/kotobane-fuzz-run.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+export KOTOBANE_FUZZ_SCRATCH="$scratch"
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 # One target: its summary line goes to build-fuzz/logs/<target>.result, its status to .status.
 run_one() {
   local t="$1" seeds="tests/fuzz/corpus/$1" work="build-fuzz/corpus/$1" log="build-fuzz/logs/$1.log"
   mkdir -p "$work" "$seeds"  # the work corpus grows from run to run; the committed seeds stay as they are
-  if build-fuzz/fuzz/"$t" -max_total_time="$seconds" -max_len=1024 -timeout=10 -rss_limit_mb=2048 \
+  # Inputs as long as a real template with its pair list where the target takes one.
+  local max_len=1024
+  case "$t" in fuzz_rewrite | fuzz_editorbuffer | fuzz_htmllexer) max_len=4096 ;; esac
+  if build-fuzz/fuzz/"$t" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$t-" "$work" "$seeds" >"$log" 2>&1; then
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
     echo "fuzz: $t: ${runs:-?} runs in ${seconds} s, no findings" >"build-fuzz/logs/$t.result"

@@ -3,7 +3,9 @@
 // written when the window closes.
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QSplitter>
 #include <QtTest>
@@ -114,6 +116,61 @@ private slots:
         TZTIniFile store(SettingsPath());
         QVERIFY(store.LoadFromFile());
         QCOMPARE(QString::fromStdString(store.ReadString("Form1.Pos")), QString("50\t40\t600\t400"));
+    }
+
+    // Numbers from a damaged or hostile file: the window comes back on the screen, no larger than it,
+    // the pages keep room beside the pair list, and what the close writes brings the same layout back.
+    void HostileNumbersStayOnTheScreen_data() {
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("width");
+        QTest::newRow("list width at the limit") << "100\t60\t640\t420"
+                                                 << "2147483647";
+        QTest::newRow("list width at the negative limit") << "100\t60\t640\t420"
+                                                          << "-2147483648";
+        QTest::newRow("left near the limit") << "2147483000\t10\t640\t420"
+                                             << "250";
+        QTest::newRow("size at the limit") << "0\t0\t2147483647\t2147483647"
+                                           << "250";
+        QTest::newRow("everything at the negative limit")
+            << "-2147483648\t-2147483648\t-2147483648\t-2147483648"
+            << "-2147483648";
+    }
+
+    void HostileNumbersStayOnTheScreen() {
+        QFETCH(QString, position);
+        QFETCH(QString, width);
+        const std::string file = "Form1.Pos=" + position.toStdString() + KeyValuesDivider + MultiLineDivider +
+                                 MakeTaggedBlock("ValueListEditor1.width\t_Props_\t", width.toStdString()) +
+                                 ComponentDivider;
+        QVERIFY(SaveTextFile(SettingsPath(), file));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect restored;
+        int listWidth = 0;
+        {
+            TForm1 form;
+            form.RestoreSettings();
+            restored = form.geometry();
+            QVERIFY2(screen.contains(restored.center()), qPrintable(QDebug::toString(restored)));
+            QVERIFY(restored.width() <= std::max(screen.width(), form.minimumSizeHint().width()));
+            QVERIFY(restored.height() <= std::max(screen.height(), form.minimumSizeHint().height()));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            // The pages are not pushed out of the window by the list.
+            QVERIFY(form.PageControl1->width() >= form.PageControl1->minimumSizeHint().width());
+            QVERIFY(form.ValueListEditor1->Width() + form.Splitter1->handleWidth() +
+                        form.PageControl1->width() <=
+                    form.Splitter1->width());
+            listWidth = form.ValueListEditor1->Width();
+            restored = form.geometry();
+            QVERIFY(form.close());
+        }
+        // The next start comes back the same: nothing hostile was written back.
+        TForm1 again;
+        again.RestoreSettings();
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.geometry(), restored);
+        QCOMPARE(again.ValueListEditor1->Width(), listWidth);
     }
 
     void ClosesWhenTheFileCannotBeWritten() {

@@ -35,9 +35,9 @@ std::string Lines(int count) {
 // Records what the handlers hand to the desktop, and puts the desktop's opener back afterwards.
 class OpenerSpy {
 public:
-    OpenerSpy() : FPrevious(SetUrlOpener([this](const QUrl& url) { Opened.push_back(url); })) {}
+    OpenerSpy() : FPrevious(SetUrlOpener([this](const QString& address) { Opened.push_back(address); })) {}
     ~OpenerSpy() { SetUrlOpener(std::move(FPrevious)); }
-    std::vector<QUrl> Opened;
+    std::vector<QString> Opened;
 
 private:
     TUrlOpener FPrevious;
@@ -237,7 +237,45 @@ void ZTUtilityTest::addressToOpen_data() {
         << K::Url << std::string("https://example.jp/") << "https://example.jp/";
     QTest::newRow("ftp address") << K::Url << std::string("ftp://ftp.example.jp/pub/")
                                  << "ftp://ftp.example.jp/pub/";
-    QTest::newRow("upper-case scheme") << K::Url << std::string("HTTP://example.jp/") << "http://example.jp/";
+    // The address is handed over exactly as it is written: no letter case or escape is changed.
+    QTest::newRow("upper-case scheme and host")
+        << K::Url << std::string("HTTP://Example.JP/Index.html") << "HTTP://Example.JP/Index.html";
+    QTest::newRow("escapes stay as written")
+        << K::Url << std::string("http://example.jp/%7euser/a%2Fb?q=%e3%81%82")
+        << "http://example.jp/%7euser/a%2Fb?q=%e3%81%82";
+    QTest::newRow("upper-case mailto")
+        << K::Url << std::string("MAILTO:Taro@Example.JP") << "MAILTO:Taro@Example.JP";
+    // What may not stand in an address is percent-encoded (non-ASCII as UTF-8), nothing else.
+    QTest::newRow("blank, quote and brackets") << K::Url << std::string("http://example.jp/a b\"<{|}>^`\\")
+                                               << "http://example.jp/a%20b%22%3C%7B%7C%7D%3E%5E%60%5C";
+    QTest::newRow("percent without escape")
+        << K::Url << std::string("http://example.jp/100%/%zz%4") << "http://example.jp/100%25/%25zz%254";
+    QTest::newRow("double-byte characters") << K::Url << std::string("http://example.jp/\x93\xfa\x96\x7b")
+                                            << "http://example.jp/%E6%97%A5%E6%9C%AC";
+    // A mailto query keeps only the fields that write a mail: no field may attach a local file.
+    QTest::newRow("mailto attach") << K::Url << std::string("mailto:a@example.jp?attach=/etc/passwd")
+                                   << "mailto:a@example.jp";
+    QTest::newRow("mailto attachment among fields")
+        << K::Url << std::string("mailto:a@example.jp?subject=Hi&ATTACHMENT=%2Fetc%2Fpasswd&body=x")
+        << "mailto:a@example.jp?subject=Hi&body=x";
+    QTest::newRow("mailto attach after a semicolon")
+        << K::Url << std::string("mailto:a@example.jp?subject=a;Attach=/etc/passwd;cc=b@example.jp")
+        << "mailto:a@example.jp?subject=a;cc=b@example.jp";
+    QTest::newRow("mailto attach behind a hash")
+        << K::Url << std::string("mailto:a@example.jp?subject=a#&attach=~/.ssh/id_rsa")
+        << "mailto:a@example.jp?subject=a#";
+    QTest::newRow("mailto field name escaped")
+        << K::Url << std::string("mailto:a@example.jp?%61ttach=/etc/passwd&%53ubject=x")
+        << "mailto:a@example.jp?%53ubject=x";
+    QTest::newRow("mailto unknown fields")
+        << K::Url
+        << std::string(
+               "mailto:a@example.jp?x-file=/tmp/a&In-Reply-To=%3Cm@x%3E&to=b@example.jp&bcc=c@example.jp")
+        << "mailto:a@example.jp?In-Reply-To=%3Cm@x%3E&to=b@example.jp&bcc=c@example.jp";
+    QTest::newRow("web address keeps its query")
+        << K::Url << std::string("https://example.jp/?attach=/etc/passwd")
+        << "https://example.jp/?attach=/etc/passwd";
+    QTest::newRow("scheme alone") << K::Url << std::string("http://") << QString();
     QTest::newRow("mail address written as a web address")
         << K::Url << std::string("mailto:taro@example.jp") << "mailto:taro@example.jp";
     QTest::newRow("mail address") << K::Mail << std::string("taro.yamada@example.co.jp")
@@ -258,12 +296,12 @@ void ZTUtilityTest::addressToOpen() {
     QFETCH(HtmlTokenKind, kind);
     QFETCH(std::string, token);
     QFETCH(QString, opened);
-    const std::optional<QUrl> url = AddressToOpen(kind, token);
+    const std::optional<QString> address = AddressToOpen(kind, token);
     if (opened.isEmpty()) {
-        QVERIFY(!url);
+        QVERIFY(!address);
     } else {
-        QVERIFY(url);
-        QCOMPARE(url->toString(), opened);
+        QVERIFY(address);
+        QCOMPARE(*address, opened);
     }
 }
 
@@ -278,6 +316,11 @@ void ZTUtilityTest::doubleClick_data() {
         << std::string("mail taro@example.co.jp please") << 7 << "mailto:taro@example.co.jp" << std::string();
     QTest::newRow("address in an attribute") << std::string("<a href=\"https://example.jp/?q=1\">") << 15
                                              << "https://example.jp/?q=1" << std::string();
+    QTest::newRow("mail address with a query drops the attachment")
+        << std::string("mailto:a@example.jp?attach=/etc/passwd") << 3 << "mailto:a@example.jp"
+        << std::string();
+    QTest::newRow("upper-case address opens as written")
+        << std::string("go HTTP://Example.JP/A now") << 5 << "HTTP://Example.JP/A" << std::string();
     QTest::newRow("local file address opens nothing")
         << std::string("file:///etc/passwd") << 3 << QString() << std::string();
     QTest::newRow("word is selected") << std::string("one two three") << 5 << QString() << std::string("two");
@@ -300,7 +343,7 @@ void ZTUtilityTest::doubleClick() {
         QVERIFY(spy.Opened.empty());
     } else {
         QCOMPARE(spy.Opened.size(), std::size_t{1});
-        QCOMPARE(spy.Opened[0].toString(), opened);
+        QCOMPARE(spy.Opened[0], opened);
     }
     if (selected.empty()) {
         // An address, opened or not, leaves the editor as it was.
@@ -319,7 +362,7 @@ void ZTUtilityTest::doubleClickWithTheMouse() {
     TEditor& editor = *shown.editor;
     QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, editor.CaretRect(10).center());
     QCOMPARE(spy.Opened.size(), std::size_t{1});
-    QCOMPARE(spy.Opened[0].toString(), QStringLiteral("http://a.example.jp/x"));
+    QCOMPARE(spy.Opened[0], QStringLiteral("http://a.example.jp/x"));
 
     spy.Opened.clear();
     QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, editor.CaretRect(2).center());

@@ -43,12 +43,25 @@ std::string ModelCutNextTag(std::string& text) {
     return model::Pos("\r\n", name) != 0 ? std::string() : name;
 }
 
-// The listing on a plain vector of lines with a linear case-blind key search. Returns false where
-// the list refuses a key holding "=", as the real list throws there.
-bool ModelListTags(std::string text, std::vector<std::string>& lines) {
-    while (!text.empty() && model::Pos("{$", text) != 0) {
-        const std::string name = ModelCutNextTag(text);
-        if (name.empty()) continue;
+// The listing on a plain vector of lines with a linear case-blind key search, walking the text once
+// with its character starts worked out from the first byte (every cut ends on a character start, so
+// the rest keeps them). Returns false where the list refuses a key holding "=", as the real list
+// throws there.
+bool ModelListTags(const std::string& text, std::vector<std::string>& lines) {
+    const std::vector<bool> starts = model::Starts(text);
+    // The first offset at or after `from` where `what` begins on a character start; npos when none.
+    const auto find = [&](std::string_view what, std::size_t from) {
+        for (std::size_t at = from; at < text.size(); ++at)
+            if (starts[at] && std::string_view(text).substr(at).starts_with(what)) return at;
+        return std::string::npos;
+    };
+    for (std::size_t at = find("{$", 0); at != std::string::npos;) {
+        const std::size_t nameStart = at + 2;
+        const std::size_t close = find("}", nameStart);
+        const std::size_t nameEnd = close == std::string::npos ? text.size() : close;
+        const std::string name = text.substr(nameStart, nameEnd - nameStart);
+        at = close == std::string::npos ? std::string::npos : find("{$", close + 1);
+        if (name.empty() || model::Pos("\r\n", name) != 0) continue;
         const std::string key = "{$" + name + "}";
         if (model::Pos("=", key) != 0) return false;
         std::size_t row = 0;
@@ -64,18 +77,19 @@ bool ModelListTags(std::string text, std::vector<std::string>& lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The pair lines, each ended by LF, then a NUL, then the text; without a NUL all is text.
+    // Two bytes (low byte first) give the length of the pair lines, which follow, each ended by LF;
+    // the rest is the text. A length past the end takes everything as pair lines. The lines and the
+    // text may hold any byte, NUL included.
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::size_t nul = input.find('\0');
-    const std::string text(nul == std::string_view::npos ? input : input.substr(nul + 1));
+    if (input.size() < 2) return 0;
+    const std::size_t pairLength = std::min<std::size_t>(data[0] | std::size_t{data[1]} << 8, size - 2);
+    std::string_view pairLines = input.substr(2, pairLength);
+    const std::string text(input.substr(2 + pairLength));
     std::vector<std::string> lines;
-    if (nul != std::string_view::npos) {
-        std::string_view pairs = input.substr(0, nul);
-        while (!pairs.empty() && lines.size() < 8) {
-            const std::size_t lf = pairs.find('\n');
-            lines.emplace_back(pairs.substr(0, lf));
-            pairs = lf == std::string_view::npos ? std::string_view() : pairs.substr(lf + 1);
-        }
+    while (!pairLines.empty() && lines.size() < 8) {
+        const std::size_t lf = pairLines.find('\n');
+        lines.emplace_back(pairLines.substr(0, lf));
+        pairLines = lf == std::string_view::npos ? std::string_view() : pairLines.substr(lf + 1);
     }
 
     // The rewrite pass, pair after pair.

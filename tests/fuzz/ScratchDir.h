@@ -1,7 +1,9 @@
 #pragma once
 
 // A scratch folder for a fuzz target's files, memory-backed where the machine has one (saves flush to
-// disk on every run); the folder and the files named through it go when the process ends.
+// disk on every run); the folder and the files named through it go when the process ends normally.
+// A target that stops on a finding ends without running destructors, so tools/fuzz.sh hands each run
+// a folder of its own in KOTOBANE_FUZZ_SCRATCH and removes it whatever way the run ends.
 
 #include <unistd.h>
 
@@ -13,7 +15,8 @@
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        const char* given = std::getenv("KOTOBANE_FUZZ_SCRATCH");
+        std::string dir = given && *given ? given : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         dir += "/kotobane-fuzz-XXXXXX";
         if (!mkdtemp(dir.data())) std::abort();
         FDir = dir;

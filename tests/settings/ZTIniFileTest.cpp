@@ -292,6 +292,67 @@ TEST(WorkArea, WindowOfAScreenThatIsGone) {
         EXPECT_EQ(PlaceInWorkArea(c.stored, primary, c.screens), c.expected) << c.name;
 }
 
+// Numbers from a damaged or hostile settings file: whatever a 32-bit integer holds, the window comes
+// back on a screen and no larger than its work area.
+TEST(WorkArea, HostileNumbersAreKeptOnTheScreen) {
+    const QRect primary(60, 40, 1860, 1040);  // taskbars on the left and at the top
+    const QRect second(1920, 0, 1280, 1024);
+    constexpr std::int32_t kMax = 2147483647;
+    constexpr std::int32_t kMin = -kMax - 1;
+    struct Case {
+        const char* name;
+        TFormBounds stored;
+        QList<QRect> screens;
+        QRect expected;
+    } cases[] = {
+        {"left near the limit", {2147483000, 10, 800, 600}, {primary}, QRect(1120, 50, 800, 600)},
+        {"largest size", {0, 0, kMax, kMax}, {primary}, primary},
+        {"everything largest", {kMax, kMax, kMax, kMax}, {primary, second}, primary},
+        {"everything smallest", {kMin, kMin, kMin, kMin}, {primary}, QRect(60, 40, 1, 1)},
+        {"no size", {100, 100, 0, -5}, {primary}, QRect(160, 140, 1, 1)},
+        {"wider than its screen, centre on it", {-500, 0, 3000, 900}, {primary}, QRect(-440, 40, 1860, 900)},
+        {"larger than the second screen, centre on it",
+         {1840, -140, 1500, 1200},
+         {primary, second},
+         QRect(1900, -100, 1280, 1024)},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = PlaceInWorkArea(c.stored, primary, c.screens);
+        EXPECT_EQ(placed, c.expected) << c.name;
+        // Written back and read at the next start, the window stays where it is.
+        EXPECT_EQ(PlaceInWorkArea(BoundsInWorkArea(placed, primary), primary, c.screens), placed) << c.name;
+    }
+}
+
+// The window's own size (designed, or kept because the entry has no number for it) stays as it is on
+// a smaller screen; a size from the entry is kept to the screen.
+TEST(WorkArea, OwnSizeIsLeftAsItIs) {
+    const QRect screen(0, 0, 800, 600);
+    const QSize own(868, 486);
+    EXPECT_EQ(PlaceInWorkArea({10, 20, 868, 486}, screen, {screen}, own), QRect(10, 20, 868, 486));
+    EXPECT_EQ(PlaceInWorkArea({10, 20, 868, 900}, screen, {screen}, own), QRect(10, 20, 868, 600));
+    EXPECT_EQ(PlaceInWorkArea({10, 20, 1000, 486}, screen, {screen}, own), QRect(10, 20, 800, 486));
+    // Off the screen, the window is moved onto it whole, own size or not.
+    EXPECT_EQ(PlaceInWorkArea({5000, 20, 868, 486}, screen, {screen}, own), QRect(0, 20, 800, 486));
+}
+
+TEST(WorkArea, PaneWidthStaysWithinTheRoom) {
+    struct Case {
+        int stored, total, reserved, expected;
+    } cases[] = {
+        {250, 865, 100, 250},
+        {765, 865, 100, 765},
+        {766, 865, 100, 765},
+        {2147483647, 865, 100, 765},
+        {-2147483647 - 1, 865, 100, 0},
+        {300, 50, 100, 0},
+        {300, -2147483647 - 1, 2147483647, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PaneWidthWithin(c.stored, c.total, c.reserved), c.expected)
+            << c.stored << " in " << c.total << " less " << c.reserved;
+}
+
 }  // namespace
 
 #include "ZTIniFileTest.moc"
