@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(upper.size() == bytes.size() && lower.size() == bytes.size(), "folding keeps the length");
     Check(model::Starts(upper) == model::Starts(bytes), "upper-casing keeps the character starts");
     Check(model::Starts(lower) == model::Starts(bytes), "lower-casing keeps the character starts");
-    Check(AnsiSameText(bytes, lower) == (upper == AnsiUpperCase(lower)), "case-blind equality");
+    Check(AnsiSameText(bytes, lower) == (AnsiCaseFold(bytes) == AnsiCaseFold(lower)), "case-blind equality");
     return 0;
 }
