@@ -187,7 +187,7 @@ const Hostile kHostile[] = {
     // A file just larger than the limit starts as a file that cannot be read, and is written anew.
     {"LargerThanTheLimit",
      [](const std::string& path) {
-         std::string big = kExample;
+         std::string big = kSampleSettings;
          big.resize(MaxSettingsFileSize + 1, 'x');
          return PutBytes(path, big);
      },
@@ -195,7 +195,7 @@ const Hostile kHostile[] = {
     // Just at the limit, the file is read.
     {"AtTheLimit",
      [](const std::string& path) {
-         std::string big = kExample;
+         std::string big = kSampleSettings;
          big.resize(MaxSettingsFileSize - 2, 'x');
          return PutBytes(path, big + "\r\n");
      },
@@ -211,7 +211,7 @@ const Hostile kHostile[] = {
     {"PositionNearTheIntegerLimit",
      [](const std::string& path) {
          return PutBytes(path, "Form1.Pos=2147483000\t-2147483648\t2147483647\t0" +
-                                   kExample.substr(kExample.find('\t', 24)));
+                                   kSampleSettings.substr(kSampleSettings.find('\t', 24)));
      },
      TFormBounds{2147483000, -2147483647 - 1, 2147483647, 0}, 306, true, "Form1.Pos=5\t6\t700\t500"},
 };
