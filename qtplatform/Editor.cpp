@@ -107,11 +107,23 @@ struct EditorLongLine {
     std::vector<std::size_t> CheckBytes;    // the first is 0
     std::vector<std::size_t> CheckColumns;  // columns without wrapping at those bytes
     std::vector<std::size_t> Rows;          // with word wrap: where each display row begins; else {0}
-    bool Coloured = false;
-    unsigned Generation = 0;  // of the colouring scheme the runs were made with
+    // The colouring, made a stretch at a time: the runs cover the characters before ColouredBytes.
+    static constexpr std::size_t kLexStepUnits = 1 << 16;
+    bool Coloured = false;    // begun
+    bool Complete = false;    // the runs cover the whole line
+    unsigned Generation = 0;  // of the colouring scheme the runs are made with
     int StateBefore = 0;
     std::vector<std::size_t> RunStarts;  // the first is 0
     std::vector<HtmlTokenKind> RunKinds;
+    std::size_t ColouredBytes = 0;
+    // While it is under way: the line's units (decoded a character at a time, as drawn), how far the
+    // lexer has come and its state there, and its runs in units from the one over ColouredUnits on.
+    std::u16string Units;
+    std::size_t LexedUnits = 0;
+    int LexState = 0;
+    std::size_t ColouredUnits = 0;
+    std::vector<std::size_t> UnitStarts;
+    std::vector<HtmlTokenKind> UnitKinds;
 };
 
 namespace {
@@ -388,9 +400,20 @@ void TEditor::ComputeStatesInIdleTime() {
     if (!FFountain) return;
     QElapsedTimer clock;
     clock.start();
+    // First the colours of the long lines being drawn, then the states of the lines.
+    bool more = false;
+    for (const auto& index : FLongLines) {
+        if (!index->Coloured || index->Complete) continue;
+        const int left = std::max<int>(1, 20 - static_cast<int>(clock.elapsed()));
+        if (ColourLongLine(*index, SIZE_MAX, left)) {
+            viewport()->update();
+        } else {
+            more = true;
+        }
+    }
     const std::size_t total = FBuffer.LineCount();
-    while (FValidStates < total && clock.elapsed() < 20) EnsureStates(std::min(total, FValidStates + 500));
-    if (FValidStates < total) FIdle.start();
+    while (!more && FValidStates < total && clock.elapsed() < 20) EnsureStates(std::min(total, FValidStates + 500));
+    if (more || FValidStates < total) FIdle.start();
 }
 
 EditorLineLayout TEditor::LayoutLine(std::size_t line, bool colour) const {
@@ -486,53 +509,81 @@ EditorLongLine* TEditor::LongLine(std::size_t line) const {
     return found->get();
 }
 
-void TEditor::ColourLongLine(EditorLongLine& index) const {
-    if (!FFountain) return;
-    const int before = StateBefore(index.Line);
-    if (index.Coloured && index.Generation == FFountain->Generation() && index.StateBefore == before) return;
+bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, int budgetMs) const {
+    if (!FFountain) return false;
     const std::string_view bytes = FBuffer.Line(index.Line);
-    // The units of the whole line as the drawing decodes them, character by character, and how many
-    // each character has.
-    std::u16string text;
-    text.reserve(bytes.size());
-    std::vector<unsigned char> units;
-    units.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = CharLengthAt(bytes, i);
-        const std::size_t at = text.size();
-        AppendCharUnits(bytes, i, length, text);
-        units.push_back(static_cast<unsigned char>(text.size() - at));
-        i += length;
-    }
-    // The tokens as runs of one kind, in units.
-    std::vector<std::size_t> unitStarts;
-    std::vector<HtmlTokenKind> kinds;
-    Lexer().LexLine(text, before, [&](HtmlTokenKind kind, std::size_t start, std::size_t) {
-        if (kinds.empty() || kinds.back() != kind) {
-            unitStarts.push_back(start);
-            kinds.push_back(kind);
+    const int before = StateBefore(index.Line);
+    if (!index.Coloured || index.Generation != FFountain->Generation() || index.StateBefore != before) {
+        index.Coloured = true;
+        index.Complete = false;
+        index.Generation = FFountain->Generation();
+        index.StateBefore = before;
+        index.RunStarts.clear();
+        index.RunKinds.clear();
+        index.ColouredBytes = index.ColouredUnits = index.LexedUnits = 0;
+        index.LexState = before;
+        index.UnitStarts.clear();
+        index.UnitKinds.clear();
+        index.Units.clear();
+        index.Units.reserve(bytes.size());
+        for (std::size_t i = 0; i < bytes.size();) {
+            const std::size_t length = CharLengthAt(bytes, i);
+            AppendCharUnits(bytes, i, length, index.Units);
+            i += length;
         }
-    });
-    std::u16string().swap(text);
-    // The same in bytes: a character takes the kind of the run over its first unit.
-    index.RunStarts.clear();
-    index.RunKinds.clear();
-    std::size_t run = 0, unit = 0, k = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++k) {
-        while (run + 1 < unitStarts.size() && unitStarts[run + 1] <= unit) ++run;
-        const HtmlTokenKind kind = kinds.empty() ? HtmlTokenKind::Text : kinds[run];
-        if (index.RunKinds.empty() || index.RunKinds.back() != kind) {
-            index.RunStarts.push_back(i);
-            index.RunKinds.push_back(kind);
-        }
-        unit += units[k];
-        i += CharLengthAt(bytes, i);
     }
-    index.RunStarts.shrink_to_fit();
-    index.RunKinds.shrink_to_fit();
-    index.Coloured = true;
-    index.Generation = FFountain->Generation();
-    index.StateBefore = before;
+    upTo = std::min(upTo, bytes.size());
+    QElapsedTimer clock;
+    clock.start();
+    const HtmlLexer::TokenSink sink = [&](HtmlTokenKind kind, std::size_t start, std::size_t) {
+        if (index.UnitKinds.empty() || index.UnitKinds.back() != kind) {
+            index.UnitStarts.push_back(start);
+            index.UnitKinds.push_back(kind);
+        }
+    };
+    std::u16string scratch;
+    while (index.ColouredBytes < upTo) {
+        if (budgetMs >= 0 && clock.elapsed() >= budgetMs) return false;
+        if (index.LexedUnits < index.Units.size()) {
+            const std::size_t stop = std::min(index.Units.size(), index.LexedUnits + EditorLongLine::kLexStepUnits);
+            index.LexState =
+                Lexer().LexLinePart(index.Units, index.LexState, index.LexedUnits, stop, sink, &index.LexedUnits);
+        }
+        // The characters whose first unit the lexer has passed take the kind of the run over it.
+        const bool lexed = index.LexedUnits >= index.Units.size();
+        std::size_t run = 0;
+        while (index.ColouredBytes < bytes.size() && (lexed || index.ColouredUnits < index.LexedUnits)) {
+            const std::size_t i = index.ColouredBytes;
+            while (run + 1 < index.UnitStarts.size() && index.UnitStarts[run + 1] <= index.ColouredUnits) ++run;
+            const HtmlTokenKind kind = index.UnitKinds.empty() ? HtmlTokenKind::Text : index.UnitKinds[run];
+            if (index.RunKinds.empty() || index.RunKinds.back() != kind) {
+                index.RunStarts.push_back(i);
+                index.RunKinds.push_back(kind);
+            }
+            const std::size_t length = CharLengthAt(bytes, i);
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
+                ++index.ColouredUnits;
+            } else {
+                scratch.clear();
+                AppendCharUnits(bytes, i, length, scratch);
+                index.ColouredUnits += scratch.size();
+            }
+            index.ColouredBytes += length;
+        }
+        const auto used = static_cast<std::ptrdiff_t>(run);
+        index.UnitStarts.erase(index.UnitStarts.begin(), index.UnitStarts.begin() + used);
+        index.UnitKinds.erase(index.UnitKinds.begin(), index.UnitKinds.begin() + used);
+        if (index.ColouredBytes >= bytes.size()) {
+            index.Complete = true;
+            std::u16string().swap(index.Units);
+            std::vector<std::size_t>().swap(index.UnitStarts);
+            std::vector<HtmlTokenKind>().swap(index.UnitKinds);
+            index.RunStarts.shrink_to_fit();
+            index.RunKinds.shrink_to_fit();
+        }
+    }
+    return true;
 }
 
 // The display rows of a line as the byte offsets at which they begin.
@@ -589,7 +640,7 @@ std::size_t TEditor::ColumnInLine(std::size_t line, std::size_t offset, std::siz
 // A part of a line, whole characters from `from` (a character start whose column in its row is
 // `column`) up to `to`, laid out as one row; coloured when asked and the editor has a colouring.
 EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::size_t to, std::size_t column,
-                                     bool colour) const {
+                                     bool colour, int budgetMs) const {
     EditorLineLayout layout;
     const std::string_view bytes = FBuffer.Line(line);
     layout.LineBytes = bytes.size();
@@ -599,7 +650,9 @@ EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::si
     EditorLongLine* index = colour && FFountain ? LongLine(line) : nullptr;
     std::size_t run = 0;
     if (index) {
-        ColourLongLine(*index);
+        // What the colouring has not reached within the time given is drawn plain for now; it goes on
+        // in idle time.
+        if (!ColourLongLine(*index, to, budgetMs)) FIdle.start();
         run = static_cast<std::size_t>(std::upper_bound(index->RunStarts.begin(), index->RunStarts.end(), from) -
                                        index->RunStarts.begin());
         run = run > 0 ? run - 1 : 0;
@@ -611,7 +664,7 @@ EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::si
         const int width = CharWidthAt(bytes, i, length, column, wrap);
         const bool special = AppendCharUnits(bytes, i, length, layout.Text);
         EditorCell cell{i, length, unit, layout.Text.size() - unit, static_cast<int>(column), width, special};
-        if (index && !index->RunKinds.empty()) {
+        if (index && i < index->ColouredBytes) {
             while (run + 1 < index->RunStarts.size() && index->RunStarts[run + 1] <= i) ++run;
             cell.Kind = index->RunKinds[run];
         }
@@ -665,7 +718,8 @@ QList<QTextLayout::FormatRange> TEditor::LineFormats(std::size_t line, std::size
     EditorLineLayout whole;
     const bool isLong = LongLine(line) != nullptr;
     if (!isLong) whole = LayoutLine(line, true);
-    const EditorLineLayout layout = isLong ? LayoutPart(line, from, to, ColumnInLine(line, from), true) : std::move(whole);
+    const EditorLineLayout layout =
+        isLong ? LayoutPart(line, from, to, ColumnInLine(line, from), true, -1) : std::move(whole);
     for (const EditorCell& cell : layout.Cells) {
         if (cell.Byte < from || cell.Byte >= to) continue;
         const QTextCharFormat format = FFountain->Format(cell.Kind);
@@ -1378,7 +1432,7 @@ QVariant TEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
                 from = FBuffer.CharStartAtOrBefore(start + caret - std::min(caret, kLongLineBytes / 2)) - start;
                 to = std::min(size, caret + kLongLineBytes / 2);
             }
-            const EditorLineLayout part = LayoutPart(line, from, to, 0, false);
+            const EditorLineLayout part = LayoutPart(line, from, to, 0, false, -1);
             if (query == Qt::ImSurroundingText) return ToQString(part.Text);
             const std::size_t pos = query == Qt::ImCursorPosition ? FCaret : FAnchor;
             const std::size_t clamped = std::clamp(pos, start + from, start + to);
@@ -1860,7 +1914,7 @@ void TEditor::PaintLines(QPainter& painter, const QRect& area) {
                 to = std::min(bytes, last + 1);
                 endShown = to == bytes;
             }
-            const EditorLineLayout part = LayoutPart(line, from, to, column, true);
+            const EditorLineLayout part = LayoutPart(line, from, to, column, true, kPaintColourMs);
             drawRow(part, 0, part.Cells.size(), static_cast<int>(column), lineStart, lastRow, lastLine, endShown, y);
         }
         ++line;

@@ -931,13 +931,14 @@ void EditorTest::longLineDrawnFromTheMiddle_data() {
 }
 
 void EditorTest::longLineDrawnFromTheMiddle() {
-    // A long line whose part after 400 pieces (9600 columns, a tab stop and a row start) is the short
-    // line of another editor: drawn from there, the part has the columns, rows and colours the short
-    // line has, and the colours the whole line has.
+    // A long line whose part after 5000 pieces (120000 columns and 70000 units: a tab stop, a row start
+    // and past the first stretch the colouring takes at once) is the short line of another editor:
+    // drawn from there, the part has the columns, rows and colours the short line has, and the colours
+    // the whole line has.
     QFETCH(bool, wrap);
     std::string head;
-    for (int i = 0; i < 400; ++i) head += kPiece;
-    QVERIFY(head.size() >= TEditor::kLongLineBytes);
+    for (int i = 0; i < 5000; ++i) head += kPiece;
+    QVERIFY(head.size() > 65536);
     THTMLFountain fountain;
     TEditor whole, part;
     for (TEditor* e : {&whole, &part}) {
