@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -119,6 +120,7 @@ struct EditorLongLine {
     // While it is under way: the line's units (decoded a character at a time, as drawn), how far the
     // lexer has come and its state there, and its runs in units from the one over ColouredUnits on.
     std::u16string Units;
+    std::size_t DecodedBytes = 0;
     std::size_t LexedUnits = 0;
     int LexState = 0;
     std::size_t ColouredUnits = 0;
@@ -404,8 +406,7 @@ void TEditor::ComputeStatesInIdleTime() {
     bool more = false;
     for (const auto& index : FLongLines) {
         if (!index->Coloured || index->Complete) continue;
-        const int left = std::max<int>(1, 20 - static_cast<int>(clock.elapsed()));
-        if (ColourLongLine(*index, SIZE_MAX, left)) {
+        if (ColourLongLine(*index, SIZE_MAX, QDeadlineTimer(std::max<qint64>(1, 20 - clock.elapsed())))) {
             viewport()->update();
         } else {
             more = true;
@@ -482,8 +483,15 @@ EditorLongLine* TEditor::LongLine(std::size_t line) const {
                 made->CheckColumns.push_back(column);
                 next = i + EditorLongLine::kCheckpointBytes;
             }
-            // Only tabs take other columns than bytes; the run up to the next tab or lead byte goes at
-            // once.
+            // Only tabs take other columns than bytes: a run of other ASCII goes at once.
+            const std::size_t runEnd = std::min(bytes.size(), next);
+            std::size_t j = i;
+            while (j < runEnd && static_cast<unsigned char>(bytes[j]) < 0x80 && bytes[j] != '\t') ++j;
+            if (j > i) {
+                column += j - i;
+                i = j;
+                continue;
+            }
             const auto c = static_cast<unsigned char>(bytes[i]);
             if (c == '\t') {
                 column += static_cast<std::size_t>(kTabWidth) - column % kTabWidth;
@@ -509,7 +517,7 @@ EditorLongLine* TEditor::LongLine(std::size_t line) const {
     return found->get();
 }
 
-bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, int budgetMs) const {
+bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, QDeadlineTimer deadline) const {
     if (!FFountain) return false;
     const std::string_view bytes = FBuffer.Line(index.Line);
     const int before = StateBefore(index.Line);
@@ -526,15 +534,27 @@ bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, int budget
         index.UnitKinds.clear();
         index.Units.clear();
         index.Units.reserve(bytes.size());
-        for (std::size_t i = 0; i < bytes.size();) {
+        index.DecodedBytes = 0;
+    }
+    // The lexer looks ahead as far as a token needs: it starts once the whole line is decoded, which
+    // goes a megabyte at a time.
+    while (index.DecodedBytes < bytes.size()) {
+        if (deadline.hasExpired()) return false;
+        const std::size_t limit = std::min(bytes.size(), index.DecodedBytes + (std::size_t{1} << 20));
+        std::size_t i = index.DecodedBytes;
+        while (i < limit) {
+            if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+                index.Units.push_back(static_cast<char16_t>(bytes[i]));
+                ++i;
+                continue;
+            }
             const std::size_t length = CharLengthAt(bytes, i);
             AppendCharUnits(bytes, i, length, index.Units);
             i += length;
         }
+        index.DecodedBytes = i;
     }
     upTo = std::min(upTo, bytes.size());
-    QElapsedTimer clock;
-    clock.start();
     const HtmlLexer::TokenSink sink = [&](HtmlTokenKind kind, std::size_t start, std::size_t) {
         if (index.UnitKinds.empty() || index.UnitKinds.back() != kind) {
             index.UnitStarts.push_back(start);
@@ -543,7 +563,7 @@ bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, int budget
     };
     std::u16string scratch;
     while (index.ColouredBytes < upTo) {
-        if (budgetMs >= 0 && clock.elapsed() >= budgetMs) return false;
+        if (deadline.hasExpired()) return false;
         if (index.LexedUnits < index.Units.size()) {
             const std::size_t stop = std::min(index.Units.size(), index.LexedUnits + EditorLongLine::kLexStepUnits);
             index.LexState =
@@ -640,7 +660,7 @@ std::size_t TEditor::ColumnInLine(std::size_t line, std::size_t offset, std::siz
 // A part of a line, whole characters from `from` (a character start whose column in its row is
 // `column`) up to `to`, laid out as one row; coloured when asked and the editor has a colouring.
 EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::size_t to, std::size_t column,
-                                     bool colour, int budgetMs) const {
+                                     bool colour, QDeadlineTimer deadline) const {
     EditorLineLayout layout;
     const std::string_view bytes = FBuffer.Line(line);
     layout.LineBytes = bytes.size();
@@ -652,7 +672,7 @@ EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::si
     if (index) {
         // What the colouring has not reached within the time given is drawn plain for now; it goes on
         // in idle time.
-        if (!ColourLongLine(*index, to, budgetMs)) FIdle.start();
+        if (!ColourLongLine(*index, to, deadline)) FIdle.start();
         run = static_cast<std::size_t>(std::upper_bound(index->RunStarts.begin(), index->RunStarts.end(), from) -
                                        index->RunStarts.begin());
         run = run > 0 ? run - 1 : 0;
@@ -719,7 +739,7 @@ QList<QTextLayout::FormatRange> TEditor::LineFormats(std::size_t line, std::size
     const bool isLong = LongLine(line) != nullptr;
     if (!isLong) whole = LayoutLine(line, true);
     const EditorLineLayout layout =
-        isLong ? LayoutPart(line, from, to, ColumnInLine(line, from), true, -1) : std::move(whole);
+        isLong ? LayoutPart(line, from, to, ColumnInLine(line, from), true, QDeadlineTimer::Forever) : std::move(whole);
     for (const EditorCell& cell : layout.Cells) {
         if (cell.Byte < from || cell.Byte >= to) continue;
         const QTextCharFormat format = FFountain->Format(cell.Kind);
@@ -1432,7 +1452,7 @@ QVariant TEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
                 from = FBuffer.CharStartAtOrBefore(start + caret - std::min(caret, kLongLineBytes / 2)) - start;
                 to = std::min(size, caret + kLongLineBytes / 2);
             }
-            const EditorLineLayout part = LayoutPart(line, from, to, 0, false, -1);
+            const EditorLineLayout part = LayoutPart(line, from, to, 0, false, QDeadlineTimer::Forever);
             if (query == Qt::ImSurroundingText) return ToQString(part.Text);
             const std::size_t pos = query == Qt::ImCursorPosition ? FCaret : FAnchor;
             const std::size_t clamped = std::clamp(pos, start + from, start + to);
@@ -1884,6 +1904,7 @@ void TEditor::PaintLines(QPainter& painter, const QRect& area) {
     std::size_t rowInLine = row - FirstRowOfLine(line);
     int y = 0;
     std::vector<std::size_t> scratch;
+    const QDeadlineTimer colourDeadline(kPaintColourMs);
     while (y < height && line < FBuffer.LineCount()) {
         const std::size_t lineStart = FBuffer.LineStart(line);
         const bool lastLine = line + 1 == FBuffer.LineCount();
@@ -1914,7 +1935,7 @@ void TEditor::PaintLines(QPainter& painter, const QRect& area) {
                 to = std::min(bytes, last + 1);
                 endShown = to == bytes;
             }
-            const EditorLineLayout part = LayoutPart(line, from, to, column, true, kPaintColourMs);
+            const EditorLineLayout part = LayoutPart(line, from, to, column, true, colourDeadline);
             drawRow(part, 0, part.Cells.size(), static_cast<int>(column), lineStart, lastRow, lastLine, endShown, y);
         }
         ++line;

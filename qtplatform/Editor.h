@@ -12,6 +12,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTextLayout>
 #include <QTimer>
@@ -277,9 +278,8 @@ private:
     std::size_t PositionAtRowColumn(std::size_t row, qreal column, std::size_t* beyond = nullptr) const;
     QRect CurrentCaretRect() const;
     EditorLongLine* LongLine(std::size_t line) const;
-    // Colours a long line at least up to a byte, within a time (none when below 0); false when the
-    // time ran out first.
-    bool ColourLongLine(EditorLongLine& index, std::size_t upTo, int budgetMs) const;
+    // Colours a long line at least up to a byte, unless the deadline passes first (then false).
+    bool ColourLongLine(EditorLongLine& index, std::size_t upTo, QDeadlineTimer deadline) const;
     // How long a paint may colour a long line before drawing the rest plain for the moment.
     static constexpr int kPaintColourMs = 15;
     const std::vector<std::size_t>& RowsOf(std::size_t line, std::vector<std::size_t>& scratch) const;
@@ -287,7 +287,7 @@ private:
                                                      std::size_t column) const;
     std::size_t ColumnInLine(std::size_t line, std::size_t offset, std::size_t* rowStart = nullptr) const;
     EditorLineLayout LayoutPart(std::size_t line, std::size_t from, std::size_t to, std::size_t column,
-                                bool colour, int budgetMs) const;
+                                bool colour, QDeadlineTimer deadline) const;
     void EnsureCaretVisible();
     void CaretChanged(bool keepPreferredColumn = false, std::size_t beyond = 0);
     std::size_t PositionAt(QPoint point, std::size_t* beyond) const;
