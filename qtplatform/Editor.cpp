@@ -698,14 +698,38 @@ EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::si
 TEditorToken TEditor::TokenAtCaret() const {
     const std::size_t line = FBuffer.LineOf(FCaret);
     const std::size_t start = FBuffer.LineStart(line);
-    const EditorLineLayout layout = LayoutLine(line, false);
-    const HtmlToken token =
-        Lexer().TokenAt(layout.Text, StateBefore(line), layout.UnitOfByte(FCaret - start));
-    const std::size_t first = layout.ByteOfUnit(token.Start);
-    const std::size_t last = layout.ByteOfUnit(token.Start + token.Length);
+    const std::string_view bytes = FBuffer.Line(line);
+    const std::size_t offset = FCaret - start;
+    // The line's units as drawn; the caret's unit is the first of the character at or after it.
+    std::u16string text;
+    text.reserve(bytes.size());
+    std::size_t caretUnit = SIZE_MAX;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (i >= offset && caretUnit == SIZE_MAX) caretUnit = text.size();
+        const std::size_t length = CharLengthAt(bytes, i);
+        AppendCharUnits(bytes, i, length, text);
+        i += length;
+    }
+    if (caretUnit == SIZE_MAX) caretUnit = text.size();
+    const HtmlToken token = Lexer().TokenAt(text, StateBefore(line), caretUnit);
+    std::u16string().swap(text);
+    // The token's ends in bytes: a unit inside a character counts from the character's end.
+    std::size_t first = 0, last = 0;
+    std::u16string scratch;
+    for (std::size_t i = 0, unit = 0; i < bytes.size();) {
+        const std::size_t length = CharLengthAt(bytes, i);
+        scratch.clear();
+        AppendCharUnits(bytes, i, length, scratch);
+        const std::size_t next = unit + scratch.size();
+        if (unit <= token.Start) first = unit == token.Start ? i : i + length;
+        if (unit <= token.Start + token.Length) last = unit == token.Start + token.Length ? i : i + length;
+        if (unit > token.Start + token.Length) break;
+        unit = next;
+        i += length;
+    }
     TEditorToken result;
     result.Kind = token.Kind;
-    result.Text = std::string(FBuffer.Line(line).substr(first, last - first));
+    result.Text = std::string(bytes.substr(first, last - first));
     result.Start = static_cast<int>(start + first);
     result.Length = static_cast<int>(last - first);
     return result;

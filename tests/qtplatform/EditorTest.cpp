@@ -297,6 +297,10 @@ void EditorTest::tokenAtCaret_data() {
                                   << Sjis("\x93\xFA\x96\x7B") << 2;
     QTest::newRow("second line, after a comment")
         << Sjis("<!--\r\nhttp://c.jp -->") << 8 << HtmlTokenKind::Comment << Sjis("http://c.jp -->") << 6;
+    std::string longLine;
+    for (int i = 0; i < 1000; ++i) longLine += "\x93\xFA <b>";
+    QTest::newRow("far along a long line")
+        << longLine + "mail:a@b.co.jp \x93\xFA" << 6006 << HtmlTokenKind::Mail << Sjis("a@b.co.jp") << 6005;
 }
 
 void EditorTest::tokenAtCaret() {
