@@ -631,15 +631,14 @@ std::pair<std::size_t, std::size_t> TEditor::WalkToColumn(std::size_t line, std:
     return {i, at};
 }
 
-// The column of a character start of a line, in its display row, and where that row begins.
-std::size_t TEditor::ColumnInLine(std::size_t line, std::size_t offset, std::size_t* rowStart) const {
+// The column of a character start of a line, in its display row.
+std::size_t TEditor::ColumnInLine(std::size_t line, std::size_t offset) const {
     const std::string_view bytes = FBuffer.Line(line);
     const int wrap = FWordWrap ? FWrapByte : 0;
     std::size_t from = 0, column = 0;
     std::vector<std::size_t> scratch;
     const std::vector<std::size_t>& rows = RowsOf(line, scratch);
     from = *(std::upper_bound(rows.begin(), rows.end(), offset) - 1);
-    if (rowStart) *rowStart = from;
     if (!FWordWrap) {
         if (const EditorLongLine* index = LongLine(line)) {
             const auto k = static_cast<std::size_t>(

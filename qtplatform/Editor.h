@@ -8,7 +8,10 @@
 // events can be set from outside, as the editor set-up does.
 //
 // Positions (caret, selection, tokens) are byte offsets into GetText(); they always fall on character
-// starts and never inside a CR LF.
+// starts and never inside a CR LF. The caret may besides stand beyond the end of its line.
+//
+// A long line is measured and coloured through an index of its own (columns at checkpoints, display
+// rows, colour runs), so that drawing it and moving on it decode only the characters that show.
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -285,7 +288,7 @@ private:
     const std::vector<std::size_t>& RowsOf(std::size_t line, std::vector<std::size_t>& scratch) const;
     std::pair<std::size_t, std::size_t> WalkToColumn(std::size_t line, std::size_t from, std::size_t fromColumn,
                                                      std::size_t column) const;
-    std::size_t ColumnInLine(std::size_t line, std::size_t offset, std::size_t* rowStart = nullptr) const;
+    std::size_t ColumnInLine(std::size_t line, std::size_t offset) const;
     EditorLineLayout LayoutPart(std::size_t line, std::size_t from, std::size_t to, std::size_t column,
                                 bool colour, QDeadlineTimer deadline) const;
     void EnsureCaretVisible();
