@@ -536,6 +536,8 @@ bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, QDeadlineT
         index.Units.reserve(bytes.size());
         index.DecodedBytes = 0;
     }
+    upTo = std::min(upTo, bytes.size());
+    if (index.ColouredBytes >= upTo) return true;
     // The lexer looks ahead as far as a token needs: it starts once the whole line is decoded, which
     // goes a megabyte at a time.
     while (index.DecodedBytes < bytes.size()) {
@@ -554,7 +556,6 @@ bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, QDeadlineT
         }
         index.DecodedBytes = i;
     }
-    upTo = std::min(upTo, bytes.size());
     const HtmlLexer::TokenSink sink = [&](HtmlTokenKind kind, std::size_t start, std::size_t) {
         if (index.UnitKinds.empty() || index.UnitKinds.back() != kind) {
             index.UnitStarts.push_back(start);

@@ -1014,7 +1014,8 @@ void EditorTest::caretBlinkRepaintsOnlyTheCaret() {
     editor.activateWindow();
     editor.setFocus();
     QVERIFY(QTest::qWaitForWindowActive(&editor));
-    QTest::qWait(100);
+    // Past the first paints of the shown window, only the caret blinks.
+    QTest::qWait(QApplication::cursorFlashTime());
     editor.viewport()->installEventFilter(&paints);
     QTRY_VERIFY_WITH_TIMEOUT(paints.Rects.size() >= 2, 5000);
     for (const QRect& r : paints.Rects) QVERIFY2(r.width() <= 8, qPrintable(QString::number(r.width())));
