@@ -262,8 +262,13 @@ void BM_LongLineIdle(benchmark::State& state) {
     editor.activateWindow();
     editor.setFocus();
     SendKey(editor, Qt::Key_End);
+    // Opening and the idle-time work done: the line's state known, then a second more.
+    QElapsedTimer waited;
+    waited.start();
+    while (editor.KnownStateLines() < editor.LineCount() && waited.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     QEventLoop settle;
-    QTimer::singleShot(1500, &settle, &QEventLoop::quit);  // opening and idle-time work done
+    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
     settle.exec();
     PaintCounter counter;
     editor.viewport()->installEventFilter(&counter);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -108,11 +109,24 @@ struct EditorLongLine {
     std::vector<std::size_t> CheckBytes;    // the first is 0
     std::vector<std::size_t> CheckColumns;  // columns without wrapping at those bytes
     std::vector<std::size_t> Rows;          // with word wrap: where each display row begins; else {0}
-    bool Coloured = false;
-    unsigned Generation = 0;  // of the colouring scheme the runs were made with
+    // The colouring, made a stretch at a time: the runs cover the characters before ColouredBytes.
+    static constexpr std::size_t kLexStepUnits = 1 << 16;
+    bool Coloured = false;    // begun
+    bool Complete = false;    // the runs cover the whole line
+    unsigned Generation = 0;  // of the colouring scheme the runs are made with
     int StateBefore = 0;
     std::vector<std::size_t> RunStarts;  // the first is 0
     std::vector<HtmlTokenKind> RunKinds;
+    std::size_t ColouredBytes = 0;
+    // While it is under way: the line's units (decoded a character at a time, as drawn), how far the
+    // lexer has come and its state there, and its runs in units from the one over ColouredUnits on.
+    std::u16string Units;
+    std::size_t DecodedBytes = 0;
+    std::size_t LexedUnits = 0;
+    int LexState = 0;
+    std::size_t ColouredUnits = 0;
+    std::vector<std::size_t> UnitStarts;
+    std::vector<HtmlTokenKind> UnitKinds;
 };
 
 namespace {
@@ -389,9 +403,19 @@ void TEditor::ComputeStatesInIdleTime() {
     if (!FFountain) return;
     QElapsedTimer clock;
     clock.start();
+    // First the colours of the long lines being drawn, then the states of the lines.
+    bool more = false;
+    for (const auto& index : FLongLines) {
+        if (!index->Coloured || index->Complete) continue;
+        if (ColourLongLine(*index, SIZE_MAX, QDeadlineTimer(std::max<qint64>(1, 20 - clock.elapsed())))) {
+            viewport()->update();
+        } else {
+            more = true;
+        }
+    }
     const std::size_t total = FBuffer.LineCount();
-    while (FValidStates < total && clock.elapsed() < 20) EnsureStates(std::min(total, FValidStates + 500));
-    if (FValidStates < total) FIdle.start();
+    while (!more && FValidStates < total && clock.elapsed() < 20) EnsureStates(std::min(total, FValidStates + 500));
+    if (more || FValidStates < total) FIdle.start();
 }
 
 EditorLineLayout TEditor::LayoutLine(std::size_t line, bool colour) const {
@@ -460,8 +484,15 @@ EditorLongLine* TEditor::LongLine(std::size_t line) const {
                 made->CheckColumns.push_back(column);
                 next = i + EditorLongLine::kCheckpointBytes;
             }
-            // Only tabs take other columns than bytes; the run up to the next tab or lead byte goes at
-            // once.
+            // Only tabs take other columns than bytes: a run of other ASCII goes at once.
+            const std::size_t runEnd = std::min(bytes.size(), next);
+            std::size_t j = i;
+            while (j < runEnd && static_cast<unsigned char>(bytes[j]) < 0x80 && bytes[j] != '\t') ++j;
+            if (j > i) {
+                column += j - i;
+                i = j;
+                continue;
+            }
             const auto c = static_cast<unsigned char>(bytes[i]);
             if (c == '\t') {
                 column += static_cast<std::size_t>(kTabWidth) - column % kTabWidth;
@@ -487,53 +518,94 @@ EditorLongLine* TEditor::LongLine(std::size_t line) const {
     return found->get();
 }
 
-void TEditor::ColourLongLine(EditorLongLine& index) const {
-    if (!FFountain) return;
-    const int before = StateBefore(index.Line);
-    if (index.Coloured && index.Generation == FFountain->Generation() && index.StateBefore == before) return;
+bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, QDeadlineTimer deadline) const {
+    if (!FFountain) return false;
     const std::string_view bytes = FBuffer.Line(index.Line);
-    // The units of the whole line as the drawing decodes them, character by character, and how many
-    // each character has.
-    std::u16string text;
-    text.reserve(bytes.size());
-    std::vector<unsigned char> units;
-    units.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = CharLengthAt(bytes, i);
-        const std::size_t at = text.size();
-        AppendCharUnits(bytes, i, length, text);
-        units.push_back(static_cast<unsigned char>(text.size() - at));
-        i += length;
+    const int before = StateBefore(index.Line);
+    if (!index.Coloured || index.Generation != FFountain->Generation() || index.StateBefore != before) {
+        index.Coloured = true;
+        index.Complete = false;
+        index.Generation = FFountain->Generation();
+        index.StateBefore = before;
+        index.RunStarts.clear();
+        index.RunKinds.clear();
+        index.ColouredBytes = index.ColouredUnits = index.LexedUnits = 0;
+        index.LexState = before;
+        index.UnitStarts.clear();
+        index.UnitKinds.clear();
+        index.Units.clear();
+        index.Units.reserve(bytes.size());
+        index.DecodedBytes = 0;
     }
-    // The tokens as runs of one kind, in units.
-    std::vector<std::size_t> unitStarts;
-    std::vector<HtmlTokenKind> kinds;
-    Lexer().LexLine(text, before, [&](HtmlTokenKind kind, std::size_t start, std::size_t) {
-        if (kinds.empty() || kinds.back() != kind) {
-            unitStarts.push_back(start);
-            kinds.push_back(kind);
+    upTo = std::min(upTo, bytes.size());
+    if (index.ColouredBytes >= upTo) return true;
+    // The lexer looks ahead as far as a token needs: it starts once the whole line is decoded, which
+    // goes a megabyte at a time.
+    while (index.DecodedBytes < bytes.size()) {
+        if (deadline.hasExpired()) return false;
+        const std::size_t limit = std::min(bytes.size(), index.DecodedBytes + (std::size_t{1} << 20));
+        std::size_t i = index.DecodedBytes;
+        while (i < limit) {
+            if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+                index.Units.push_back(static_cast<char16_t>(bytes[i]));
+                ++i;
+                continue;
+            }
+            const std::size_t length = CharLengthAt(bytes, i);
+            AppendCharUnits(bytes, i, length, index.Units);
+            i += length;
         }
-    });
-    std::u16string().swap(text);
-    // The same in bytes: a character takes the kind of the run over its first unit.
-    index.RunStarts.clear();
-    index.RunKinds.clear();
-    std::size_t run = 0, unit = 0, k = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++k) {
-        while (run + 1 < unitStarts.size() && unitStarts[run + 1] <= unit) ++run;
-        const HtmlTokenKind kind = kinds.empty() ? HtmlTokenKind::Text : kinds[run];
-        if (index.RunKinds.empty() || index.RunKinds.back() != kind) {
-            index.RunStarts.push_back(i);
-            index.RunKinds.push_back(kind);
-        }
-        unit += units[k];
-        i += CharLengthAt(bytes, i);
+        index.DecodedBytes = i;
     }
-    index.RunStarts.shrink_to_fit();
-    index.RunKinds.shrink_to_fit();
-    index.Coloured = true;
-    index.Generation = FFountain->Generation();
-    index.StateBefore = before;
+    const HtmlLexer::TokenSink sink = [&](HtmlTokenKind kind, std::size_t start, std::size_t) {
+        if (index.UnitKinds.empty() || index.UnitKinds.back() != kind) {
+            index.UnitStarts.push_back(start);
+            index.UnitKinds.push_back(kind);
+        }
+    };
+    std::u16string scratch;
+    while (index.ColouredBytes < upTo) {
+        if (deadline.hasExpired()) return false;
+        if (index.LexedUnits < index.Units.size()) {
+            const std::size_t stop = std::min(index.Units.size(), index.LexedUnits + EditorLongLine::kLexStepUnits);
+            index.LexState =
+                Lexer().LexLinePart(index.Units, index.LexState, index.LexedUnits, stop, sink, &index.LexedUnits);
+        }
+        // The characters whose first unit the lexer has passed take the kind of the run over it.
+        const bool lexed = index.LexedUnits >= index.Units.size();
+        std::size_t run = 0;
+        while (index.ColouredBytes < bytes.size() && (lexed || index.ColouredUnits < index.LexedUnits)) {
+            const std::size_t i = index.ColouredBytes;
+            while (run + 1 < index.UnitStarts.size() && index.UnitStarts[run + 1] <= index.ColouredUnits) ++run;
+            const HtmlTokenKind kind = index.UnitKinds.empty() ? HtmlTokenKind::Text : index.UnitKinds[run];
+            if (index.RunKinds.empty() || index.RunKinds.back() != kind) {
+                index.RunStarts.push_back(i);
+                index.RunKinds.push_back(kind);
+            }
+            const std::size_t length = CharLengthAt(bytes, i);
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
+                ++index.ColouredUnits;
+            } else {
+                scratch.clear();
+                AppendCharUnits(bytes, i, length, scratch);
+                index.ColouredUnits += scratch.size();
+            }
+            index.ColouredBytes += length;
+        }
+        const auto used = static_cast<std::ptrdiff_t>(run);
+        index.UnitStarts.erase(index.UnitStarts.begin(), index.UnitStarts.begin() + used);
+        index.UnitKinds.erase(index.UnitKinds.begin(), index.UnitKinds.begin() + used);
+        if (index.ColouredBytes >= bytes.size()) {
+            index.Complete = true;
+            std::u16string().swap(index.Units);
+            std::vector<std::size_t>().swap(index.UnitStarts);
+            std::vector<HtmlTokenKind>().swap(index.UnitKinds);
+            index.RunStarts.shrink_to_fit();
+            index.RunKinds.shrink_to_fit();
+        }
+    }
+    return true;
 }
 
 // The display rows of a line as the byte offsets at which they begin.
@@ -561,15 +633,14 @@ std::pair<std::size_t, std::size_t> TEditor::WalkToColumn(std::size_t line, std:
     return {i, at};
 }
 
-// The column of a character start of a line, in its display row, and where that row begins.
-std::size_t TEditor::ColumnInLine(std::size_t line, std::size_t offset, std::size_t* rowStart) const {
+// The column of a character start of a line, in its display row.
+std::size_t TEditor::ColumnInLine(std::size_t line, std::size_t offset) const {
     const std::string_view bytes = FBuffer.Line(line);
     const int wrap = FWordWrap ? FWrapByte : 0;
     std::size_t from = 0, column = 0;
     std::vector<std::size_t> scratch;
     const std::vector<std::size_t>& rows = RowsOf(line, scratch);
     from = *(std::upper_bound(rows.begin(), rows.end(), offset) - 1);
-    if (rowStart) *rowStart = from;
     if (!FWordWrap) {
         if (const EditorLongLine* index = LongLine(line)) {
             const auto k = static_cast<std::size_t>(
@@ -590,7 +661,7 @@ std::size_t TEditor::ColumnInLine(std::size_t line, std::size_t offset, std::siz
 // A part of a line, whole characters from `from` (a character start whose column in its row is
 // `column`) up to `to`, laid out as one row; coloured when asked and the editor has a colouring.
 EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::size_t to, std::size_t column,
-                                     bool colour) const {
+                                     bool colour, QDeadlineTimer deadline) const {
     EditorLineLayout layout;
     const std::string_view bytes = FBuffer.Line(line);
     layout.LineBytes = bytes.size();
@@ -600,7 +671,9 @@ EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::si
     EditorLongLine* index = colour && FFountain ? LongLine(line) : nullptr;
     std::size_t run = 0;
     if (index) {
-        ColourLongLine(*index);
+        // What the colouring has not reached within the time given is drawn plain for now; it goes on
+        // in idle time.
+        if (!ColourLongLine(*index, to, deadline)) FIdle.start();
         run = static_cast<std::size_t>(std::upper_bound(index->RunStarts.begin(), index->RunStarts.end(), from) -
                                        index->RunStarts.begin());
         run = run > 0 ? run - 1 : 0;
@@ -612,7 +685,7 @@ EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::si
         const int width = CharWidthAt(bytes, i, length, column, wrap);
         const bool special = AppendCharUnits(bytes, i, length, layout.Text);
         EditorCell cell{i, length, unit, layout.Text.size() - unit, static_cast<int>(column), width, special};
-        if (index && !index->RunKinds.empty()) {
+        if (index && i < index->ColouredBytes) {
             while (run + 1 < index->RunStarts.size() && index->RunStarts[run + 1] <= i) ++run;
             cell.Kind = index->RunKinds[run];
         }
@@ -626,14 +699,38 @@ EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::si
 TEditorToken TEditor::TokenAtCaret() const {
     const std::size_t line = FBuffer.LineOf(FCaret);
     const std::size_t start = FBuffer.LineStart(line);
-    const EditorLineLayout layout = LayoutLine(line, false);
-    const HtmlToken token =
-        Lexer().TokenAt(layout.Text, StateBefore(line), layout.UnitOfByte(FCaret - start));
-    const std::size_t first = layout.ByteOfUnit(token.Start);
-    const std::size_t last = layout.ByteOfUnit(token.Start + token.Length);
+    const std::string_view bytes = FBuffer.Line(line);
+    const std::size_t offset = FCaret - start;
+    // The line's units as drawn; the caret's unit is the first of the character at or after it.
+    std::u16string text;
+    text.reserve(bytes.size());
+    std::size_t caretUnit = SIZE_MAX;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (i >= offset && caretUnit == SIZE_MAX) caretUnit = text.size();
+        const std::size_t length = CharLengthAt(bytes, i);
+        AppendCharUnits(bytes, i, length, text);
+        i += length;
+    }
+    if (caretUnit == SIZE_MAX) caretUnit = text.size();
+    const HtmlToken token = Lexer().TokenAt(text, StateBefore(line), caretUnit);
+    std::u16string().swap(text);
+    // The token's ends in bytes: a unit inside a character counts from the character's end.
+    std::size_t first = 0, last = 0;
+    std::u16string scratch;
+    for (std::size_t i = 0, unit = 0; i < bytes.size();) {
+        const std::size_t length = CharLengthAt(bytes, i);
+        scratch.clear();
+        AppendCharUnits(bytes, i, length, scratch);
+        const std::size_t next = unit + scratch.size();
+        if (unit <= token.Start) first = unit == token.Start ? i : i + length;
+        if (unit <= token.Start + token.Length) last = unit == token.Start + token.Length ? i : i + length;
+        if (unit > token.Start + token.Length) break;
+        unit = next;
+        i += length;
+    }
     TEditorToken result;
     result.Kind = token.Kind;
-    result.Text = std::string(FBuffer.Line(line).substr(first, last - first));
+    result.Text = std::string(bytes.substr(first, last - first));
     result.Start = static_cast<int>(start + first);
     result.Length = static_cast<int>(last - first);
     return result;
@@ -666,7 +763,8 @@ QList<QTextLayout::FormatRange> TEditor::LineFormats(std::size_t line, std::size
     EditorLineLayout whole;
     const bool isLong = LongLine(line) != nullptr;
     if (!isLong) whole = LayoutLine(line, true);
-    const EditorLineLayout layout = isLong ? LayoutPart(line, from, to, ColumnInLine(line, from), true) : std::move(whole);
+    const EditorLineLayout layout =
+        isLong ? LayoutPart(line, from, to, ColumnInLine(line, from), true, QDeadlineTimer::Forever) : std::move(whole);
     for (const EditorCell& cell : layout.Cells) {
         if (cell.Byte < from || cell.Byte >= to) continue;
         const QTextCharFormat format = FFountain->Format(cell.Kind);
@@ -1379,7 +1477,7 @@ QVariant TEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
                 from = FBuffer.CharStartAtOrBefore(start + caret - std::min(caret, kLongLineBytes / 2)) - start;
                 to = std::min(size, caret + kLongLineBytes / 2);
             }
-            const EditorLineLayout part = LayoutPart(line, from, to, 0, false);
+            const EditorLineLayout part = LayoutPart(line, from, to, 0, false, QDeadlineTimer::Forever);
             if (query == Qt::ImSurroundingText) return ToQString(part.Text);
             const std::size_t pos = query == Qt::ImCursorPosition ? FCaret : FAnchor;
             const std::size_t clamped = std::clamp(pos, start + from, start + to);
@@ -1837,6 +1935,7 @@ void TEditor::PaintLines(QPainter& painter, const QRect& area) {
     std::size_t rowInLine = row - FirstRowOfLine(line);
     int y = 0;
     std::vector<std::size_t> scratch;
+    const QDeadlineTimer colourDeadline(kPaintColourMs);
     while (y < height && line < FBuffer.LineCount()) {
         const std::size_t lineStart = FBuffer.LineStart(line);
         const bool lastLine = line + 1 == FBuffer.LineCount();
@@ -1867,7 +1966,7 @@ void TEditor::PaintLines(QPainter& painter, const QRect& area) {
                 to = std::min(bytes, last + 1);
                 endShown = to == bytes;
             }
-            const EditorLineLayout part = LayoutPart(line, from, to, column, true);
+            const EditorLineLayout part = LayoutPart(line, from, to, column, true, colourDeadline);
             drawRow(part, 0, part.Cells.size(), static_cast<int>(column), lineStart, lastRow, lastLine, endShown, y);
         }
         ++line;

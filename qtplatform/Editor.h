@@ -8,10 +8,14 @@
 // events can be set from outside, as the editor set-up does.
 //
 // Positions (caret, selection, tokens) are byte offsets into GetText(); they always fall on character
-// starts and never inside a CR LF.
+// starts and never inside a CR LF. The caret may besides stand beyond the end of its line.
+//
+// A long line is measured and coloured through an index of its own (columns at checkpoints, display
+// rows, colour runs), so that drawing it and moving on it decode only the characters that show.
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTextLayout>
 #include <QTimer>
@@ -277,13 +281,16 @@ private:
     std::size_t PositionAtRowColumn(std::size_t row, qreal column, std::size_t* beyond = nullptr) const;
     QRect CurrentCaretRect() const;
     EditorLongLine* LongLine(std::size_t line) const;
-    void ColourLongLine(EditorLongLine& index) const;
+    // Colours a long line at least up to a byte, unless the deadline passes first (then false).
+    bool ColourLongLine(EditorLongLine& index, std::size_t upTo, QDeadlineTimer deadline) const;
+    // How long a paint may colour a long line before drawing the rest plain for the moment.
+    static constexpr int kPaintColourMs = 15;
     const std::vector<std::size_t>& RowsOf(std::size_t line, std::vector<std::size_t>& scratch) const;
     std::pair<std::size_t, std::size_t> WalkToColumn(std::size_t line, std::size_t from, std::size_t fromColumn,
                                                      std::size_t column) const;
-    std::size_t ColumnInLine(std::size_t line, std::size_t offset, std::size_t* rowStart = nullptr) const;
+    std::size_t ColumnInLine(std::size_t line, std::size_t offset) const;
     EditorLineLayout LayoutPart(std::size_t line, std::size_t from, std::size_t to, std::size_t column,
-                                bool colour) const;
+                                bool colour, QDeadlineTimer deadline) const;
     void EnsureCaretVisible();
     void CaretChanged(bool keepPreferredColumn = false, std::size_t beyond = 0);
     std::size_t PositionAt(QPoint point, std::size_t* beyond) const;
@@ -314,7 +321,7 @@ private:
     mutable std::size_t FValidStates = 0;
     mutable std::size_t FResumeStates = 0;
     std::size_t FStatesEditEnd = 0;
-    QTimer FIdle;
+    mutable QTimer FIdle;
     QTimer FBlink;
     bool FCaretShown = true;
     bool FSelecting = false;

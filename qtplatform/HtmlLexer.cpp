@@ -67,8 +67,9 @@ public:
               std::vector<HtmlToken>* tokens, const HtmlLexer::TokenSink* sink = nullptr)
         : FReserved(reserved), FLine(line), FState(State::Unpack(state)), FTokens(tokens), FSink(sink) {}
 
-    int Run() {
-        while (FPos < FLine.size()) {
+    int Run(std::size_t from = 0, std::size_t stop = std::u16string_view::npos) {
+        FPos = from;
+        while (FPos < FLine.size() && FPos < stop) {
             if (FState.bracket == kComment) {
                 BracketBody(kCommentClose, HtmlTokenKind::Comment);
             } else if (FState.bracket == kPlaceholder) {
@@ -89,6 +90,8 @@ public:
         }
         return FState.Pack();
     }
+
+    std::size_t Position() const { return FPos; }
 
 private:
     bool At(std::u16string_view s) const { return FLine.substr(FPos).starts_with(s); }
@@ -323,6 +326,14 @@ int HtmlLexer::LexLine(std::u16string_view line, int state, std::vector<HtmlToke
 
 int HtmlLexer::LexLine(std::u16string_view line, int state, const TokenSink& sink) const {
     return LineLexer(FReservedWords, line, state, nullptr, &sink).Run();
+}
+
+int HtmlLexer::LexLinePart(std::u16string_view line, int state, std::size_t from, std::size_t stop,
+                           const TokenSink& sink, std::size_t* reached) const {
+    LineLexer lexer(FReservedWords, line, state, nullptr, &sink);
+    const int end = lexer.Run(from, stop);
+    *reached = lexer.Position();
+    return end;
 }
 
 HtmlToken HtmlLexer::TokenAt(std::u16string_view line, int state, std::size_t column) const {

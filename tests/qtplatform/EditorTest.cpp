@@ -297,6 +297,10 @@ void EditorTest::tokenAtCaret_data() {
                                   << Sjis("\x93\xFA\x96\x7B") << 2;
     QTest::newRow("second line, after a comment")
         << Sjis("<!--\r\nhttp://c.jp -->") << 8 << HtmlTokenKind::Comment << Sjis("http://c.jp -->") << 6;
+    std::string longLine;
+    for (int i = 0; i < 1000; ++i) longLine += "\x93\xFA <b>";
+    QTest::newRow("far along a long line")
+        << longLine + "mail:a@b.co.jp \x93\xFA" << 6006 << HtmlTokenKind::Mail << Sjis("a@b.co.jp") << 6005;
 }
 
 void EditorTest::tokenAtCaret() {
@@ -931,13 +935,14 @@ void EditorTest::longLineDrawnFromTheMiddle_data() {
 }
 
 void EditorTest::longLineDrawnFromTheMiddle() {
-    // A long line whose part after 400 pieces (9600 columns, a tab stop and a row start) is the short
-    // line of another editor: drawn from there, the part has the columns, rows and colours the short
-    // line has, and the colours the whole line has.
+    // A long line whose part after 5000 pieces (120000 columns and 70000 units: a tab stop, a row start
+    // and past the first stretch the colouring takes at once) is the short line of another editor:
+    // drawn from there, the part has the columns, rows and colours the short line has, and the colours
+    // the whole line has.
     QFETCH(bool, wrap);
     std::string head;
-    for (int i = 0; i < 400; ++i) head += kPiece;
-    QVERIFY(head.size() >= TEditor::kLongLineBytes);
+    for (int i = 0; i < 5000; ++i) head += kPiece;
+    QVERIFY(head.size() > 65536);
     THTMLFountain fountain;
     TEditor whole, part;
     for (TEditor* e : {&whole, &part}) {
@@ -1009,7 +1014,8 @@ void EditorTest::caretBlinkRepaintsOnlyTheCaret() {
     editor.activateWindow();
     editor.setFocus();
     QVERIFY(QTest::qWaitForWindowActive(&editor));
-    QTest::qWait(100);
+    // Past the first paints of the shown window, only the caret blinks.
+    QTest::qWait(QApplication::cursorFlashTime());
     editor.viewport()->installEventFilter(&paints);
     QTRY_VERIFY_WITH_TIMEOUT(paints.Rects.size() >= 2, 5000);
     for (const QRect& r : paints.Rects) QVERIFY2(r.width() <= 8, qPrintable(QString::number(r.width())));

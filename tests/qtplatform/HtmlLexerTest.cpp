@@ -196,6 +196,45 @@ TEST(HtmlLexer, ReservedWordsCanBeReplaced) {
     EXPECT_EQ(tokens[1].Kind, K::Reserved);
 }
 
+TEST(HtmlLexer, LineLexedInStretchesGivesTheTokensOfTheWholeLine) {
+    // Every case line, and all of them run together, cut in stretches of every length from 1 to 9
+    // units: the tokens (each stretch ends at a token start) and the end state are those of one pass.
+    HtmlLexer lexer;
+    std::vector<std::u16string> lines;
+    std::u16string together;
+    for (const LexCase& c : kCases) {
+        for (const std::u16string& line : c.lines) {
+            lines.push_back(line);
+            together += line;
+        }
+    }
+    lines.push_back(together);
+    for (const std::u16string& line : lines) {
+        for (const int state : {HtmlLexer::kInitialState, lexer.LexLine(u"<!-- open", 0, nullptr),
+                                lexer.LexLine(u"<a href=\"x", 0, nullptr)}) {
+            std::vector<HtmlToken> whole;
+            const int end = lexer.LexLine(line, state, [&](K kind, std::size_t start, std::size_t length) {
+                whole.push_back({kind, start, length});
+            });
+            for (std::size_t step = 1; step < 10; ++step) {
+                std::vector<HtmlToken> parts;
+                const HtmlLexer::TokenSink sink = [&](K kind, std::size_t start, std::size_t length) {
+                    parts.push_back({kind, start, length});
+                };
+                int at = state;
+                for (std::size_t from = 0; from < line.size();) {
+                    std::size_t reached = 0;
+                    at = lexer.LexLinePart(line, at, from, from + step, sink, &reached);
+                    ASSERT_GE(reached, from + std::min(step, line.size() - from));
+                    from = reached;
+                }
+                EXPECT_EQ(parts, whole) << "stretches of " << step;
+                EXPECT_EQ(at, end);
+            }
+        }
+    }
+}
+
 struct AtCase {
     const char* name;
     std::u16string line;
