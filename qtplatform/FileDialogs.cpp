@@ -6,6 +6,8 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMimeDatabase>
 
 #include "qtplatform/MessageBoxes.h"
@@ -35,14 +37,30 @@ public:
         return icon(info.isDir() ? Folder : File);
     }
     QString type(const QFileInfo& info) const override {
-        // Folders, drives, links and the rest are told without reading anything.
-        if (!info.isFile()) return QFileIconProvider::type(info);
+        if (info.isRoot()) return QString::fromUtf16(u"ドライブ");
+        if (info.isDir()) return QString::fromUtf16(u"フォルダー");
+        if (!info.isFile()) return QString::fromUtf16(u"不明");
         const QMimeType mime = FMimeTypes.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
         return mime.comment().isEmpty() ? mime.name() : mime.comment();
     }
 
 private:
     QMimeDatabase FMimeTypes;
+};
+
+// The size and date columns of the dialog's list in the program's language: Qt writes them in the
+// system's locale, English under the C locale.
+class LocalFileColumns final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 3) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
+    }
 };
 
 // True when the name is an entry of the file system other than a folder.
@@ -92,6 +110,7 @@ std::optional<TFileDialogAnswer> TFileDialog::Show() {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
     dialog.setIconProvider(&icons);
+    dialog.setProxyModel(new LocalFileColumns(&dialog));
     dialog.setAcceptMode(FKind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // The rules for the chosen name are the program's own; the dialog only collects it.
     dialog.setFileMode(QFileDialog::AnyFile);

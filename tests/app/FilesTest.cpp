@@ -746,6 +746,9 @@ private slots:
         QTest::newRow("missing") << "gone.txt"
                                  << Reason("No such file or directory", u"そのようなファイルやディレクトリはありません");
         QTest::newRow("a folder") << "folder.txt" << Reason("Is a directory", u"ディレクトリです");
+        // A named pipe would wait for a writer, and the window with it.
+        QTest::newRow("a named pipe") << "pipe.txt" << Text(u"通常のファイルではありません");
+        QTest::newRow("a link to a device") << "zero.txt" << Text(u"通常のファイルではありません");
     }
 
     void aFileThatCannotBeOpened() {
@@ -756,6 +759,8 @@ private slots:
         const QString caption = Form().windowTitle();
         const QString path = Path(name);
         if (name == QLatin1String("folder.txt")) QVERIFY(QDir().mkdir(path));
+        if (name == QLatin1String("pipe.txt")) QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        if (name == QLatin1String("zero.txt")) QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         Boxes boxes;
         QVERIFY(Drop(Form(), Files({path})));
         QCOMPARE(boxes.Texts(),
