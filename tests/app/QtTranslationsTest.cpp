@@ -11,10 +11,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <memory>
 
 #include "app/QtTranslations.h"
+#include "qtplatform/FileDialogs.h"
 
 namespace {
 
@@ -86,6 +90,50 @@ private slots:
         for (int column = 0; column < model->columnCount(); ++column)
             headings << model->headerData(column, Qt::Horizontal).toString();
         QCOMPARE(headings, (QStringList{Text(u"名前"), Text(u"サイズ"), Text(u"タイプ"), Text(u"更新日")}));
+    }
+
+    // The program's open dialog writes the sizes, kinds and dates of its list in Japanese too, whatever
+    // the system's locale says.
+    void theOpenDialogsListSpeaksJapanese() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile file(folder.filePath(QStringLiteral("a.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("12345"), 5);
+        file.close();
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+        TOpenDialog dialog(nullptr);
+        dialog.SetFilter(QStringLiteral("all|*.*"));
+        dialog.SetFileName(QFile::encodeName(file.fileName()).toStdString());
+        QStringList fileRow, folderRow;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!shown) return;
+            auto* list = shown->findChild<QTreeView*>();
+            const auto row = [&](const QString& name) {
+                QStringList cells;
+                const QAbstractItemModel* model = list ? list->model() : nullptr;
+                const QModelIndex parent = list ? list->rootIndex() : QModelIndex();
+                for (int r = 0; model && r < model->rowCount(parent); ++r) {
+                    if (model->index(r, 0, parent).data().toString() != name) continue;
+                    for (int c = 0; c < model->columnCount(parent); ++c)
+                        cells << model->index(r, c, parent).data().toString();
+                }
+                return cells;
+            };
+            (void)QTest::qWaitFor([&] { return !row("a.txt").isEmpty() && !row("sub").isEmpty(); });
+            fileRow = row("a.txt");
+            folderRow = row("sub");
+            shown->reject();
+        });
+        QVERIFY(!dialog.Execute());
+        QCOMPARE(fileRow.size(), 4);
+        QCOMPARE(fileRow[1], Text(u"5 バイト"));
+        QCOMPARE(folderRow.size(), 4);
+        QCOMPARE(folderRow[1], QString());
+        QCOMPARE(folderRow[2], Text(u"フォルダー"));
+        const QDateTime modified = QFileInfo(file.fileName()).lastModified();
+        QCOMPARE(fileRow[3], QLocale(QLocale::Japanese).toString(modified, QLocale::ShortFormat));
     }
 
     // The edit menu of a text field, as the pair list's cell editor shows it.
