@@ -17,6 +17,7 @@
 #include <QTreeView>
 #include <memory>
 
+#include "app/Form1.h"
 #include "app/QtTranslations.h"
 #include "qtplatform/FileDialogs.h"
 
@@ -90,6 +91,13 @@ private slots:
         for (int column = 0; column < model->columnCount(); ++column)
             headings << model->headerData(column, Qt::Horizontal).toString();
         QCOMPARE(headings, (QStringList{Text(u"名前"), Text(u"サイズ"), Text(u"タイプ"), Text(u"更新日")}));
+    }
+
+    // The window's colour dialog is Qt's own on every desktop, so that it speaks Japanese too.
+    void theWindowsColourDialogIsQtsOwn() {
+        TForm1 form;
+        QVERIFY(form.ColorDialog1->testOption(QColorDialog::DontUseNativeDialog));
+        QVERIFY(Shown(*form.ColorDialog1).contains(Text(u"基本カラー(&B)")));
     }
 
     // The program's open dialog writes the sizes, kinds and dates of its list in Japanese too, whatever
