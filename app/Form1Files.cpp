@@ -112,9 +112,10 @@ void TForm1::tbSaveFileClick() {
     // An empty text replaces a file that holds something only after a Yes: a Save right after Open,
     // before any rewrite, would otherwise empty the template without a word.
     if (edAfterRewrite->GetText().empty() && HoldsBytes(name) &&
-        ConfirmBoxDefaultNo(Cp932FromUnicode(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？"
-                                             u"\r\n\r\n[") +
-                            ShownPath(name) + "]") != BoxAnswer::Yes)
+        ConfirmBoxDefaultNo(
+            Cp932FromUnicode(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？"
+                             u"\r\n\r\n[") +
+            ShownPath(name) + "]") != BoxAnswer::Yes)
         return;
     // The file is replaced whole: a write that fails leaves the old file as it was.
     std::string reason;

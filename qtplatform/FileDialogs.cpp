@@ -169,10 +169,10 @@ bool TFileDialog::Execute() {
         }
         // The open dialog takes a file that exists as it was typed, with or without an extension; the
         // default extension is for a name that does not.
-        const std::string name =
-            FKind == Kind::Open && ExistsAsFile(typed)
-                ? QFile::encodeName(typed).toStdString()
-                : AddDefaultExt(QFile::encodeName(typed).toStdString(), QFile::encodeName(FDefaultExt).toStdString());
+        const std::string name = FKind == Kind::Open && ExistsAsFile(typed)
+                                     ? QFile::encodeName(typed).toStdString()
+                                     : AddDefaultExt(QFile::encodeName(typed).toStdString(),
+                                                     QFile::encodeName(FDefaultExt).toStdString());
         if (!Acceptable(name)) {
             // The dialog shows again with what was chosen.
             FFileName = name;

@@ -15,9 +15,9 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,7 +70,7 @@ const QString kOnlyOne = Text(u"ファイルは１つだけドロップしてく
 // The system's reason for a failure in the language of the messages the test runs under.
 QString Reason(const char* english, std::u16string_view japanese) {
     return QByteArray(std::setlocale(LC_MESSAGES, nullptr)).startsWith("ja") ? Text(japanese)
-                                                                              : QString::fromLatin1(english);
+                                                                             : QString::fromLatin1(english);
 }
 
 QString CaptionFor(const QString& file, const QString& folderPart) {
@@ -388,11 +388,16 @@ private slots:
         QTest::addColumn<bool>("open");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("open: a file without extension") << true << "README" << "README";
-        QTest::newRow("open: no such name") << true << "notes" << "notes.txt";
-        QTest::newRow("open: a folder of that name") << true << "docs" << "docs.txt";
-        QTest::newRow("open: with its extension") << true << "notes.txt" << "notes.txt";
-        QTest::newRow("save: a file without extension") << false << "README" << "README.txt";
+        QTest::newRow("open: a file without extension") << true << "README"
+                                                        << "README";
+        QTest::newRow("open: no such name") << true << "notes"
+                                            << "notes.txt";
+        QTest::newRow("open: a folder of that name") << true << "docs"
+                                                     << "docs.txt";
+        QTest::newRow("open: with its extension") << true << "notes.txt"
+                                                  << "notes.txt";
+        QTest::newRow("save: a file without extension") << false << "README"
+                                                        << "README.txt";
     }
 
     void theDefaultExtensionOnlyForNamesThatDoNotExist() {
@@ -579,8 +584,9 @@ private slots:
         });
         Form().tbSaveFile->trigger();
         SetMessageBoxHook(nullptr);
-        const QString question = Text(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？\r\n\r\n[") +
-                                 path + QStringLiteral("]");
+        const QString question =
+            Text(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？\r\n\r\n[") + path +
+            QStringLiteral("]");
         QCOMPARE(texts, answer.isEmpty() ? QStringList() : QStringList{question});
         QCOMPARE(QByteArray::fromStdString(Bytes(path)), saved);
         const bool written = answer.isEmpty() || answer == kYes;
@@ -744,7 +750,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << "gone.txt"
-                                 << Reason("No such file or directory", u"そのようなファイルやディレクトリはありません");
+                                 << Reason("No such file or directory",
+                                           u"そのようなファイルやディレクトリはありません");
         QTest::newRow("a folder") << "folder.txt" << Reason("Is a directory", u"ディレクトリです");
         // A named pipe would wait for a writer, and the window with it.
         QTest::newRow("a named pipe") << "pipe.txt" << Text(u"通常のファイルではありません");
@@ -759,7 +766,8 @@ private slots:
         const QString caption = Form().windowTitle();
         const QString path = Path(name);
         if (name == QLatin1String("folder.txt")) QVERIFY(QDir().mkdir(path));
-        if (name == QLatin1String("pipe.txt")) QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        if (name == QLatin1String("pipe.txt"))
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         if (name == QLatin1String("zero.txt")) QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         Boxes boxes;
         QVERIFY(Drop(Form(), Files({path})));
@@ -777,12 +785,13 @@ private slots:
     void aFileThatCannotBeWritten_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << "no/such/folder/a.txt"
-                                        << Reason("No such file or directory",
-                                                  u"そのようなファイルやディレクトリはありません");
+        QTest::newRow("missing folder")
+            << "no/such/folder/a.txt"
+            << Reason("No such file or directory", u"そのようなファイルやディレクトリはありません");
         QTest::newRow("a folder") << "folder.txt" << Reason("Is a directory", u"ディレクトリです");
         QTest::newRow("read-only file") << "readonly.txt" << Reason("Permission denied", u"許可がありません");
-        QTest::newRow("read-only folder") << "locked/a.txt" << Reason("Permission denied", u"許可がありません");
+        QTest::newRow("read-only folder")
+            << "locked/a.txt" << Reason("Permission denied", u"許可がありません");
     }
 
     void aFileThatCannotBeWritten() {

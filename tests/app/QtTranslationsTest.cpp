@@ -56,8 +56,10 @@ private slots:
         QTest::newRow("open: parent folder") << "open" << Text(u"親ディレクトリ") << "Parent Directory";
         QTest::newRow("save: the button") << "save" << Text(u"保存(&S)") << "&Save";
         QTest::newRow("colour: basic colours") << "colour" << Text(u"基本カラー(&B)") << "&Basic colors";
-        QTest::newRow("colour: custom colours") << "colour" << Text(u"カスタムカラー(&C)") << "&Custom colors";
-        QTest::newRow("colour: add") << "colour" << Text(u"カスタムカラーに追加(&A)") << "&Add to Custom Colors";
+        QTest::newRow("colour: custom colours")
+            << "colour" << Text(u"カスタムカラー(&C)") << "&Custom colors";
+        QTest::newRow("colour: add") << "colour" << Text(u"カスタムカラーに追加(&A)")
+                                     << "&Add to Custom Colors";
         QTest::newRow("colour: cancel") << "colour" << Text(u"キャンセル") << "Cancel";
     }
 
