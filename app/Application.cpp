@@ -4,6 +4,7 @@
 #include <cfenv>
 
 #include "app/Form1.h"
+#include "app/QtTranslations.h"
 #include "qtplatform/MessageBoxes.h"
 #include "textutil/CodePage.h"
 
@@ -29,6 +30,7 @@ int RunKotobane(int argc, char** argv) {
     SetFloatingPointControl();
     // 2. The application object.
     QApplication application(argc, argv);
+    LoadQtTranslations(application);
     // 3. The application title: the caption of the About box and of the exception box. It is kept
     //    apart from Qt's display name, which Qt would append to every window caption.
     SetApplicationTitle(Cp932FromUnicode(u"テキスト書換ツール Kotobane"));

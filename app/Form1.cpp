@@ -135,6 +135,8 @@ void TForm1::CreateDesign() {
 
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+    // Qt's own colour dialog on every desktop: it speaks Japanese with Qt's translations.
+    ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
 }
 
 QAction* TForm1::AddButton(const char* name, int picture, std::u16string_view hint,

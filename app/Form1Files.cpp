@@ -2,6 +2,8 @@
 // caption that names the current file. File names are the system's file-name bytes; the messages show
 // them as their characters.
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -42,11 +44,18 @@ std::string RunningFolder() {
            kNativePaths.Delimiters.front();
 }
 
-// "ファイル "<path>" <what>。<reason>", as the box that ends a failed command shows it. The reason is
-// the system's, in the locale's encoding.
+// "ファイル "<path>" <what>。<reason>", as the box that ends a failed command shows it; the reason in
+// CP932.
 Exception FileError(const std::string& name, std::u16string_view what, const std::string& reason) {
     return Exception(Cp932FromUnicode(u"ファイル \"") + ShownPath(name) + Cp932FromUnicode(u"\" ") +
-                     Cp932FromUnicode(what) + Cp932FromUnicode(u"。") + Cp932FromLocaleText(reason));
+                     Cp932FromUnicode(what) + Cp932FromUnicode(u"。") + reason);
+}
+
+// True for an entry that is neither a plain file nor a folder: a named pipe, which waits for a writer,
+// a socket or a device, whose reading may never end.
+bool IsSpecialFile(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 // True when the name is a file that holds at least one byte.
@@ -82,8 +91,13 @@ void TForm1::tbOpenFileClick() {
 void TForm1::OpenTextFile(const std::string& name) {
     OpenDialog1->SetFileName(name);
     // The editor is empty from here on, also when the file cannot be read.
+    if (IsSpecialFile(name)) {
+        edBeforeRewrite->SetText({});
+        throw FileError(name, u"は開けません", Cp932FromUnicode(u"通常のファイルではありません"));
+    }
     std::string reason;
-    if (!edBeforeRewrite->LoadFromFile(name, &reason)) throw FileError(name, u"は開けません", reason);
+    if (!edBeforeRewrite->LoadFromFile(name, &reason))
+        throw FileError(name, u"は開けません", Cp932FromLocaleText(reason));
     SaveDialog1->SetFileName(name);
     setWindowTitle(FileCaption(name));
     PageControl1->setCurrentWidget(TabSheet1);
@@ -98,13 +112,15 @@ void TForm1::tbSaveFileClick() {
     // An empty text replaces a file that holds something only after a Yes: a Save right after Open,
     // before any rewrite, would otherwise empty the template without a word.
     if (edAfterRewrite->GetText().empty() && HoldsBytes(name) &&
-        ConfirmBoxDefaultNo(Cp932FromUnicode(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？"
-                                             u"\r\n\r\n[") +
-                            ShownPath(name) + "]") != BoxAnswer::Yes)
+        ConfirmBoxDefaultNo(
+            Cp932FromUnicode(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？"
+                             u"\r\n\r\n[") +
+            ShownPath(name) + "]") != BoxAnswer::Yes)
         return;
     // The file is replaced whole: a write that fails leaves the old file as it was.
     std::string reason;
-    if (!edAfterRewrite->SaveToFile(name, &reason)) throw FileError(name, u"を作成できません", reason);
+    if (!edAfterRewrite->SaveToFile(name, &reason))
+        throw FileError(name, u"を作成できません", Cp932FromLocaleText(reason));
     setWindowTitle(FileCaption(name));
 }
 

@@ -3,7 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QMimeDatabase>
 
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/QtText.h"
@@ -20,6 +25,50 @@ std::string Shown(const std::string& name) {
     return Cp932FromQString(QFile::decodeName(QByteArray::fromStdString(name)));
 }
 
+// Icons and type names from the kind of an entry and its name alone. Qt's own provider, and the
+// desktop themes it asks for icons, read the first bytes of a file without a known extension to tell
+// its type, on the interface thread: a file whose read never returns (/proc/kmsg, a device behind a
+// link) would freeze the whole program while the dialog merely shows its folder.
+class NameOnlyIconProvider final : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot()) return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QString::fromUtf16(u"ドライブ");
+        if (info.isDir()) return QString::fromUtf16(u"フォルダー");
+        if (!info.isFile()) return QString::fromUtf16(u"不明");
+        const QMimeType mime = FMimeTypes.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeDatabase FMimeTypes;
+};
+
+// The size and date columns of the dialog's list in the program's language: Qt writes them in the
+// system's locale, English under the C locale.
+class LocalFileColumns final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 3) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
+    }
+};
+
+// True when the name is an entry of the file system other than a folder.
+bool ExistsAsFile(const QString& name) {
+    const QFileInfo file(name);
+    return file.exists() && !file.isDir();
+}
+
 }  // namespace
 
 TFileDialog::TFileDialog(Kind kind, QWidget* owner) : QObject(owner), FKind(kind), FOwner(owner) {}
@@ -28,6 +77,13 @@ TFileDialog::Hook TFileDialog::SetHook(Hook hook) {
     Hook previous = std::move(HookStore());
     HookStore() = std::move(hook);
     return previous;
+}
+
+QStringList TFileDialog::Patterns(int index) const {
+    const QStringList parts = FFilter.split(QLatin1Char('|'));
+    const qsizetype at = 2 * static_cast<qsizetype>(index - 1) + 1;
+    if (index < 1 || at >= parts.size()) return {};
+    return parts[at].split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
 QStringList TFileDialog::NameFilters() const {
@@ -47,7 +103,14 @@ QStringList TFileDialog::NameFilters() const {
 std::optional<TFileDialogAnswer> TFileDialog::Show() {
     if (const Hook& hook = HookStore()) return hook(*this);
 
+    // Qt's own dialog, whatever the desktop: it speaks the program's language, and it shows a folder
+    // without reading the files in it.
+    NameOnlyIconProvider icons;
     QFileDialog dialog(FOwner);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
+    dialog.setIconProvider(&icons);
+    dialog.setProxyModel(new LocalFileColumns(&dialog));
     dialog.setAcceptMode(FKind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // The rules for the chosen name are the program's own; the dialog only collects it.
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -55,8 +118,20 @@ std::optional<TFileDialogAnswer> TFileDialog::Show() {
     dialog.setSizeGripEnabled((FOptions & ofEnableSizing) != 0);
     const QStringList filters = NameFilters();
     dialog.setNameFilters(filters);
+    // Qt's "*.*" matches only names with a dot; an entry for all files lists every file, names
+    // without an extension included. Qt applies an entry's patterns when it is selected; this runs
+    // right after.
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    const auto listEveryFile = [this, model, &filters](const QString& filter) {
+        QStringList patterns = Patterns(static_cast<int>(filters.indexOf(filter)) + 1);
+        if (!model || !patterns.contains(QStringLiteral("*.*"))) return;
+        patterns.replaceInStrings(QStringLiteral("*.*"), QStringLiteral("*"));
+        model->setNameFilters(patterns);
+    };
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, listEveryFile);
     if (FFilterIndex >= 1 && FFilterIndex <= filters.size())
         dialog.selectNameFilter(filters[FFilterIndex - 1]);
+    listEveryFile(dialog.selectedNameFilter());
     if (!FFileName.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(FFileName)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return TFileDialogAnswer{dialog.selectedFiles().constFirst(),
@@ -92,8 +167,12 @@ bool TFileDialog::Execute() {
                                 : QFileInfo(QFile::decodeName(QByteArray::fromStdString(started))).path();
             typed = QDir(folder).filePath(typed);
         }
-        const std::string name = AddDefaultExt(QFile::encodeName(typed).toStdString(),
-                                               QFile::encodeName(FDefaultExt).toStdString());
+        // The open dialog takes a file that exists as it was typed, with or without an extension; the
+        // default extension is for a name that does not.
+        const std::string name = FKind == Kind::Open && ExistsAsFile(typed)
+                                     ? QFile::encodeName(typed).toStdString()
+                                     : AddDefaultExt(QFile::encodeName(typed).toStdString(),
+                                                     QFile::encodeName(FDefaultExt).toStdString());
         if (!Acceptable(name)) {
             // The dialog shows again with what was chosen.
             FFileName = name;

@@ -46,7 +46,8 @@ public:
     // The selected filter entry, from 1; it stays selected until the user picks another.
     int FilterIndex() const { return FFilterIndex; }
     void SetFilterIndex(int index) { FFilterIndex = index; }
-    // Added (after a ".") to a name typed without an extension; empty adds nothing.
+    // Added (after a ".") to a name typed without an extension; empty adds nothing. The open dialog
+    // takes a file that exists under the name as typed without adding it.
     const QString& DefaultExt() const { return FDefaultExt; }
     void SetDefaultExt(const QString& ext) { FDefaultExt = ext; }
     unsigned Options() const { return FOptions; }
@@ -54,6 +55,8 @@ public:
 
     // The name filters as the file dialog shows them, one per entry.
     QStringList NameFilters() const;
+    // The patterns of an entry (from 1), as the filter spells them; empty for no such entry.
+    QStringList Patterns(int index) const;
 
     // Shows the dialog until the user chooses a name that passes the rules, or cancels. True with
     // FileName and FilterIndex set to the choice; false when cancelled, changing nothing.

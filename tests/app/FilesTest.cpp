@@ -6,14 +6,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,7 +70,7 @@ const QString kOnlyOne = Text(u"ファイルは１つだけドロップしてく
 // The system's reason for a failure in the language of the messages the test runs under.
 QString Reason(const char* english, std::u16string_view japanese) {
     return QByteArray(std::setlocale(LC_MESSAGES, nullptr)).startsWith("ja") ? Text(japanese)
-                                                                              : QString::fromLatin1(english);
+                                                                             : QString::fromLatin1(english);
 }
 
 QString CaptionFor(const QString& file, const QString& folderPart) {
@@ -378,6 +382,109 @@ private slots:
         QCOMPARE(Form().edBeforeRewrite->GetText(), std::string("notes"));
     }
 
+    // A name that exists is taken as typed by the open dialog; the default extension goes only to a
+    // name that does not exist (and always to a name typed in the save dialog).
+    void theDefaultExtensionOnlyForNamesThatDoNotExist_data() {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("open: a file without extension") << true << "README"
+                                                        << "README";
+        QTest::newRow("open: no such name") << true << "notes"
+                                            << "notes.txt";
+        QTest::newRow("open: a folder of that name") << true << "docs"
+                                                     << "docs.txt";
+        QTest::newRow("open: with its extension") << true << "notes.txt"
+                                                  << "notes.txt";
+        QTest::newRow("save: a file without extension") << false << "README"
+                                                        << "README.txt";
+    }
+
+    void theDefaultExtensionOnlyForNamesThatDoNotExist() {
+        QFETCH(bool, open);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        Write(Path("README"), "read me");
+        Write(Path("notes.txt"), "notes");
+        Write(Path("docs.txt"), "docs");
+        QVERIFY(QDir().mkdir(Path("docs")));
+        Dialogs dialogs({Pick(Path(typed))});
+        Boxes boxes;
+        TFileDialog* dialog = open ? static_cast<TFileDialog*>(Form().OpenDialog1) : Form().SaveDialog1;
+        QVERIFY(dialog->Execute());
+        QCOMPARE(dialog->FileName(), Name(Path(chosen)));
+        QVERIFY(boxes.Texts().isEmpty());
+        QCOMPARE(dialogs.Showings().size(), 1u);
+    }
+
+    void openAFileWithoutExtension() {
+        Write(Path("README"), "read me");
+        Dialogs dialogs({Pick(Path("README"))});
+        Boxes boxes;
+        Form().tbOpenFile->trigger();
+        QVERIFY(boxes.Texts().isEmpty());
+        QCOMPARE(Form().edBeforeRewrite->GetText(), std::string("read me"));
+        QCOMPARE(Form().SaveDialog1->FileName(), Name(Path("README")));
+    }
+
+    // Qt's dialog lists every file under "すべてのファイル(*.*)", names without a dot included, whether
+    // the entry is selected at the start or picked by the user; the other entries list their kind.
+    // It tells the type of a file by its name: the contents of the files in a folder are not read
+    // to show it.
+    void theSystemDialogListsEveryFileUnderAllFiles() {
+        Write(Path("a.txt"), "a");
+        Write(Path("b.css"), "b");
+        Write(Path("README"), "read me");
+        Write(Path("page"), "%PDF-1.4\n");  // a PDF to anything that reads it; its name says nothing
+        Form().OpenDialog1->SetFileName(Name(Path("a.txt")));
+        const auto listed = [this](QFileDialog* dialog) {
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            QStringList names;
+            if (!model) return names;
+            const QModelIndex folder = model->index(FDir->path());
+            for (int row = 0; row < model->rowCount(folder); ++row)
+                names << model->index(row, 0, folder).data().toString();
+            names.sort();
+            return names;
+        };
+        const QStringList every{"README", "a.txt", "b.css", "page"};
+        for (const int entry : {1, 5}) {
+            Form().OpenDialog1->SetFilterIndex(entry);
+            QStringList atStart, picked;
+            QString pageType;
+            bool native = true;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+                const QStringList startList = entry == 5 ? every : QStringList{"a.txt"};
+                (void)QTest::qWaitFor([&] { return listed(dialog) == startList; });
+                atStart = listed(dialog);
+                // The user picks the other entry in the list of kinds.
+                if (auto* kinds = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+                    kinds->setFocus();
+                    QTest::keyClick(kinds, entry == 1 ? Qt::Key_End : Qt::Key_Home);
+                }
+                const QStringList pickedList = entry == 5 ? QStringList{"a.txt"} : every;
+                (void)QTest::qWaitFor([&] { return listed(dialog) == pickedList; });
+                picked = listed(dialog);
+                // The type the dialog shows for a file, as its list asks for it.
+                if (const QAbstractFileIconProvider* icons = dialog->iconProvider())
+                    pageType = icons->type(QFileInfo(Path("page")));
+                dialog->reject();
+            });
+            QVERIFY(!Form().OpenDialog1->Execute());
+            if (entry == 1) {
+                QVERIFY(!pageType.isEmpty());
+                QVERIFY2(pageType != QMimeDatabase().mimeTypeForName("application/pdf").comment(),
+                         qPrintable(pageType));
+            }
+            QCOMPARE(atStart, entry == 5 ? every : QStringList{"a.txt"});
+            QCOMPARE(picked, entry == 5 ? QStringList{"a.txt"} : every);
+            QVERIFY(!native);
+        }
+    }
+
     // Without a test's answers the dialog is Qt's file dialog: it shows the five entries with the
     // selected one and starts at the dialog's file; what the user picks comes back through the rules.
     void theSystemDialogShowsTheFilterAndTheFile() {
@@ -477,8 +584,9 @@ private slots:
         });
         Form().tbSaveFile->trigger();
         SetMessageBoxHook(nullptr);
-        const QString question = Text(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？\r\n\r\n[") +
-                                 path + QStringLiteral("]");
+        const QString question =
+            Text(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？\r\n\r\n[") + path +
+            QStringLiteral("]");
         QCOMPARE(texts, answer.isEmpty() ? QStringList() : QStringList{question});
         QCOMPARE(QByteArray::fromStdString(Bytes(path)), saved);
         const bool written = answer.isEmpty() || answer == kYes;
@@ -642,8 +750,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << "gone.txt"
-                                 << Reason("No such file or directory", u"そのようなファイルやディレクトリはありません");
+                                 << Reason("No such file or directory",
+                                           u"そのようなファイルやディレクトリはありません");
         QTest::newRow("a folder") << "folder.txt" << Reason("Is a directory", u"ディレクトリです");
+        // A named pipe would wait for a writer, and the window with it.
+        QTest::newRow("a named pipe") << "pipe.txt" << Text(u"通常のファイルではありません");
+        QTest::newRow("a link to a device") << "zero.txt" << Text(u"通常のファイルではありません");
     }
 
     void aFileThatCannotBeOpened() {
@@ -654,6 +766,9 @@ private slots:
         const QString caption = Form().windowTitle();
         const QString path = Path(name);
         if (name == QLatin1String("folder.txt")) QVERIFY(QDir().mkdir(path));
+        if (name == QLatin1String("pipe.txt"))
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        if (name == QLatin1String("zero.txt")) QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         Boxes boxes;
         QVERIFY(Drop(Form(), Files({path})));
         QCOMPARE(boxes.Texts(),
@@ -670,12 +785,13 @@ private slots:
     void aFileThatCannotBeWritten_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << "no/such/folder/a.txt"
-                                        << Reason("No such file or directory",
-                                                  u"そのようなファイルやディレクトリはありません");
+        QTest::newRow("missing folder")
+            << "no/such/folder/a.txt"
+            << Reason("No such file or directory", u"そのようなファイルやディレクトリはありません");
         QTest::newRow("a folder") << "folder.txt" << Reason("Is a directory", u"ディレクトリです");
         QTest::newRow("read-only file") << "readonly.txt" << Reason("Permission denied", u"許可がありません");
-        QTest::newRow("read-only folder") << "locked/a.txt" << Reason("Permission denied", u"許可がありません");
+        QTest::newRow("read-only folder")
+            << "locked/a.txt" << Reason("Permission denied", u"許可がありません");
     }
 
     void aFileThatCannotBeWritten() {

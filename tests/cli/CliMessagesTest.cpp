@@ -46,7 +46,8 @@ protected:
         // A locale that is not installed would quietly fall back to C.
         const char* found = std::setlocale(LC_ALL, GetParam().name);
         std::setlocale(LC_ALL, "C");
-        ASSERT_NE(found, nullptr) << GetParam().name << " is not installed; tools/install-deps.sh generates it";
+        ASSERT_NE(found, nullptr) << GetParam().name
+                                  << " is not installed; tools/install-deps.sh generates it";
         char pattern[] = "/tmp/kotobane-cli-messages-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         FDir = pattern;
@@ -60,9 +61,9 @@ protected:
     // The tool's status and standard error, run in the folder under the test's locale.
     std::pair<int, std::string> Run(const std::string& args) const {
         const fs::path err = FDir / ".err";
-        const std::string command = "cd '" + FDir.string() + "' && env -u LANGUAGE LC_ALL=" +
-                                    GetParam().name + " '" KOTOBANE_REWRITE_EXE "' " + args +
-                                    " < /dev/null > /dev/null 2> '" + err.string() + "'";
+        const std::string command =
+            "cd '" + FDir.string() + "' && env -u LANGUAGE LC_ALL=" + GetParam().name +
+            " '" KOTOBANE_REWRITE_EXE "' " + args + " < /dev/null > /dev/null 2> '" + err.string() + "'";
         const int raw = std::system(command.c_str());
         std::ifstream in(err, std::ios::binary);
         std::ostringstream text;
@@ -90,8 +91,8 @@ TEST_P(CliMessages, TheSystemsReasonsInTheLocalesLanguage) {
         {"-p pairs.txt missing.txt",
          "kotobane-rewrite: cannot read input 'missing.txt': " +
              (ja ? Utf8(u8"そのようなファイルやディレクトリはありません") : "No such file or directory")},
-        {"-p pairs.txt folder",
-         "kotobane-rewrite: cannot read input 'folder': " + (ja ? Utf8(u8"ディレクトリです") : "Is a directory")},
+        {"-p pairs.txt folder", "kotobane-rewrite: cannot read input 'folder': " +
+                                    (ja ? Utf8(u8"ディレクトリです") : "Is a directory")},
         {"-p missing.txt",
          "kotobane-rewrite: cannot read pair file 'missing.txt': " +
              (ja ? Utf8(u8"そのようなファイルやディレクトリはありません") : "No such file or directory")},
@@ -107,9 +108,10 @@ TEST_P(CliMessages, ATagWithAnEqualsSignInTheTerminalsEncoding) {
     Save("in.txt", "{$a=b} {$ok}");
     const auto [status, err] = Run("--tags in.txt");
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "kotobane-rewrite: a tag cannot become a row: " +
-                       Shown(u8"キーは等号記号（“=”）を含めません。", u"キーは等号記号（“=”）を含めません。") +
-                       "\n");
+    EXPECT_EQ(err,
+              "kotobane-rewrite: a tag cannot become a row: " +
+                  Shown(u8"キーは等号記号（“=”）を含めません。", u"キーは等号記号（“=”）を含めません。") +
+                  "\n");
 }
 
 TEST_P(CliMessages, CountsNameTheTargetsInTheTerminalsEncoding) {

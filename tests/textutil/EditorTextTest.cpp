@@ -30,8 +30,9 @@ const ReadCase kReadCases[] = {
     {"CtrlZKept",
      "abc\r\nde\x1A"
      "fg\r\n",
-     {"abc", "de\x1A"
-             "fg"},
+     {"abc",
+      "de\x1A"
+      "fg"},
      true,
      "abc\r\nde\x1A"
      "fg\r\n"},

@@ -1,7 +1,6 @@
 // The system's text and the program's CP932 text, converted under the locales a user runs in.
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <cerrno>
@@ -36,17 +35,18 @@ private:
     bool FSet = false;
 };
 
-#define UNDER_LOCALE(name)                                                                  \
-    UnderLocale underLocale(name);                                                          \
-    ASSERT_TRUE(underLocale.Set()) << "the locale " << (name)                                    \
-                              << " is not installed; tools/install-deps.sh generates it"
+#define UNDER_LOCALE(name)                                    \
+    UnderLocale underLocale(name);                            \
+    ASSERT_TRUE(underLocale.Set()) << "the locale " << (name) \
+                                   << " is not installed; tools/install-deps.sh generates it"
 
 TEST(SystemText, JapaneseReasonsReadTheSameInCp932) {
     UNDER_LOCALE("ja_JP.UTF-8");
     EXPECT_EQ(LocaleEncoding(), "UTF-8");
     // The C library's own Japanese messages, as a failed Open or Save shows them.
     EXPECT_EQ(Cp932FromLocaleText(std::strerror(EISDIR)), Cp932(u"ディレクトリです"));
-    EXPECT_EQ(Cp932FromLocaleText(std::strerror(ENOENT)), Cp932(u"そのようなファイルやディレクトリはありません"));
+    EXPECT_EQ(Cp932FromLocaleText(std::strerror(ENOENT)),
+              Cp932(u"そのようなファイルやディレクトリはありません"));
     EXPECT_EQ(Cp932FromLocaleText(std::strerror(EACCES)), Cp932(u"許可がありません"));
 }
 
@@ -59,11 +59,15 @@ struct FromLocaleCase {
 TEST(SystemText, Utf8TextToCp932) {
     const FromLocaleCase cases[] = {
         {"ascii", "No such file or directory", "No such file or directory"},
-        {"kana and kanji", Utf8(u8"読み込み専用ファイルシステムです"), Cp932(u"読み込み専用ファイルシステムです")},
+        {"kana and kanji", Utf8(u8"読み込み専用ファイルシステムです"),
+         Cp932(u"読み込み専用ファイルシステムです")},
         {"half-width kana", Utf8(u8"ｶﾅ"), "\xB6\xC5"},
         {"wave dash as Windows has it", Utf8(u8"\uFF5E"), "\x81\x60"},
         {"no CP932 character", Utf8(u8"caf\u00E9 \U0001F600"), "caf? ?"},
-        {"broken UTF-8", "a\xE3\x81" "b\xFF", "a??b?"},
+        {"broken UTF-8",
+         "a\xE3\x81"
+         "b\xFF",
+         "a??b?"},
         {"cut short at the end", "a\xE3\x81", "a??"},
         {"zero byte", std::string("a\0b", 3), std::string("a\0b", 3)},
     };
@@ -88,7 +92,10 @@ TEST(SystemText, Cp932ToUtf8Text) {
         {"half-width kana", "\xB6\xC5", Utf8(u8"ｶﾅ")},
         {"a character held twice reads as one", "\xED\x40\xFA\x5C", Utf8(u8"纊纊")},
         {"a lead byte at the end", "a\x81", "a?"},
-        {"a byte that is no character", "a\xA0" "b\xFD", "a?b?"},
+        {"a byte that is no character",
+         "a\xA0"
+         "b\xFD",
+         "a?b?"},
         {"zero byte", std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const char* locale : {"ja_JP.UTF-8", "C.UTF-8"}) {
