@@ -56,10 +56,12 @@ protected:
     }
 
     // Runs the tool in the folder with the arguments (a shell word list) and standard input from
-    // the named file, or empty.
+    // the named file, or empty; in the C locale, whose messages these tests read (the messages of
+    // other locales are checked by CliMessagesTest).
     ToolRun Tool(const std::string& args, const std::string& stdinName = "") const {
         const std::string in = stdinName.empty() ? "/dev/null" : Path(stdinName);
-        const std::string command = "cd '" + FDir.string() + "' && '" KOTOBANE_REWRITE_EXE "' " + args +
+        const std::string command = "cd '" + FDir.string() +
+                                    "' && env -u LANGUAGE LC_ALL=C '" KOTOBANE_REWRITE_EXE "' " + args +
                                     " < '" + in + "' > '" + Path(".out") + "' 2> '" + Path(".err") + "'";
         const int raw = std::system(command.c_str());
         ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Load(".out"), Load(".err")};

@@ -31,11 +31,14 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs a shell command in the folder, with "$TOOL" standing for the tool; standard error is caught.
+// Runs a shell command in the folder, with "$TOOL" standing for the tool; standard error is caught. The
+// command runs in the C locale, whose messages these tests read.
 ToolRun Shell(const fault::Folder& folder, const std::string& command) {
     const std::string err = folder.Path(".err");
-    const std::string line = "cd '" + folder.Path() + "' && TOOL='" KOTOBANE_REWRITE_EXE "' && (" + command +
-                             ") < /dev/null 2> '" + err + "'";
+    const std::string line = "cd '" + folder.Path() +
+                             "' && TOOL='" KOTOBANE_REWRITE_EXE
+                             "' && export LC_ALL=C && unset LANGUAGE && (" +
+                             command + ") < /dev/null 2> '" + err + "'";
     const int raw = std::system(line.c_str());
     ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(err).value_or("")};
     std::filesystem::remove(err);

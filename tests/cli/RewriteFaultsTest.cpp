@@ -17,10 +17,12 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs the tool in the folder with the arguments (a shell word list).
+// Runs the tool in the folder with the arguments (a shell word list), in the C locale whose messages
+// these tests read.
 ToolRun Tool(const fault::Folder& folder, const std::string& args) {
     const std::string err = folder.Path(".err");
-    const std::string command = "cd '" + folder.Path() + "' && '" KOTOBANE_REWRITE_EXE "' " + args +
+    const std::string command = "cd '" + folder.Path() +
+                                "' && env -u LANGUAGE LC_ALL=C '" KOTOBANE_REWRITE_EXE "' " + args +
                                 " < /dev/null > /dev/null 2> '" + err + "'";
     const int raw = std::system(command.c_str());
     ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(err).value_or("")};
