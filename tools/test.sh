@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in a normal build, then again under
+# Installs what is missing, builds, and runs every test: once in a normal build, then the Debian
+# package of that build (tools/check-package.sh), then again under
 # AddressSanitizer and UndefinedBehaviorSanitizer (window tests on the offscreen platform), then each
 # fuzz target for a short while. Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs="$(nproc)"
+# A compiler cache, where one is installed, turns a repeated build into cache hits.
+if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOTOBANE_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+bash tools/check-package.sh build
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKOTOBANE_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKOTOBANE_SANITIZE=ON -DKOTOBANE_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 # Every report stops its process with a failure; leaks count as reports. Only leaks inside system
 # libraries (fontconfig, GLib, ...) are suppressed, never our own code.
