@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal build (GCC), then the Debian
 # package of that build (tools/check-package.sh), then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer built by clang (window tests on the offscreen platform), then each fuzz
-# target for a short while. Both compilers build with warnings as errors. Any failure or sanitizer
-# report fails the run.
+# UndefinedBehaviorSanitizer built by clang (window tests on the offscreen platform), then the Windows
+# build of the batch tool under Wine, then each fuzz target for a short while. Both compilers build
+# with warnings as errors. Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -37,6 +37,9 @@ if grep -nE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBeh
   echo "Sanitizer report in the tests' output (see $asan_log)." >&2
   exit 1
 fi
+
+# The engine and the batch tool for Windows (mingw-w64), run under Wine.
+bash tools/build-windows.sh --check
 
 if [ -x tools/fuzz.sh ]; then
   bash tools/fuzz.sh 20

@@ -1,8 +1,6 @@
 // The window's command line: what it asks for, and the file it names, opened as the Open command
 // opens a chosen file, with the same box when that fails.
 
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
