@@ -4,10 +4,12 @@
 # cross compiler, and Wine to run the results here). The window is not built for Windows here: Qt for
 # mingw-w64 is not packaged by Debian.
 #   bash tools/build-windows.sh            the program
-#   bash tools/build-windows.sh --check    the program, then tools/check-windows.sh under Wine
+#   bash tools/build-windows.sh --check    also the engine's tests (GoogleTest built from Debian's
+#                                          sources), then those tests and tools/check-windows.sh
+#                                          under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(cmake make g++-mingw-w64-x86-64-posix wine wine64)
+packages=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -22,10 +24,18 @@ if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; th
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache
 fi
 
+check=OFF
+[ "${1:-}" = --check ] && check=ON
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DKOTOBANE_GUI=OFF -DKOTOBANE_BENCH=OFF -DKOTOBANE_TESTS=OFF -DKOTOBANE_WERROR=ON >/dev/null
-cmake --build build-windows -j"$(nproc)" --target kotobane-rewrite
-echo "built build-windows/bin/kotobane-rewrite.exe"
-if [ "${1:-}" = --check ]; then
-  bash tools/check-windows.sh
+  -DKOTOBANE_GUI=OFF -DKOTOBANE_BENCH=OFF -DKOTOBANE_TESTS="$check" -DKOTOBANE_WERROR=ON >/dev/null
+if [ "$check" = OFF ]; then
+  cmake --build build-windows -j"$(nproc)" --target kotobane-rewrite
+  echo "built build-windows/bin/kotobane-rewrite.exe"
+  exit 0
 fi
+# Every test program runs under Wine (CMake's emulator for this build, also when the build lists the
+# tests), in a Wine folder of its own.
+export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cmake --build build-windows -j"$(nproc)"
+ctest --test-dir build-windows --output-on-failure -j"$(nproc)"
+bash tools/check-windows.sh
