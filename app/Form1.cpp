@@ -61,7 +61,7 @@ void TForm1::CreateDesign() {
     move(0, 0);
 
     for (int i = 0; i < ToolbarPictureCount; ++i) ImageList1.append(ToolbarPicture(i));
-    setWindowIcon(ImageList1[3]);
+    setWindowIcon(ApplicationIcon());
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "app/Form1.h"
+#include "kotobane/Version.h"
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/QtText.h"
@@ -50,7 +51,8 @@ void TForm1::tbGetColorClick() {
 
 void TForm1::tbAboutClick() {
     ShowPlainBox(
-        Cp932FromUnicode(u"テキスト書換ツール Kotobane\n\n"
+        Cp932FromUnicode(u"テキスト書換ツール Kotobane\nバージョン ") + KOTOBANE_VERSION +
+        Cp932FromUnicode(u"\n\n"
                          u"置換対象語と置換文字列の一覧で Shift-JIS のテキストを書き換えます。\n"
                          u"Qt 6 で作られています。"));
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "kotobane/Version.h"
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/StreamRewrite.h"
@@ -57,6 +58,7 @@ character. Bytes outside the matches are copied unchanged; line breaks and encod
       --tags         list the placeholder tags "{$name}" of IN into the pair list (starting from
                      PAIRS, or from an empty list) and print its lines, each followed by CR LF
   -h, --help         show this help
+      --version      show the version
 
 IN defaults to standard input. Exit status: 0 on success, 1 when a file cannot be read or written,
 the output would pass its limit, memory runs out or a tag cannot become a row, 2 for a usage error.
@@ -470,6 +472,9 @@ int main(int argc, char** argv) try {
             endOfOptions = true;
         } else if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "kotobane-rewrite " KOTOBANE_VERSION "\n";
             return 0;
         } else if (arg == "-p" || arg == "--pairs") {
             if (!value(options.pairsPath)) return UsageError(arg + " needs a file");

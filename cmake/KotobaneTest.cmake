@@ -1,5 +1,16 @@
 # kotobane_add_test(NAME SOURCES... LIBS...): one GoogleTest executable per unit, registered with CTest.
-find_package(GTest REQUIRED)
+if(WIN32 AND CMAKE_CROSSCOMPILING AND EXISTS /usr/src/googletest/CMakeLists.txt)
+  # No GoogleTest is packaged for mingw-w64: it is built here from Debian's sources (googletest),
+  # without our warning options.
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  get_directory_property(kotobane_options COMPILE_OPTIONS)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${kotobane_options}")
+else()
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 function(kotobane_add_test name)

@@ -1,7 +1,7 @@
 #pragma once
 
-// The toolbar's pictures, drawn by the program: 0 open, 1 save, 2 about, 3 rewrite, 4 tag listing,
-// 5 colour, 6 save as, 7 new.
+// The toolbar's pictures, SVG drawings on a 16 × 16 grid in the program's resources (qtplatform/toolbar):
+// 0 open, 1 save, 2 about, 3 rewrite, 4 tag listing, 5 colour, 6 save as, 7 new.
 
 #include <QIcon>
 #include <QPixmap>
@@ -11,5 +11,8 @@ inline constexpr int ToolbarPictureCount = 8;
 // Picture `index` drawn at `size` × `size` pixels; an empty pixmap for an index out of range.
 QPixmap DrawToolbarPicture(int index, int size);
 
-// Picture `index` as an icon with sharp drawings for 16, 24, 32 and 48 pixels.
+// Picture `index` as an icon, sharp at every size; an empty icon for an index out of range.
 QIcon ToolbarPicture(int index);
+
+// The program's own icon (the one the desktop shows for it), sharp at every size.
+QIcon ApplicationIcon();

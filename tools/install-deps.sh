@@ -11,6 +11,8 @@ packages=(
   time
   locales libc-l10n
 )
+# The SVG toolbar pictures, and the checks of the Debian package (tools/check-package.sh).
+packages+=(qt6-svg-dev desktop-file-utils appstream man-db python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -121,7 +121,8 @@ public:
             FShowings.push_back({dialog.DialogKind(), dialog.FileName(), dialog.FilterIndex(),
                                  dialog.Filter(), dialog.DefaultExt(), dialog.Options()});
             if (FAnswers.empty()) return std::nullopt;
-            std::optional<TFileDialogAnswer> answer = FAnswers.front();
+            // Moved out whole: a copy here makes GCC 12 at -O3 warn falsely (-Wmaybe-uninitialized).
+            std::optional<TFileDialogAnswer> answer = std::move(FAnswers.front());
             FAnswers.pop_front();
             return answer;
         });

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "app/Form1.h"
+#include "kotobane/Version.h"
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/PageControl.h"
@@ -337,6 +338,7 @@ private slots:
         Click(Form().tbAbout);
         QCOMPARE(boxes.Seen().size(), 1);
         QCOMPARE(boxes.Seen()[0][0], Text(u"テキスト書換ツール Kotobane"));
+        QVERIFY(boxes.Seen()[0][1].contains(Text(u"バージョン ") + QStringLiteral(KOTOBANE_VERSION)));
         QVERIFY(!boxes.Seen()[0][1].isEmpty());
         QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::NoIcon});
     }

@@ -247,14 +247,15 @@ std::string Wide(int count) {
     return s;
 }
 
+// Lines are built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal + a string.
 INSTANTIATE_TEST_SUITE_P(
     Table, EditorWrapRows,
     testing::Values(WrapCase{"NoWrap", std::string(300, 'a'), 0, {}},
                     WrapCase{"FitsExactly", std::string(20, 'a'), 20, {}},
                     WrapCase{"Ascii", std::string(50, 'a'), 20, {20, 40}},
-                    WrapCase{"WideCharacterMovesWhole", "a" + Wide(15), 20, {19}},
+                    WrapCase{"WideCharacterMovesWhole", std::string("a").append(Wide(15)), 20, {19}},
                     WrapCase{"WideCharactersFitEvenly", Wide(20), 20, {20}},
-                    WrapCase{"TabRunsToTheNextStop", "\t" + std::string(12, 'a') + "b", 20, {13}},
+                    WrapCase{"TabRunsToTheNextStop", std::string("\t").append(12, 'a').append("b"), 20, {13}},
                     WrapCase{"TabFillsUpTheRow", std::string(17, 'a') + "\tb", 20, {18}},
                     WrapCase{"LeadByteAtTheEndIsOneColumn", std::string(19, 'a') + "\x82", 20, {}},
                     WrapCase{"Empty", "", 20, {}}),

@@ -228,7 +228,9 @@ TEST(LightStrRange, OutOfRangeIndexRaisesAndLeavesTheList) {
         {"Put", [](TLightStrings& l, int i) { l.Put(i, "x"); }},
         {"Delete", [](TLightStrings& l, int i) { l.Delete(i); }},
     };
-    for (const auto& [name, op] : ops) {
+    for (const auto& entry : ops) {
+        const char* name = entry.first;
+        const auto& op = entry.second;  // a plain name, as clang 14 lets no lambda capture a binding
         for (const int index : {-1, 2}) {
             TLightStrings list("=");
             Fill(list, before);
