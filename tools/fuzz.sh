@@ -10,7 +10,7 @@ shift || true
 jobs="$(nproc)"
 ((jobs > 2)) && jobs=2
 
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOTOBANE_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ \
   -DKOTOBANE_FUZZ=ON -DKOTOBANE_GUI=OFF -DKOTOBANE_TESTS=OFF -DKOTOBANE_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_all -j"$jobs" >build-fuzz/build.log 2>&1 || {
   cat build-fuzz/build.log
