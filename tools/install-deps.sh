@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-ipafont-gothic
   xvfb xauth xdotool imagemagick
-  time
+  time ccache
   locales libc-l10n
 )
 # The SVG toolbar pictures, and the checks of the Debian package (tools/check-package.sh).
