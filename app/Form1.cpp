@@ -129,6 +129,8 @@ void TForm1::CreateDesign() {
 
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+
+    CreatePairFileCommands();
 }
 
 QAction* TForm1::AddButton(const char* name, int picture, std::u16string_view hint,

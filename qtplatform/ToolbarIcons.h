@@ -13,3 +13,9 @@ QPixmap DrawToolbarPicture(int index, int size);
 
 // Picture `index` as an icon with sharp drawings for 16, 24, 32 and 48 pixels.
 QIcon ToolbarPicture(int index);
+
+// The pictures of the pair-list file commands, kept apart from the eight above: 0 open a pair list
+// (a two-column list with a folder), 1 save the pair list (a two-column list with a disk).
+inline constexpr int PairListPictureCount = 2;
+QPixmap DrawPairListPicture(int index, int size);
+QIcon PairListPicture(int index);
