@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include <QColorDialog>
+#include <QKeySequence>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -83,6 +84,15 @@ void TForm1::CreateDesign() {
     ToolButton5->setObjectName(QStringLiteral("ToolButton5"));
     tbAbout = AddButton("tbAbout", 2, u"このツールについて", &TForm1::tbAboutClick);
 
+    // The everyday keys of the commands, named in their tool tips.
+    SetCommandKey(tbNewFile, QKeySequence(Qt::CTRL | Qt::Key_N));
+    SetCommandKey(tbOpenFile, QKeySequence(Qt::CTRL | Qt::Key_O));
+    SetCommandKey(tbSaveFile, QKeySequence(Qt::CTRL | Qt::Key_S));
+    SetCommandKey(tbSaveFileAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    SetCommandKey(tbSearchRewriteTags, QKeySequence(Qt::CTRL | Qt::Key_T));
+    SetCommandKey(tbRewrite, QKeySequence(Qt::Key_F5));
+    SetCommandKey(tbAbout, QKeySequence(Qt::Key_F1));
+
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(3);
@@ -143,6 +153,13 @@ QAction* TForm1::AddButton(const char* name, int picture, std::u16string_view hi
     connect(action, &QAction::triggered, this,
             [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
     return action;
+}
+
+void TForm1::SetCommandKey(QAction* action, const QKeySequence& key) {
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setToolTip(action->text() + QStringLiteral(" (") + key.toString(QKeySequence::PortableText) +
+                       QLatin1Char(')'));
 }
 
 void TForm1::FormCreate() {

@@ -16,6 +16,7 @@
 
 class QAction;
 class QCloseEvent;
+class QKeySequence;
 class QMenu;
 class QColorDialog;
 class QSplitter;
@@ -127,6 +128,8 @@ private:
     void FillRecentPairMenu();
     void RestoreRecentPairFiles();
     void StoreRecentPairFiles();
+    // Gives a command its key and names the key in the command's tool tip.
+    static void SetCommandKey(QAction* action, const QKeySequence& key);
     QAction* AddButton(const char* name, int picture, std::u16string_view hint, void (TForm1::*handler)());
 
     QColor FLastColor = Qt::black;         // the colour chosen last, offered when the colour dialog opens
