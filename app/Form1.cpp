@@ -141,6 +141,7 @@ void TForm1::CreateDesign() {
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
 
     CreatePairFileCommands();
+    CreateEditingCommands();
 }
 
 QAction* TForm1::AddButton(const char* name, int picture, std::u16string_view hint,

@@ -17,6 +17,8 @@
 class QAction;
 class QCloseEvent;
 class QKeySequence;
+class QLabel;
+class QLineEdit;
 class QMenu;
 class QColorDialog;
 class QSplitter;
@@ -79,6 +81,26 @@ public:
     // Loads a file (its name in the system's file-name bytes) into the before-editor and makes it the
     // current file.
     void OpenTextFile(const std::string& name);
+    // The editors' find bar (Ctrl+F) at the foot of the window, hidden until asked for; F3 or Enter
+    // finds the next match in the editor of the page showing, as the rewrite matches a target.
+    QToolBar* FindBar;
+    QLineEdit* edFindText;
+    QLabel* lbFindState;
+    QAction* acFind;      // Ctrl+F
+    QAction* acFindNext;  // F3
+    QAction* acGoToLine;  // Ctrl+G
+    QMenu* EditorMenu = nullptr;  // the right-click menu of an editor, made when it opens
+
+    // The editor of the page showing: the one find and go-to-line work on.
+    TEditor* ActiveEditor() const;
+    // Selects the next match of the find bar's text after the active editor's selection, going on from
+    // the start; false (and the bar says so) when there is none.
+    bool FindNext();
+    // Puts the active editor's caret at the start of a line (from 1; past the last line, the last).
+    void GoToLine(int line);
+    // Opens the right-click menu of an editor at a point of the screen.
+    void ShowEditorMenu(TEditor* editor, const QPoint& globalPos);
+
     // Reads a pair file, or a CSV file when the name ends in ".csv" in any letter case, into the pair grid.
     // A file that is refused gets one box naming its line and leaves the grid as it was; a grid that
     // holds rows is replaced only after a Yes.
@@ -123,6 +145,9 @@ private:
     void CreateDesign();
     void CreateSettingsStore();
     void CreatePairFileCommands();
+    void CreateEditingCommands();
+    void acFindClick();
+    void acGoToLineClick();
     void RememberPairFile(const std::string& name);
     void ForgetPairFile(const std::string& name);
     void FillRecentPairMenu();
