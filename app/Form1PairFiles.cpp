@@ -45,7 +45,8 @@ bool IsCsvName(const std::string& name) {
     return QFileInfo(DecodeName(name)).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
 }
 
-// The entries of the save dialog, in the order of PairFileForm.
+// The entries of the save dialog, in the order of PairFileForm; the entry picks the extension added to
+// a name typed without one.
 const std::u16string_view kSaveFilter =
     u"置換リスト(*.txt)|*.txt|CSVファイル Shift-JIS(*.csv)|*.csv|CSVファイル UTF-8 BOM付き(*.csv)|*.csv";
 const std::u16string_view kOpenFilter =
@@ -151,11 +152,13 @@ void TForm1::tbSavePairFileClick() {
     ValueListEditor1->PostEdit();
     if (!SavePairDialog->Execute()) return;
     const std::string name = SavePairDialog->FileName();
-    const int form = SavePairDialog->FilterIndex();
+    // The name decides the form as it does when the file is opened again: a ".csv" file is CSV, in
+    // UTF-8 when that entry was chosen, in CP932 otherwise; any other name is a pair file.
     const std::vector<std::string>& lines = ValueListEditor1->Strings();
-    const PairFileWrite write = form == kCsvCp932  ? WritePairCsv(lines, CsvEncoding::Cp932)
-                                : form == kCsvUtf8 ? WritePairCsv(lines, CsvEncoding::Utf8Bom)
-                                                   : WritePairFile(lines);
+    const PairFileWrite write =
+        !IsCsvName(name) ? WritePairFile(lines)
+                         : WritePairCsv(lines, SavePairDialog->FilterIndex() == kCsvUtf8 ? CsvEncoding::Utf8Bom
+                                                                                          : CsvEncoding::Cp932);
     if (!write.Ok()) {
         ErrorBox(Cp932FromUnicode(u"置換リストを \"") + ShownPath(name) +
                  Cp932FromUnicode(u"\" に保存できません。ファイルは変わりません。\r\n\r\n置換リストの ") +

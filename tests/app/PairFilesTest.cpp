@@ -257,6 +257,9 @@ private slots:
         QTest::newRow("CSV in UTF-8 with BOM") << 3 << "list" << "list.csv"
                                                << kBom + "a,\"x,y\"\r\n\xE8\xA1\xA8,\xE7\xA4\xBA\r\n";
         QTest::newRow("name with its extension") << 2 << "list.CSV" << "list.CSV" << csv;
+        QTest::newRow("a .csv name is CSV whatever the entry") << 1 << "list.csv" << "list.csv" << csv;
+        QTest::newRow("any other name is a pair file") << 2 << "list.dat" << "list.dat"
+                                                       << "a=x,y\r\n" + Sj(u"表=示") + "\r\n";
     }
     void saves() {
         QFETCH(int, filterIndex);
