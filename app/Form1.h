@@ -86,9 +86,9 @@ public:
     QToolBar* FindBar;
     QLineEdit* edFindText;
     QLabel* lbFindState;
-    QAction* acFind;      // Ctrl+F
-    QAction* acFindNext;  // F3
-    QAction* acGoToLine;  // Ctrl+G
+    QAction* acFind;              // Ctrl+F
+    QAction* acFindNext;          // F3
+    QAction* acGoToLine;          // Ctrl+G
     QMenu* EditorMenu = nullptr;  // the right-click menu of an editor, made when it opens
 
     // The editor of the page showing: the one find and go-to-line work on.

@@ -36,7 +36,8 @@ void TForm1::CreateEditingCommands() {
     FindBar->addWidget(new QLabel(Text(u"検索: "), FindBar));
     edFindText = new QLineEdit(FindBar);
     edFindText->setObjectName(QStringLiteral("edFindText"));
-    edFindText->setToolTip(Text(u"探す文字列（大文字と小文字は区別しません） Enter・F3: 次を検索 Esc: 閉じる"));
+    edFindText->setToolTip(
+        Text(u"探す文字列（大文字と小文字は区別しません） Enter・F3: 次を検索 Esc: 閉じる"));
     FindBar->addWidget(edFindText);
     lbFindState = new QLabel(FindBar);
     lbFindState->setObjectName(QStringLiteral("lbFindState"));
@@ -44,7 +45,7 @@ void TForm1::CreateEditingCommands() {
     FindBar->hide();
 
     const auto command = [this](const char* name, std::u16string_view text, const QKeySequence& key,
-                                 std::function<void()> run) {
+                                std::function<void()> run) {
         auto* action = new QAction(Text(text), this);
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(key);
@@ -72,9 +73,10 @@ void TForm1::CreateEditingCommands() {
 
     for (TEditor* editor : {edBeforeRewrite, edAfterRewrite}) {
         editor->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(editor->viewport(), &QWidget::customContextMenuRequested, this, [this, editor](const QPoint& at) {
-            ShowEditorMenu(editor, editor->viewport()->mapToGlobal(at));
-        });
+        connect(editor->viewport(), &QWidget::customContextMenuRequested, this,
+                [this, editor](const QPoint& at) {
+                    ShowEditorMenu(editor, editor->viewport()->mapToGlobal(at));
+                });
     }
 }
 
@@ -89,7 +91,8 @@ void TForm1::acFindClick() {
     // A selection of one line is what the user looks for.
     if (editor->HasSelection()) {
         const std::string selected = editor->SelectedText();
-        if (selected.find_first_of("\r\n") == std::string::npos) edFindText->setText(QStringFromCp932(selected));
+        if (selected.find_first_of("\r\n") == std::string::npos)
+            edFindText->setText(QStringFromCp932(selected));
     }
     edFindText->setFocus();
     edFindText->selectAll();
@@ -104,8 +107,9 @@ bool TForm1::FindNext() {
     QStringList lost;
     const std::string target = Cp932FromOutsideText(edFindText->text(), &lost);
     bool wrapped = false;
-    const std::size_t at = lost.isEmpty() ? FindIgnoringCase(editor->GetText(), target, editor->SelectionEnd(), &wrapped)
-                                          : std::string::npos;
+    const std::size_t at = lost.isEmpty()
+                               ? FindIgnoringCase(editor->GetText(), target, editor->SelectionEnd(), &wrapped)
+                               : std::string::npos;
     if (at == std::string::npos) {
         lbFindState->setText(Text(u" 見つかりません"));
         return false;
@@ -125,7 +129,8 @@ void TForm1::GoToLine(int line) {
 
 void TForm1::acGoToLineClick() {
     TEditor* editor = ActiveEditor();
-    const int lines = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(1, editor->LineCount()), INT_MAX));
+    const int lines =
+        static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(1, editor->LineCount()), INT_MAX));
     const int current = static_cast<int>(editor->LineOf(editor->CaretPosition())) + 1;
     bool ok = false;
     const int line = QInputDialog::getInt(this, Text(u"指定行へ移動"),
@@ -151,7 +156,8 @@ void TForm1::ShowEditorMenu(TEditor* editor, const QPoint& globalPos) {
     EditorMenu->addSeparator();
     add(u"切り取り(&T)", "Ctrl+X", selection, [editor] { editor->Cut(); });
     add(u"コピー(&C)", "Ctrl+C", selection, [editor] { editor->Copy(); });
-    add(u"貼り付け(&P)", "Ctrl+V", !QGuiApplication::clipboard()->text().isEmpty(), [editor] { editor->Paste(); });
+    add(u"貼り付け(&P)", "Ctrl+V", !QGuiApplication::clipboard()->text().isEmpty(),
+        [editor] { editor->Paste(); });
     add(u"削除(&D)", "Del", selection, [editor] { editor->InsertText({}); });
     EditorMenu->addSeparator();
     add(u"すべて選択(&A)", "Ctrl+A", true, [editor] { editor->SelectAll(); });

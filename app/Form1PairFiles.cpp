@@ -69,7 +69,8 @@ void TForm1::CreatePairFileCommands() {
     ToolBar2->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addToolBar(Qt::TopToolBarArea, ToolBar2);
 
-    const auto add = [this](const char* name, int picture, std::u16string_view hint, void (TForm1::*handler)()) {
+    const auto add = [this](const char* name, int picture, std::u16string_view hint,
+                            void (TForm1::*handler)()) {
         QAction* action = ToolBar2->addAction(PairListPicture(picture), Text(hint));
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(Text(hint));
@@ -156,9 +157,10 @@ void TForm1::tbSavePairFileClick() {
     // UTF-8 when that entry was chosen, in CP932 otherwise; any other name is a pair file.
     const std::vector<std::string>& lines = ValueListEditor1->Strings();
     const PairFileWrite write =
-        !IsCsvName(name) ? WritePairFile(lines)
-                         : WritePairCsv(lines, SavePairDialog->FilterIndex() == kCsvUtf8 ? CsvEncoding::Utf8Bom
-                                                                                          : CsvEncoding::Cp932);
+        !IsCsvName(name)
+            ? WritePairFile(lines)
+            : WritePairCsv(lines, SavePairDialog->FilterIndex() == kCsvUtf8 ? CsvEncoding::Utf8Bom
+                                                                            : CsvEncoding::Cp932);
     if (!write.Ok()) {
         ErrorBox(Cp932FromUnicode(u"置換リストを \"") + ShownPath(name) +
                  Cp932FromUnicode(u"\" に保存できません。ファイルは変わりません。\r\n\r\n置換リストの ") +
@@ -190,8 +192,9 @@ void TForm1::RestoreRecentPairFiles() {
     for (std::size_t start = 0; start < entry.size();) {
         const std::size_t end = std::min(entry.find('\t', start), entry.size());
         std::string name = entry.substr(start, end - start);
-        if (Keepable(name) && std::find(FRecentPairFiles.begin(), FRecentPairFiles.end(), name) ==
-                                  FRecentPairFiles.end() && FRecentPairFiles.size() < kRecentPairFiles)
+        if (Keepable(name) &&
+            std::find(FRecentPairFiles.begin(), FRecentPairFiles.end(), name) == FRecentPairFiles.end() &&
+            FRecentPairFiles.size() < kRecentPairFiles)
             FRecentPairFiles.push_back(std::move(name));
         start = end + 1;
     }

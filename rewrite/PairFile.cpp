@@ -27,7 +27,8 @@ bool LooksLikeUtf16(std::string_view bytes) {
         return true;
     if (bytes.size() < 4) return false;
     const auto ascii = [&](std::size_t i) { return at(i) >= 0x09 && at(i) < 0x80; };
-    return (ascii(0) && at(1) == 0 && ascii(2) && at(3) == 0) || (at(0) == 0 && ascii(1) && at(2) == 0 && ascii(3));
+    return (ascii(0) && at(1) == 0 && ascii(2) && at(3) == 0) ||
+           (at(0) == 0 && ascii(1) && at(2) == 0 && ascii(3));
 }
 
 // Remembers the targets seen, without regard to letter case, with the line of each.
@@ -121,7 +122,8 @@ std::string Utf8FromUtf16(std::u16string_view text) {
     out.reserve(text.size() * 3);
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
         AppendUtf8(out, c);
     }
@@ -146,7 +148,8 @@ std::string FirstLostCharacter(std::u16string_view units) {
         const std::u16string_view piece = units.substr(i, length);
         if (Loses(piece, Cp932FromUnicode(piece))) {
             char32_t c = piece[0];
-            if (length == 2 && c >= 0xD800 && c <= 0xDBFF) c = 0x10000 + ((c - 0xD800) << 10) + (piece[1] - 0xDC00);
+            if (length == 2 && c >= 0xD800 && c <= 0xDBFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (piece[1] - 0xDC00);
             static const char kHex[] = "0123456789ABCDEF";
             std::string code;
             for (char32_t v = c; v != 0 || code.size() < 4; v >>= 4) code.insert(code.begin(), kHex[v & 0xF]);
@@ -215,8 +218,9 @@ public:
             if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); }))
                 continue;  // an empty record
             if (fields.size() > 2) {
-                read.Fault = Fault(recordLine, Cp932(u"列が ") + std::to_string(fields.size()) +
-                                                   Cp932(u" つあります（置換対象語と置換文字列の 2 つまでです）"));
+                read.Fault =
+                    Fault(recordLine, Cp932(u"列が ") + std::to_string(fields.size()) +
+                                          Cp932(u" つあります（置換対象語と置換文字列の 2 つまでです）"));
                 return read;
             }
             const std::string& target = fields[0];
@@ -325,11 +329,13 @@ void AppendCsvField(std::string& out, std::string_view field) {
 PairFileRead ReadPairFile(std::string_view bytes) {
     PairFileRead read;
     if (StartsWithUtf8Bom(bytes)) {
-        read.Fault = Fault(1, Cp932(u"UTF-8（BOM 付き）のファイルです。置換リストは Shift-JIS（CP932）で保存してください"));
+        read.Fault = Fault(
+            1, Cp932(u"UTF-8（BOM 付き）のファイルです。置換リストは Shift-JIS（CP932）で保存してください"));
         return read;
     }
     if (LooksLikeUtf16(bytes)) {
-        read.Fault = Fault(1, Cp932(u"UTF-16 のファイルです。置換リストは Shift-JIS（CP932）で保存してください"));
+        read.Fault =
+            Fault(1, Cp932(u"UTF-16 のファイルです。置換リストは Shift-JIS（CP932）で保存してください"));
         return read;
     }
     TargetsSeen seen;
@@ -362,9 +368,10 @@ PairFileWrite WritePairFile(const std::vector<std::string>& lines) {
     for (std::size_t row = 0; row < lines.size(); ++row) {
         const ReplacePair pair = SplitPairLine(lines[row]);
         if (HoldsLineBreak(pair.target) || HoldsLineBreak(pair.replacement)) {
-            write.Fault = Fault(row + 1, Cp932(HoldsLineBreak(pair.target) ? u"置換対象語" : u"置換文字列") +
-                                             Cp932(u"に改行があります。改行は置換リストのファイル（1 行に 1 組）に"
-                                                   u"書けません。CSV で保存してください"));
+            write.Fault =
+                Fault(row + 1, Cp932(HoldsLineBreak(pair.target) ? u"置換対象語" : u"置換文字列") +
+                                   Cp932(u"に改行があります。改行は置換リストのファイル（1 行に 1 組）に"
+                                         u"書けません。CSV で保存してください"));
             write.Bytes.clear();
             return write;
         }

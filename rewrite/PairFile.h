@@ -20,7 +20,7 @@ struct PairFileFault {
 
 // Either the outcome or the fault; Ok() tells which.
 struct PairFileRead {
-    std::vector<std::string> Lines;  // "key=value", in file order
+    std::vector<std::string> Lines;      // "key=value", in file order
     std::optional<PairFileFault> Fault;  // the one fault, when the file is refused
     bool Ok() const noexcept { return !Fault; }
 };

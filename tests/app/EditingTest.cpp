@@ -62,13 +62,14 @@ private slots:
         QTest::addColumn<bool>("after");  // on the after page
         QTest::addColumn<QString>("target");
         QTest::addColumn<Positions>("found");  // selections of successive finds; (-1, -1) none
-        QTest::addColumn<QString>("state");  // the bar's word after the last find
+        QTest::addColumn<QString>("state");    // the bar's word after the last find
         // 13, not 10: the trail byte of ア (83 41) is no "A".
         QTest::newRow("any letter case, never a trail byte, then from the start")
             << false << "a" << Positions{{0, 1}, {4, 5}, {13, 14}, {0, 1}} << Text(u"先頭から");
         QTest::newRow("Japanese") << false << Text(u"ａ") << Positions{{15, 17}} << QString();
         QTest::newRow("on the after page") << true << "x" << Positions{{2, 3}, {2, 3}} << Text(u"先頭から");
-        QTest::newRow("a character CP932 lacks") << false << Text(u"é") << Positions{{-1, -1}} << Text(u"見つかりません");
+        QTest::newRow("a character CP932 lacks")
+            << false << Text(u"é") << Positions{{-1, -1}} << Text(u"見つかりません");
     }
     void findsAsTheRewriteMatches() {
         QFETCH(bool, after);
@@ -95,7 +96,8 @@ private slots:
                 QCOMPARE(static_cast<int>(editor->SelectionEnd()), end);
             }
         }
-        QVERIFY2(Form().lbFindState->text().trimmed().startsWith(state), qPrintable(Form().lbFindState->text()));
+        QVERIFY2(Form().lbFindState->text().trimmed().startsWith(state),
+                 qPrintable(Form().lbFindState->text()));
         QCOMPARE(Form().lbFindState->text().isEmpty(), state.isEmpty());
         QTest::keyClick(Form().edFindText, Qt::Key_Escape);
         QVERIFY(!Form().FindBar->isVisible());

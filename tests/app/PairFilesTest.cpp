@@ -171,12 +171,13 @@ private slots:
         QTest::addColumn<Lines>("lines");
         QTest::newRow("pair file") << "pairs.txt" << Sj(u"{$題名}=見出し\r\nabc=x=y\r\n")
                                    << Lines{Sj(u"{$題名}=見出し"), "abc=x=y"};
-        QTest::newRow("pair file of any name") << "pairs.dat" << std::string("a=b\nc=d")
-                                               << Lines{"a=b", "c=d"};
+        QTest::newRow("pair file of any name")
+            << "pairs.dat" << std::string("a=b\nc=d") << Lines{"a=b", "c=d"};
         QTest::newRow("CSV in CP932") << "pairs.csv" << Sj(u"\"a,b\",\"say \"\"hi\"\"\"\r\n表,\"1\n2\"\r\n")
                                       << Lines{"a,b=say \"hi\"", Sj(u"表=1\r\n2")};
         QTest::newRow("CSV in UTF-8, extension in capitals")
-            << "PAIRS.CSV" << kBom + "\xE8\xA1\xA8,\xE2\x85\xA0\r\n" << Lines{Sj(u"表=Ⅰ")};
+            << "PAIRS.CSV" << kBom + "\xE8\xA1\xA8,\xE2\x85\xA0\r\n"
+            << Lines{Sj(u"表=Ⅰ")};
     }
     void opens() {
         QFETCH(QString, file);
@@ -197,17 +198,18 @@ private slots:
         QTest::addColumn<std::string>("bytes");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("what");
-        QTest::newRow("duplicate target") << "p.txt" << std::string("a=1\r\nb=2\r\nA=3\r\n") << "3"
-                                          << Text(u"1 行目にもあります");
-        QTest::newRow("pair file in UTF-8") << "p.txt" << kBom + "a=b\r\n" << "1" << Text(u"UTF-8");
-        QTest::newRow("CSV target with =") << "p.csv" << std::string("a,b\r\nc=d,e\r\n") << "2"
-                                           << Text(u"等号記号");
-        QTest::newRow("CSV duplicate") << "p.csv" << std::string("Tag,1\r\ntag,2\r\n") << "2"
-                                       << Text(u"\"tag\" は 1 行目にも");
-        QTest::newRow("CSV broken quote") << "p.csv" << std::string("a,b\r\nc,\"d\r\n") << "2"
-                                          << Text(u"閉じられていません");
-        QTest::newRow("CSV character CP932 lacks") << "p.csv" << kBom + "a,b\r\nc,\xC3\xA9\r\n" << "2"
-                                                   << Text(u"U+00E9");
+        QTest::newRow("duplicate target")
+            << "p.txt" << std::string("a=1\r\nb=2\r\nA=3\r\n") << "3" << Text(u"1 行目にもあります");
+        QTest::newRow("pair file in UTF-8") << "p.txt" << kBom + "a=b\r\n"
+                                            << "1" << Text(u"UTF-8");
+        QTest::newRow("CSV target with =")
+            << "p.csv" << std::string("a,b\r\nc=d,e\r\n") << "2" << Text(u"等号記号");
+        QTest::newRow("CSV duplicate")
+            << "p.csv" << std::string("Tag,1\r\ntag,2\r\n") << "2" << Text(u"\"tag\" は 1 行目にも");
+        QTest::newRow("CSV broken quote")
+            << "p.csv" << std::string("a,b\r\nc,\"d\r\n") << "2" << Text(u"閉じられていません");
+        QTest::newRow("CSV character CP932 lacks") << "p.csv" << kBom + "a,b\r\nc,\xC3\xA9\r\n"
+                                                   << "2" << Text(u"U+00E9");
     }
     void refusesBadFiles() {
         QFETCH(QString, file);
@@ -252,13 +254,20 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::addColumn<std::string>("bytes");
         const std::string csv = "a,\"x,y\"\r\n" + Sj(u"表,示") + "\r\n";
-        QTest::newRow("pair file") << 1 << "list" << "list.txt" << "a=x,y\r\n" + Sj(u"表=示") + "\r\n";
-        QTest::newRow("CSV in CP932") << 2 << "list" << "list.csv" << csv;
-        QTest::newRow("CSV in UTF-8 with BOM") << 3 << "list" << "list.csv"
-                                               << kBom + "a,\"x,y\"\r\n\xE8\xA1\xA8,\xE7\xA4\xBA\r\n";
-        QTest::newRow("name with its extension") << 2 << "list.CSV" << "list.CSV" << csv;
-        QTest::newRow("a .csv name is CSV whatever the entry") << 1 << "list.csv" << "list.csv" << csv;
-        QTest::newRow("any other name is a pair file") << 2 << "list.dat" << "list.dat"
+        QTest::newRow("pair file") << 1 << "list"
+                                   << "list.txt"
+                                   << "a=x,y\r\n" + Sj(u"表=示") + "\r\n";
+        QTest::newRow("CSV in CP932") << 2 << "list"
+                                      << "list.csv" << csv;
+        QTest::newRow("CSV in UTF-8 with BOM")
+            << 3 << "list"
+            << "list.csv" << kBom + "a,\"x,y\"\r\n\xE8\xA1\xA8,\xE7\xA4\xBA\r\n";
+        QTest::newRow("name with its extension") << 2 << "list.CSV"
+                                                 << "list.CSV" << csv;
+        QTest::newRow("a .csv name is CSV whatever the entry") << 1 << "list.csv"
+                                                               << "list.csv" << csv;
+        QTest::newRow("any other name is a pair file") << 2 << "list.dat"
+                                                       << "list.dat"
                                                        << "a=x,y\r\n" + Sj(u"表=示") + "\r\n";
     }
     void saves() {
@@ -287,7 +296,8 @@ private slots:
         Dialogs dialogs({TFileDialogAnswer{Path("old.txt"), 1}, TFileDialogAnswer{Path("new.csv"), 2}});
         Form().tbSavePairFile->trigger();
         QCOMPARE(boxes.Texts().size(), 2);
-        QVERIFY2(boxes.Texts()[1].contains(Text(u"2 行目: 置換文字列に改行があります")), qPrintable(boxes.Texts()[1]));
+        QVERIFY2(boxes.Texts()[1].contains(Text(u"2 行目: 置換文字列に改行があります")),
+                 qPrintable(boxes.Texts()[1]));
         QVERIFY(boxes.Texts()[1].contains(QStringLiteral("CSV")));
         QCOMPARE(Bytes(Path("old.txt")), std::string("old=1\r\n"));
         QVERIFY(Form().RecentPairFiles().empty());

@@ -58,8 +58,15 @@ TEST(PairFile, RefusesBadFiles) {
         std::string bytes;
         Expected fault;
     } cases[] = {
-        {"UTF-8 with a mark", "\xEF\xBB\xBF" "a=b\r\n", {1, u"UTF-8"}},
-        {"UTF-16 LE mark", std::string("\xFF\xFE" "a\0=\0", 6), {1, u"UTF-16"}},
+        {"UTF-8 with a mark",
+         "\xEF\xBB\xBF"
+         "a=b\r\n",
+         {1, u"UTF-8"}},
+        {"UTF-16 LE mark",
+         std::string("\xFF\xFE"
+                     "a\0=\0",
+                     6),
+         {1, u"UTF-16"}},
         {"UTF-16 without mark", std::string("a\0=\0b\0", 6), {1, u"UTF-16"}},
         {"duplicate target", "a=1\r\nb=2\r\na=3\r\n", {3, u"1 行目にも"}},
         {"duplicate in another letter case", "abc=1\r\n\r\nABC=2\r\n", {3, u"\"ABC\""}},
@@ -73,7 +80,8 @@ TEST(PairFile, WritesAndReadsBack) {
     const Lines lines = {"a=b", "x=a=b", "{$t}= ", Sj(u"表=示"), "\x83\x3D=ok", "=only value", "bare"};
     const PairFileWrite write = WritePairFile(lines);
     ASSERT_TRUE(write.Ok());
-    EXPECT_EQ(write.Bytes, "a=b\r\nx=a=b\r\n{$t}= \r\n" + Sj(u"表=示") + "\r\n\x83\x3D=ok\r\n=only value\r\nbare\r\n");
+    EXPECT_EQ(write.Bytes,
+              "a=b\r\nx=a=b\r\n{$t}= \r\n" + Sj(u"表=示") + "\r\n\x83\x3D=ok\r\n=only value\r\nbare\r\n");
     const PairFileRead read = ReadPairFile(write.Bytes);
     ASSERT_TRUE(read.Ok());
     EXPECT_EQ(read.Lines, lines);
@@ -152,23 +160,20 @@ TEST(PairCsv, RefusesBadFiles) {
         {"UTF-8 malformed", bom + "a,b\r\n\xC3(,x\r\n", {2, u"UTF-8"}},
         {"UTF-8 overlong", bom + "\xC0\xAF,x\r\n", {1, u"UTF-8"}},
         {"UTF-8 surrogate", bom + "\xED\xA0\x80,x\r\n", {1, u"UTF-8"}},
-        {"UTF-16", std::string("\xFF\xFE" "a\0,\0b\0", 8), {1, u"UTF-16"}},
+        {"UTF-16",
+         std::string("\xFF\xFE"
+                     "a\0,\0b\0",
+                     8),
+         {1, u"UTF-16"}},
     };
     for (const Case& c : cases) ExpectFault(ReadPairCsv(c.bytes), c.fault, c.name);
 }
 
 TEST(PairCsv, RoundTripsInBothEncodings) {
     const Lines lines = {
-        "plain=value",
-        "comma,key=a,b",
-        "quote\"key=say \"hi\"",
-        "break=one\r\ntwo\r\n",
-        "x=a=b",
-        "{$t}= ",
-        Sj(u"{$題名}=ソ表示"),
-        "\x83\x3D=ok",
-        "=only a value",
-        " spaced = both ",
+        "plain=value",   "comma,key=a,b",   "quote\"key=say \"hi\"", "break=one\r\ntwo\r\n",
+        "x=a=b",         "{$t}= ",          Sj(u"{$題名}=ソ表示"),   "\x83\x3D=ok",
+        "=only a value", " spaced = both ",
     };
     for (const CsvEncoding encoding : {CsvEncoding::Cp932, CsvEncoding::Utf8Bom}) {
         const PairFileWrite write = WritePairCsv(lines, encoding);
