@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include <QColorDialog>
+#include <QKeySequence>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -87,6 +88,15 @@ void TForm1::CreateDesign() {
     // 22 high, with buttons of 23 × 22 and separators 8 wide.
     SetToolBarMetrics(*ToolBar1, QSize(23, 22), 8);
 
+    // The everyday keys of the commands, named in their tool tips.
+    SetCommandKey(tbNewFile, QKeySequence(Qt::CTRL | Qt::Key_N));
+    SetCommandKey(tbOpenFile, QKeySequence(Qt::CTRL | Qt::Key_O));
+    SetCommandKey(tbSaveFile, QKeySequence(Qt::CTRL | Qt::Key_S));
+    SetCommandKey(tbSaveFileAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    SetCommandKey(tbSearchRewriteTags, QKeySequence(Qt::CTRL | Qt::Key_T));
+    SetCommandKey(tbRewrite, QKeySequence(Qt::Key_F5));
+    SetCommandKey(tbAbout, QKeySequence(Qt::Key_F1));
+
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(3);
@@ -137,6 +147,9 @@ void TForm1::CreateDesign() {
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
     // Qt's own colour dialog on every desktop: it speaks Japanese with Qt's translations.
     ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
+
+    CreatePairFileCommands();
+    CreateEditingCommands();
 }
 
 QAction* TForm1::AddButton(const char* name, int picture, std::u16string_view hint,
@@ -149,6 +162,13 @@ QAction* TForm1::AddButton(const char* name, int picture, std::u16string_view hi
     connect(action, &QAction::triggered, this,
             [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
     return action;
+}
+
+void TForm1::SetCommandKey(QAction* action, const QKeySequence& key) {
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setToolTip(action->text() + QStringLiteral(" (") + key.toString(QKeySequence::PortableText) +
+                       QLatin1Char(')'));
 }
 
 void TForm1::FormCreate() {

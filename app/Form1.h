@@ -2,11 +2,13 @@
 
 // The main window: the toolbar, the pair grid on the left and the pages of the before- and the
 // after-editor on the right. Form1.cpp builds the window; Form1Commands.cpp holds the rewrite, tag,
-// colour and About commands; Form1Files.cpp the file commands, the file drop and the caption.
+// colour and About commands; Form1Files.cpp the file commands, the file drop and the caption;
+// Form1PairFiles.cpp the pair list's own file commands and their recent files.
 
 #include <QColor>
 #include <QList>
 #include <QMainWindow>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +16,10 @@
 
 class QAction;
 class QCloseEvent;
+class QKeySequence;
+class QLabel;
+class QLineEdit;
+class QMenu;
 class QColorDialog;
 class QSplitter;
 class QTabWidget;
@@ -58,6 +64,15 @@ public:
     QAction* tbNewFile;
     THTMLFountain* HTMLFountain1;
 
+    // The pair list's file commands, on a toolbar of their own beside ToolBar1: a pair file
+    // (target=replacement, CP932, CR LF, as kotobane-rewrite reads it) or a two-column CSV.
+    QToolBar* ToolBar2;
+    QAction* tbOpenPairFile;  // its button drops down the recent pair files
+    QAction* tbSavePairFile;
+    QMenu* RecentPairMenu;
+    TOpenDialog* OpenPairDialog;  // its file name is the pair file used last
+    TSaveDialog* SavePairDialog;  // its filter entry picks the form: pair file, CSV (CP932), CSV (UTF-8)
+
     // The rewrite pass over a text: every pair line applied in order.
     static std::string RewriteText(std::string_view text, const std::vector<std::string>& pairs);
     // Cuts the next tag off the front of the text and returns its name (empty when none).
@@ -66,6 +81,36 @@ public:
     // Loads a file (its name in the system's file-name bytes) into the before-editor and makes it the
     // current file.
     void OpenTextFile(const std::string& name);
+    // The editors' find bar (Ctrl+F) at the foot of the window, hidden until asked for; F3 or Enter
+    // finds the next match in the editor of the page showing, as the rewrite matches a target.
+    QToolBar* FindBar;
+    QLineEdit* edFindText;
+    QLabel* lbFindState;
+    QAction* acFind;              // Ctrl+F
+    QAction* acFindNext;          // F3
+    QAction* acGoToLine;          // Ctrl+G
+    QMenu* EditorMenu = nullptr;  // the right-click menu of an editor, made when it opens
+
+    // The editor of the page showing: the one find and go-to-line work on.
+    TEditor* ActiveEditor() const;
+    // Selects the next match of the find bar's text after the active editor's selection, going on from
+    // the start; false (and the bar says so) when there is none.
+    bool FindNext();
+    // Puts the active editor's caret at the start of a line (from 1; past the last line, the last).
+    void GoToLine(int line);
+    // Opens the right-click menu of an editor at a point of the screen.
+    void ShowEditorMenu(TEditor* editor, const QPoint& globalPos);
+
+    // Reads a pair file, or a CSV file when the name ends in ".csv" in any letter case, into the pair grid.
+    // A file that is refused gets one box naming its line and leaves the grid as it was; a grid that
+    // holds rows is replaced only after a Yes.
+    void OpenPairFile(const std::string& name);
+    // The pair files used last, the latest first, at most kRecentPairFiles.
+    const std::vector<std::string>& RecentPairFiles() const { return FRecentPairFiles; }
+    static constexpr std::size_t kRecentPairFiles = 8;
+    // The settings store's entry of the recent pair files, joined by TABs; written only when it has one.
+    static constexpr const char* kRecentPairFilesEntry = "PairFiles.Recent";
+
     // Handles the files dropped on the window, in the order of the drop.
     void WMDropFiles(const std::vector<std::string>& paths);
 
@@ -87,6 +132,8 @@ public slots:
     void tbSearchRewriteTagsClick();
     void tbGetColorClick();
     void tbAboutClick();
+    void tbOpenPairFileClick();
+    void tbSavePairFileClick();
 
 protected:
     QMenu* createPopupMenu() override { return nullptr; }
@@ -97,9 +144,21 @@ protected:
 private:
     void CreateDesign();
     void CreateSettingsStore();
+    void CreatePairFileCommands();
+    void CreateEditingCommands();
+    void acFindClick();
+    void acGoToLineClick();
+    void RememberPairFile(const std::string& name);
+    void ForgetPairFile(const std::string& name);
+    void FillRecentPairMenu();
+    void RestoreRecentPairFiles();
+    void StoreRecentPairFiles();
+    // Gives a command its key and names the key in the command's tool tip.
+    static void SetCommandKey(QAction* action, const QKeySequence& key);
     QAction* AddButton(const char* name, int picture, std::u16string_view hint, void (TForm1::*handler)());
 
     QColor FLastColor = Qt::black;         // the colour chosen last, offered when the colour dialog opens
     std::unique_ptr<TZTUtility> FUtility;  // the editor set-up utility, made in FormCreate
     std::unique_ptr<TZTIniFile> FIniFile;  // the settings store, made in FormCreate
+    std::vector<std::string> FRecentPairFiles;  // the latest first
 };

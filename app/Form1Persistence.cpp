@@ -84,10 +84,13 @@ void TForm1::RestoreSettings() {
     // 4. The key column at half the grid's width; the value column takes the
     // rest.
     ValueListEditor1->SetDefaultColWidth(ValueListEditor1->Width() / 2);
+    // The recent pair files, offered by the pair-list commands; the pairs themselves are not kept.
+    RestoreRecentPairFiles();
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
     WriteFormPos(*FIniFile, this);
+    StoreRecentPairFiles();
     // A file that cannot be written is not reported: the window closes all the
     // same.
     FIniFile->SaveToFile();

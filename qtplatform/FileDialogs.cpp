@@ -151,6 +151,17 @@ bool TFileDialog::Acceptable(const std::string& name) const {
     return true;
 }
 
+QString TFileDialog::DefaultExtFor(int filterIndex) const {
+    if ((FOptions & ofExtFromFilter) == 0) return FDefaultExt;
+    const QStringList parts = FFilter.split(QLatin1Char('|'));
+    const qsizetype at = 2 * static_cast<qsizetype>(filterIndex - 1) + 1;
+    if (filterIndex < 1 || at >= parts.size()) return FDefaultExt;
+    const QString pattern = parts[at].section(QLatin1Char(';'), 0, 0).trimmed();
+    const QString ext = pattern.startsWith(QLatin1String("*.")) ? pattern.mid(2) : QString();
+    if (ext.isEmpty() || ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?'))) return FDefaultExt;
+    return ext;
+}
+
 bool TFileDialog::Execute() {
     const std::string started = FFileName;
     for (;;) {
@@ -168,11 +179,12 @@ bool TFileDialog::Execute() {
             typed = QDir(folder).filePath(typed);
         }
         // The open dialog takes a file that exists as it was typed, with or without an extension; the
-        // default extension is for a name that does not.
+        // default extension (the chosen entry's) is for a name that does not.
+        const int filterIndex = answer->FilterIndex >= 1 ? answer->FilterIndex : FFilterIndex;
         const std::string name = FKind == Kind::Open && ExistsAsFile(typed)
                                      ? QFile::encodeName(typed).toStdString()
                                      : AddDefaultExt(QFile::encodeName(typed).toStdString(),
-                                                     QFile::encodeName(FDefaultExt).toStdString());
+                                                     QFile::encodeName(DefaultExtFor(filterIndex)).toStdString());
         if (!Acceptable(name)) {
             // The dialog shows again with what was chosen.
             FFileName = name;

@@ -19,6 +19,7 @@ enum TOpenOption : unsigned {
     ofFileMustExist = 1u << 1,    // a name of a file that does not exist is refused, the dialog stays
     ofOverwritePrompt = 1u << 2,  // an existing file is overwritten only after a Yes
     ofEnableSizing = 1u << 3,     // the dialog can be resized
+    ofExtFromFilter = 1u << 4,    // the default extension is that of the selected entry's "*.ext"
 };
 
 // What the user did in a showing of the dialog: the name typed or picked (a name without a folder is
@@ -57,6 +58,10 @@ public:
     QStringList NameFilters() const;
     // The patterns of an entry (from 1), as the filter spells them; empty for no such entry.
     QStringList Patterns(int index) const;
+
+    // The extension added to a name typed without one: with ofExtFromFilter the selected entry's
+    // ("*.csv" gives "csv"; DefaultExt when the entry has no such pattern), otherwise DefaultExt.
+    QString DefaultExtFor(int filterIndex) const;
 
     // Shows the dialog until the user chooses a name that passes the rules, or cancels. True with
     // FileName and FilterIndex set to the choice; false when cancelled, changing nothing.

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QProxyStyle>
+#include <QStyleOptionToolButton>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,7 +28,12 @@ public:
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
-        if (type == CT_ToolButton) return FButton;
+        if (type == CT_ToolButton) {
+            // A button with a menu arrow is wider by the arrow; every button has the bar's height.
+            const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+            const int arrow = button ? std::max(0, size.width() - button->iconSize.width()) : 0;
+            return QSize(FButton.width() + arrow, FButton.height());
+        }
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
 

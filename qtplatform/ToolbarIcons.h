@@ -16,3 +16,9 @@ QIcon ToolbarPicture(int index);
 
 // The program's own icon (the one the desktop shows for it), sharp at every size.
 QIcon ApplicationIcon();
+
+// The pictures of the pair-list file commands, kept apart from the eight above: 0 open a pair list
+// (a two-column list with a folder), 1 save the pair list (a two-column list with a disk).
+inline constexpr int PairListPictureCount = 2;
+QPixmap DrawPairListPicture(int index, int size);
+QIcon PairListPicture(int index);

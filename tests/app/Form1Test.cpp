@@ -149,18 +149,19 @@ private slots:
         struct Button {
             const char* name;
             std::u16string_view hint;
+            const char* key;  // named in the tool tip after the hint
         };
         const Button expected[] = {
-            {"tbNewFile", u"新規作成"},
-            {"tbOpenFile", u"ファイルを開く"},
-            {"tbSaveFile", u"ファイルを上書き保存"},
-            {"tbSaveFileAs", u"ファイルを別名で保存"},
-            {"ToolButton6", u""},
-            {"tbSearchRewriteTags", u"書換独自タグを列挙する"},
-            {"tbGetColor", u"色を選択する"},
-            {"tbRewrite", u"書き換える"},
-            {"ToolButton5", u""},
-            {"tbAbout", u"このツールについて"},
+            {"tbNewFile", u"新規作成", "Ctrl+N"},
+            {"tbOpenFile", u"ファイルを開く", "Ctrl+O"},
+            {"tbSaveFile", u"ファイルを上書き保存", "Ctrl+S"},
+            {"tbSaveFileAs", u"ファイルを別名で保存", "Ctrl+Shift+S"},
+            {"ToolButton6", u"", ""},
+            {"tbSearchRewriteTags", u"書換独自タグを列挙する", "Ctrl+T"},
+            {"tbGetColor", u"色を選択する", ""},
+            {"tbRewrite", u"書き換える", "F5"},
+            {"ToolButton5", u"", ""},
+            {"tbAbout", u"このツールについて", "F1"},
         };
         const QList<QAction*> actions = Form().ToolBar1->actions();
         QCOMPARE(actions.size(), 10);
@@ -168,7 +169,11 @@ private slots:
             QCOMPARE(actions[i]->objectName(), QString::fromLatin1(expected[i].name));
             QCOMPARE(actions[i]->isSeparator(), expected[i].hint.empty());
             if (!actions[i]->isSeparator()) {
-                QCOMPARE(actions[i]->toolTip(), Text(expected[i].hint));
+                const QString key = QString::fromLatin1(expected[i].key);
+                QCOMPARE(actions[i]->text(), Text(expected[i].hint));
+                QCOMPARE(actions[i]->toolTip(),
+                         key.isEmpty() ? Text(expected[i].hint) : Text(expected[i].hint) + " (" + key + ")");
+                QCOMPARE(actions[i]->shortcut(), QKeySequence(key));
                 auto* button = Form().findChild<QToolButton*>(QString::fromLatin1(expected[i].name));
                 QVERIFY(button != nullptr);
                 QCOMPARE(button->defaultAction(), actions[i]);
@@ -341,6 +346,31 @@ private slots:
         QVERIFY(boxes.Seen()[0][1].contains(Text(u"バージョン ") + QStringLiteral(KOTOBANE_VERSION)));
         QVERIFY(!boxes.Seen()[0][1].isEmpty());
         QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::NoIcon});
+    }
+
+    // Each key runs its command from the editor, where the user types; the box it asks with is answered No.
+    void commandKeys_data() {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");  // empty: any text
+        QTest::newRow("Ctrl+N new") << QKeySequence(Qt::CTRL | Qt::Key_N) << Text(u"確認") << Text(u"新規作成しますか？");
+        QTest::newRow("F5 rewrite") << QKeySequence(Qt::Key_F5) << Text(u"確認") << Text(u"書換を開始します");
+        QTest::newRow("F1 about") << QKeySequence(Qt::Key_F1) << Text(u"テキスト書換ツール Kotobane") << QString();
+    }
+    void commandKeys() {
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        Form().activateWindow();
+        Form().edBeforeRewrite->setFocus();
+        Form().edBeforeRewrite->SetText("abc");
+        BoxAnswerer boxes(caption == Text(u"確認") ? kNo : QStringLiteral("OK"));
+        QTest::keySequence(Form().edBeforeRewrite, key);
+        Settle();
+        QCOMPARE(boxes.Seen().size(), 1);
+        QCOMPARE(boxes.Seen()[0][0], caption);
+        if (!text.isEmpty()) QCOMPARE(boxes.Seen()[0][1], text);
+        QCOMPARE(Form().edBeforeRewrite->GetText(), std::string("abc"));
     }
 
     void theWindowMethodsDelegateToTheRewrite() {
