@@ -16,6 +16,7 @@
 #include "rewrite/Rewrite.h"
 
 class RewriteStage;
+class PairPresence;
 
 class RewriteStream {
 public:
@@ -53,7 +54,9 @@ private:
         std::size_t size = 0;
         int buf = -1;
     };
-    void Run(std::size_t from, View bytes, const Sink* sink, std::string* direct);
+    // `pairsKnown`: the presence table already holds every byte pair of `bytes`.
+    void Run(std::size_t from, View bytes, const Sink* sink, std::string* direct, bool pairsKnown = false);
+    void PrepareFilter(const char* sample, std::size_t size);
     void Emit(const View& bytes, const Sink* sink, std::string* direct);
 
     std::vector<std::unique_ptr<RewriteStage>> FStages;  // stages with a non-empty target
@@ -64,4 +67,9 @@ private:
     std::string FOut;      // output of the last stage not yet handed to the sink
     bool FFinal = false;   // the text has ended
     bool FFinished = false;
+    // The byte pairs that the piece moving down the cascade may hold: a stage whose target cannot
+    // occur in its input hands it on without searching it.
+    std::unique_ptr<PairPresence> FPresence;
+    bool FFilterReady = false;
+    std::vector<std::size_t> FSpots;  // where the last stage put its replacements in its output
 };
