@@ -316,6 +316,8 @@ private:
 
 // Most text-byte pairs one position of a target may stand for, for the presence filter.
 constexpr std::size_t kMaxKeysPerPosition = 64;
+// The bytes on either side of a changed stretch whose pairs and runs of four change with it.
+constexpr std::size_t kQuadReach = 3;
 // Bytes of the text sampled for the frequencies of byte pairs that choose the filter's positions.
 constexpr std::size_t kPairSample = 64 * 1024;
 
@@ -324,20 +326,40 @@ constexpr std::size_t kPairSample = 64 * 1024;
 // The byte pairs of some text: bit (a << 8 | b) set when byte b follows byte a somewhere in it. It is
 // built once over a piece and then only added to, so it holds every pair of the piece and perhaps
 // more: "absent" is always right, "present" may not be.
+// Alongside, the runs of four bytes, hashed into a bit set of their own (a run that is absent may
+// share a bit with one that is there, never the other way round).
 class PairPresence {
 public:
-    void Clear() noexcept { FBits.fill(0); }
+    static constexpr int kQuadBits = 18;
+
+    static std::uint32_t QuadKey(uchar a, uchar b, uchar c, uchar d) noexcept {
+        const std::uint32_t v = static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b) << 8 |
+                                static_cast<std::uint32_t>(c) << 16 | static_cast<std::uint32_t>(d) << 24;
+        return (v * 0x9E3779B1u) >> (32 - kQuadBits);
+    }
+
+    void Clear() noexcept {
+        FBits.fill(0);
+        FQuads.fill(0);
+    }
+    // Adds the pairs and the runs of four within the n bytes.
     void Add(const char* bytes, std::size_t n) noexcept {
         const auto* p = reinterpret_cast<const uchar*>(bytes);
         for (std::size_t j = 1; j < n; ++j) {
             const unsigned key = static_cast<unsigned>(p[j - 1]) << 8 | p[j];
             FBits[key >> 6] |= std::uint64_t{1} << (key & 63);
         }
+        for (std::size_t j = 3; j < n; ++j) {
+            const std::uint32_t key = QuadKey(p[j - 3], p[j - 2], p[j - 1], p[j]);
+            FQuads[key >> 6] |= std::uint64_t{1} << (key & 63);
+        }
     }
     bool Has(std::uint16_t key) const noexcept { return (FBits[key >> 6] >> (key & 63)) & 1; }
+    bool HasQuad(std::uint32_t key) const noexcept { return (FQuads[key >> 6] >> (key & 63)) & 1; }
 
 private:
     std::array<std::uint64_t, 1024> FBits{};
+    std::array<std::uint64_t, (1u << kQuadBits) / 64> FQuads{};
 };
 
 // One pair applied to a stream. Positions are offsets in the stream the stage reads. The stage keeps
@@ -430,6 +452,10 @@ private:
     // fold to the target's two bytes there.
     std::size_t FKeyAt[2] = {0, 0};
     std::vector<std::uint16_t> FKeys[2];
+    // And for a target of four bytes or more, a run of four of its bytes, with the hashed runs of
+    // text bytes that can fold to it.
+    std::size_t FQuadAt = kNone;
+    std::vector<std::uint32_t> FQuadKeys;
     std::size_t FCount = 0;
 
     std::size_t FPos = 0;    // stream offset: everything before it is settled and written out
@@ -490,6 +516,28 @@ void RewriteStage::ChooseKeys(const std::vector<std::uint32_t>& freq) {
         keysAt(best[h], &FKeys[h]);
         FKeys[h].shrink_to_fit();
     }
+    // The run of four whose halves are rarest together, among those that stand for few runs of
+    // text bytes.
+    std::uint64_t quadCost = 0;
+    for (std::size_t k = 0; k + 3 < m; ++k) {
+        std::size_t width = 1;
+        for (std::size_t i = 0; i < 4; ++i) width *= folds.preimageList[static_cast<uchar>(FTarget[k + i])].size();
+        if (width > kMaxKeysPerPosition) continue;
+        const std::uint64_t cost = (keysAt(k, nullptr).first + 1) * (keysAt(k + 2, nullptr).first + 1);
+        if (FQuadAt == kNone || cost < quadCost) {
+            FQuadAt = k;
+            quadCost = cost;
+        }
+    }
+    if (FQuadAt == kNone) return;
+    const auto& s0 = folds.preimageList[static_cast<uchar>(FTarget[FQuadAt])];
+    const auto& s1 = folds.preimageList[static_cast<uchar>(FTarget[FQuadAt + 1])];
+    const auto& s2 = folds.preimageList[static_cast<uchar>(FTarget[FQuadAt + 2])];
+    const auto& s3 = folds.preimageList[static_cast<uchar>(FTarget[FQuadAt + 3])];
+    for (const uchar a : s0)
+        for (const uchar b : s1)
+            for (const uchar c : s2)
+                for (const uchar d : s3) FQuadKeys.push_back(PairPresence::QuadKey(a, b, c, d));
 }
 
 bool RewriteStage::MayOccur(const PairPresence& pairs, const uchar* in, std::size_t keep,
@@ -509,7 +557,15 @@ bool RewriteStage::MayOccur(const PairPresence& pairs, const uchar* in, std::siz
             found = folds.CanBecome(in[j], x) && folds.CanBecome(in[j + 1], y);
         if (!found) return false;
     }
-    return true;
+    if (FQuadAt == kNone) return true;
+    for (const std::uint32_t key : FQuadKeys)
+        if (pairs.HasQuad(key)) return true;
+    const auto* q = reinterpret_cast<const uchar*>(FTarget.data()) + FQuadAt;
+    for (std::size_t j = 0; j < keep && j + 3 < size; ++j)
+        if (folds.CanBecome(in[j], q[0]) && folds.CanBecome(in[j + 1], q[1]) && folds.CanBecome(in[j + 2], q[2]) &&
+            folds.CanBecome(in[j + 3], q[3]))
+            return true;
+    return false;
 }
 
 void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
@@ -984,11 +1040,11 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
             FPresence->Clear();
             FPresence->Add(cur.data, cur.size);
         } else {
-            FPresence->Add(in, std::min(keep + 1, inSize));
+            FPresence->Add(in, std::min(keep + kQuadReach, inSize));
             const std::size_t length = s.Replacement().size();
             for (const std::size_t at : FSpots) {
-                const std::size_t lo = std::max(kHeadroom, at) - (at > kHeadroom ? 1 : 0);
-                const std::size_t hi = std::min(out.size(), at + length + 1);
+                const std::size_t lo = std::max(kHeadroom + kQuadReach, at) - kQuadReach;
+                const std::size_t hi = std::min(out.size(), at + length + kQuadReach);
                 FPresence->Add(out.data() + lo, hi - lo);
             }
         }
@@ -1050,8 +1106,8 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
             if (after == text.size()) first.FDone = true;
             const std::size_t length = first.Replacement().size();
             for (const std::size_t at : stream.FSpots) {
-                const std::size_t lo = std::max(kHeadroom, at) - (at > kHeadroom ? 1 : 0);
-                const std::size_t hi = std::min(work.size(), at + length + 1);
+                const std::size_t lo = std::max(kHeadroom + kQuadReach, at) - kQuadReach;
+                const std::size_t hi = std::min(work.size(), at + length + kQuadReach);
                 presence.Add(work.data() + lo, hi - lo);
             }
             stream.Run(1,
