@@ -863,6 +863,15 @@ RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t 
         FStageOfPair[i] = FStages.size();
         FStages.push_back(std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement));
     }
+    if (chunk == kDefaultChunk) FChunk = ChunkFor(FStages.size());
+}
+
+// The default piece grows with a long list: each stage costs a little for every piece, even one that
+// it hands on unsearched, while the work buffers stay far below the memory of the stages themselves.
+std::size_t RewriteStream::ChunkFor(std::size_t stages) {
+    constexpr std::size_t kBytesPerStage = 32;
+    constexpr std::size_t kLargestChunk = 256 * 1024;
+    return std::clamp(stages * kBytesPerStage, kDefaultChunk, kLargestChunk);
 }
 
 // The stages are made from the lines in place: a pair list costs its lines once more (the upper-cased
@@ -879,6 +888,7 @@ RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines
         stream.FStages.push_back(std::make_unique<RewriteStage>(
             line.substr(0, n), n < line.size() ? line.substr(n + 1) : std::string_view()));
     }
+    if (chunk == kDefaultChunk) stream.FChunk = ChunkFor(stream.FStages.size());
     return stream;
 }
 

@@ -25,7 +25,8 @@ public:
 
     static constexpr std::size_t kDefaultChunk = 16 * 1024;
 
-    // A cascade of the pairs in order; `chunk` is the size of the pieces handed from stage to stage.
+    // A cascade of the pairs in order; `chunk` is the size of the pieces handed from stage to stage
+    // (the default grows with the number of pairs, up to 256 KB).
     explicit RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk = kDefaultChunk);
     // The same for the lines of a pair list, each split at its first "=".
     static RewriteStream FromLines(const std::vector<std::string>& pairLines,
@@ -57,6 +58,7 @@ private:
     // `pairsKnown`: the presence table already holds every byte pair of `bytes`.
     void Run(std::size_t from, View bytes, const Sink* sink, std::string* direct, bool pairsKnown = false);
     void PrepareFilter(const char* sample, std::size_t size);
+    static std::size_t ChunkFor(std::size_t stages);
     void Emit(const View& bytes, const Sink* sink, std::string* direct);
 
     std::vector<std::unique_ptr<RewriteStage>> FStages;  // stages with a non-empty target
