@@ -320,6 +320,9 @@ constexpr std::size_t kMaxKeysPerPosition = 64;
 constexpr std::size_t kQuadReach = 3;
 // Bytes of the text sampled for the frequencies of byte pairs that choose the filter's positions.
 constexpr std::size_t kPairSample = 64 * 1024;
+// Pairs from which on the presence filter is used. Building its tables for a piece costs about as
+// much as a few dozen stages searching it for a target that is not there.
+constexpr std::size_t kFilterStages = 64;
 
 }  // namespace
 
@@ -952,17 +955,19 @@ void RewriteStream::Emit(const View& bytes, const Sink* sink, std::string* direc
 // of its input and its replacements, so the table stays whole when the pairs of the bytes the stage
 // kept, and those around each replacement, are added.
 void RewriteStream::PrepareFilter(const char* sample, std::size_t size) {
+    FFilterReady = true;
+    FFilterOn = FStages.size() >= kFilterStages;
+    if (!FFilterOn) return;
     std::vector<std::uint32_t> freq(65536, 0);
     const auto* t = reinterpret_cast<const uchar*>(sample);
     for (std::size_t j = 1; j < std::min(size, kPairSample); ++j) ++freq[t[j - 1] << 8 | t[j]];
     for (const auto& stage : FStages) stage->ChooseKeys(freq);
-    FFilterReady = true;
 }
 
 void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::string* direct, bool pairsKnown) {
     const std::size_t n = FStages.size();
     if (!FFilterReady) PrepareFilter(cur.data, cur.size);
-    if (!pairsKnown) {
+    if (!pairsKnown && FFilterOn) {
         FPresence->Clear();
         FPresence->Add(cur.data, cur.size);
     }
@@ -1038,7 +1043,7 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
         // Settling in place over what the stage kept cannot hand that on uncopied: it is about to go.
         const bool inPlace = inBuf != kCarry;
         // In place, the input is what the stage kept (`keep` bytes), then the piece.
-        const bool absent = inPlace && !s.MayOccur(*FPresence, data, keep, inSize);
+        const bool absent = FFilterOn && inPlace && !s.MayOccur(*FPresence, data, keep, inSize);
         FSpots.clear();
         s.Settle(data, base, inSize, fin, out, kNone, 2 * FChunk, inPlace ? &passed : nullptr, absent, &FSpots);
         const std::size_t after = s.Position();
@@ -1046,10 +1051,10 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
             cur = View{in + (before - base), after - before, inBuf};
         else
             cur = View{out.data() + kHeadroom, out.size() - kHeadroom, outBuf};
-        if (!inPlace) {
+        if (FFilterOn && !inPlace) {
             FPresence->Clear();
             FPresence->Add(cur.data, cur.size);
-        } else {
+        } else if (FFilterOn) {
             FPresence->Add(in, std::min(keep + kQuadReach, inSize));
             const std::size_t length = s.Replacement().size();
             for (const std::size_t at : FSpots) {
@@ -1105,9 +1110,12 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
             const std::size_t before = first.Position();
             // The first stage settles at most a chunk, whose matches end before `reach`.
             const std::size_t reach = std::min(text.size(), before + stream.FChunk + first.TargetLength() + 1);
-            presence.Clear();
-            presence.Add(text.data() + before, reach - before);
-            const bool absent = !first.MayOccur(presence, data + before, 0, reach - before);
+            bool absent = false;
+            if (stream.FFilterOn) {
+                presence.Clear();
+                presence.Add(text.data() + before, reach - before);
+                absent = !first.MayOccur(presence, data + before, 0, reach - before);
+            }
             bool passed = false;
             stream.FSpots.clear();
             first.Settle(data, 0, text.size(), true, work, stream.FChunk, 2 * stream.FChunk, &passed, absent,
@@ -1116,6 +1124,7 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
             if (after == text.size()) first.FDone = true;
             const std::size_t length = first.Replacement().size();
             for (const std::size_t at : stream.FSpots) {
+                if (!stream.FFilterOn) break;
                 const std::size_t lo = std::max(kHeadroom + kQuadReach, at) - kQuadReach;
                 const std::size_t hi = std::min(work.size(), at + length + kQuadReach);
                 presence.Add(work.data() + lo, hi - lo);

@@ -73,5 +73,6 @@ private:
     // occur in its input hands it on without searching it.
     std::unique_ptr<PairPresence> FPresence;
     bool FFilterReady = false;
+    bool FFilterOn = false;  // long lists only
     std::vector<std::size_t> FSpots;  // where the last stage put its replacements in its output
 };

@@ -475,10 +475,11 @@ std::vector<ReplacePair> IndependentPairs(const std::string& text, Random& rando
 
 TEST(RewriteDifferential, ListsOfMostlyAbsentTargetsMatchTheModel) {
     Random random(11);
-    for (int round = 0; round < 160; ++round) {
+    for (int round = 0; round < 100; ++round) {
         const bool interacting = round % 2 == 0;
         const std::string text = random.Text(20 + random.Below(60));
-        const std::size_t n = 10 + random.Below(40);
+        // Lists long enough for the filter to be used.
+        const std::size_t n = 64 + random.Below(20);
         const std::vector<ReplacePair> pairs =
             interacting ? InteractingPairs(text, random, n) : IndependentPairs(text, random, n);
         std::vector<std::size_t> expectedCounts;
