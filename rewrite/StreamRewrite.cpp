@@ -323,6 +323,10 @@ constexpr std::size_t kPairSample = 64 * 1024;
 // Pairs from which on the presence filter is used. Building its tables for a piece costs about as
 // much as a few dozen stages searching it for a target that is not there.
 constexpr std::size_t kFilterStages = 64;
+// The filter is judged over this many pieces: where it let fewer than kFilterStages / 2 stages per
+// piece go unsearched, it stays off for kFilterRest pieces, then is tried again.
+constexpr std::size_t kFilterTrial = 16;
+constexpr std::size_t kFilterRest = 240;
 
 }  // namespace
 
@@ -957,6 +961,7 @@ void RewriteStream::Emit(const View& bytes, const Sink* sink, std::string* direc
 void RewriteStream::PrepareFilter(const char* sample, std::size_t size) {
     FFilterReady = true;
     FFilterOn = FStages.size() >= kFilterStages;
+    FFilterWanted = FFilterOn;
     if (!FFilterOn) return;
     std::vector<std::uint32_t> freq(65536, 0);
     const auto* t = reinterpret_cast<const uchar*>(sample);
@@ -964,9 +969,21 @@ void RewriteStream::PrepareFilter(const char* sample, std::size_t size) {
     for (const auto& stage : FStages) stage->ChooseKeys(freq);
 }
 
+// Whether the next piece goes through the filter; see kFilterTrial.
+void RewriteStream::JudgeFilter() {
+    if (!FFilterWanted) return;
+    if (FFilterOn && ++FTrialPieces == kFilterTrial) {
+        if (FTrialSkips < kFilterTrial * kFilterStages / 2) FRestPieces = kFilterRest;
+        FTrialPieces = FTrialSkips = 0;
+    }
+    FFilterOn = FRestPieces == 0;
+    if (FRestPieces) --FRestPieces;
+}
+
 void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::string* direct, bool pairsKnown) {
     const std::size_t n = FStages.size();
     if (!FFilterReady) PrepareFilter(cur.data, cur.size);
+    if (!pairsKnown) JudgeFilter();
     if (!pairsKnown && FFilterOn) {
         FPresence->Clear();
         FPresence->Add(cur.data, cur.size);
@@ -1044,6 +1061,7 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
         const bool inPlace = inBuf != kCarry;
         // In place, the input is what the stage kept (`keep` bytes), then the piece.
         const bool absent = FFilterOn && inPlace && !s.MayOccur(*FPresence, data, keep, inSize);
+        FTrialSkips += absent;
         FSpots.clear();
         s.Settle(data, base, inSize, fin, out, kNone, 2 * FChunk, inPlace ? &passed : nullptr, absent, &FSpots);
         const std::size_t after = s.Position();
@@ -1111,6 +1129,7 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
             // The first stage settles at most a chunk, whose matches end before `reach`.
             const std::size_t reach = std::min(text.size(), before + stream.FChunk + first.TargetLength() + 1);
             bool absent = false;
+            stream.JudgeFilter();
             if (stream.FFilterOn) {
                 presence.Clear();
                 presence.Add(text.data() + before, reach - before);

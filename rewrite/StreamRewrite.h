@@ -59,6 +59,7 @@ private:
     void Run(std::size_t from, View bytes, const Sink* sink, std::string* direct, bool pairsKnown = false);
     void PrepareFilter(const char* sample, std::size_t size);
     static std::size_t ChunkFor(std::size_t stages);
+    void JudgeFilter();
     void Emit(const View& bytes, const Sink* sink, std::string* direct);
 
     std::vector<std::unique_ptr<RewriteStage>> FStages;  // stages with a non-empty target
@@ -73,6 +74,8 @@ private:
     // occur in its input hands it on without searching it.
     std::unique_ptr<PairPresence> FPresence;
     bool FFilterReady = false;
-    bool FFilterOn = false;  // long lists only
+    bool FFilterWanted = false;  // long lists only
+    bool FFilterOn = false;      // for the piece under way
+    std::size_t FTrialPieces = 0, FTrialSkips = 0, FRestPieces = 0;
     std::vector<std::size_t> FSpots;  // where the last stage put its replacements in its output
 };
