@@ -6,8 +6,10 @@
 # memory of each. Before timing, the two builds' results are compared once (each build's cascade is
 # checked against the plain model by the tests and by RewriteBench).
 #
-#   bench/pair_counts.sh BEFORE_TOOL AFTER_TOOL [--size MB] [--runs N] [--limit SECS] [--counts "0 1 100"]
-#                        [--gen PATH] [--big]
+#   bench/pair_counts.sh BEFORE_TOOL AFTER_TOOL [--size MB] [--runs N] [--limit SECS] [--peer-limit SECS]
+#                        [--counts "0 1 100"] [--gen PATH] [--big]
+#
+# --limit bounds every run (600 s unless given); --peer-limit bounds the runs of perl and sed alone.
 #
 # With --big, the AFTER tool also rewrites a 1 GB template with the largest pair list, from standard
 # input to /dev/null, for its peak memory.
@@ -16,6 +18,7 @@ cd "$(dirname "$0")/.."
 size=64
 runs=3
 limit=600
+peer_limit=""
 counts="0 1 100 1000 10000"
 gen=build/bin/rewrite-template
 big=0
@@ -25,6 +28,7 @@ while (($#)); do
     --size) size="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
     --limit) limit="$2"; shift 2 ;;
+    --peer-limit) peer_limit="$2"; shift 2 ;;
     --counts) counts="$2"; shift 2 ;;
     --gen) gen="$2"; shift 2 ;;
     --big) big=1; shift ;;
@@ -32,6 +36,7 @@ while (($#)); do
   esac
 done
 ((${#tools[@]} == 2)) || { echo "usage: $0 BEFORE_TOOL AFTER_TOOL [options]" >&2; exit 2; }
+[ -n "$peer_limit" ] || peer_limit="$limit"
 before="${tools[0]}"
 after="${tools[1]}"
 for exe in "$before" "$after" "$gen"; do
@@ -72,7 +77,9 @@ PY
 # once NAME COMMAND...: one timed run; appends "secs kb" to $work/NAME.runs, or "-" past the limit.
 once() {
   local name="$1"; shift
-  if timeout "$limit" /usr/bin/time -f "%e %M" -o "$work/t" "$@"; then
+  local secs="$limit"
+  case "$name" in perl | sed) secs="$peer_limit" ;; esac
+  if timeout "$secs" /usr/bin/time -f "%e %M" -o "$work/t" "$@"; then
     cat "$work/t" >> "$work/$name.runs"
   else
     echo "- -" >> "$work/$name.runs"
