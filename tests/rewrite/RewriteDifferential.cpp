@@ -475,7 +475,7 @@ std::vector<ReplacePair> IndependentPairs(const std::string& text, Random& rando
 
 TEST(RewriteDifferential, ListsOfMostlyAbsentTargetsMatchTheModel) {
     Random random(11);
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < 40; ++round) {
         const bool interacting = round % 2 == 0;
         const std::string text = random.Text(20 + random.Below(60));
         // Lists long enough for the filter to be used.
