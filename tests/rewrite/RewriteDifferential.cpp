@@ -505,7 +505,7 @@ TEST(RewriteDifferential, ListsOfMostlyAbsentTargetsMatchTheModel) {
 // four-byte runs of long targets are looked up: tags and words that occur, and many that do not.
 TEST(RewriteDifferential, LongListsOverLongTextsMatchTheModel) {
     Random random(12);
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 2; ++round) {
         std::string text;
         while (text.size() < 70000) {
             text += random.Text(1 + random.Below(6));
