@@ -121,16 +121,8 @@ void BM_Memcpy64MBx100(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy64MBx100)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A pair list of `n` lines: the template's own 100, and beyond that more pairs of tags that do not
-// occur and words that do.
 std::vector<std::string> PairLines(std::size_t n) {
-    std::vector<std::string> lines = corpus::PairLines();
-    const auto& words = corpus::Words();
-    for (std::size_t i = lines.size(); i < n; ++i)
-        lines.push_back(i % 2 ? "{$extra_" + std::to_string(i) + "}=x"
-                              : words[i % words.size()] + words[(i / 3) % words.size()] + "=" + words[i % 7]);
-    lines.resize(n);
-    return lines;
+    return corpus::PairLines(n);
 }
 
 void BM_RewriteText(benchmark::State& state) {

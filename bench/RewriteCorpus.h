@@ -153,4 +153,16 @@ inline std::vector<std::string> PairLines() {
     return lines;
 }
 
+// A pair list of `n` lines: the template's own 100, and beyond that more pairs of tags that do not
+// occur and of words that do, as long notation and glossary lists hold.
+inline std::vector<std::string> PairLines(std::size_t n) {
+    std::vector<std::string> lines = PairLines();
+    const auto& words = Words();
+    for (std::size_t i = lines.size(); i < n; ++i)
+        lines.push_back(i % 2 ? "{$extra_" + std::to_string(i) + "}=x"
+                              : words[i % words.size()] + words[(i / 3) % words.size()] + "=" + words[i % 7]);
+    lines.resize(n);
+    return lines;
+}
+
 }  // namespace corpus

@@ -46,6 +46,10 @@ struct FoldTables {
     std::array<std::array<std::uint64_t, 4>, 256> preimage{};
     // Upper-cased byte -> every byte that, standing at a character start, can become it.
     std::array<std::array<std::uint64_t, 4>, 256> startPreimage{};
+    // The same as `preimage` and `startPreimage`, listed.
+    std::array<std::vector<uchar>, 256> preimageList, startPreimageList;
+    // Every double-byte character that folds to another one, as (folded << 16 | character), sorted.
+    std::vector<std::uint32_t> foldedFrom;
 
     FoldTables() : pairs(1) {
         for (int b = 0; b < 256; ++b) {
@@ -66,6 +70,8 @@ struct FoldTables {
                     static_cast<std::uint16_t>(static_cast<uchar>(two[0]) << 8 | static_cast<uchar>(two[1]));
                 folded[trail] = to;
                 any = any || to != (lead << 8 | trail);
+                if (to != (lead << 8 | trail))
+                    foldedFrom.push_back(static_cast<std::uint32_t>(to) << 16 | static_cast<std::uint32_t>(lead << 8 | trail));
                 Add(static_cast<uchar>(to >> 8), static_cast<uchar>(lead));
                 AddStart(static_cast<uchar>(to >> 8), static_cast<uchar>(lead));
                 Add(static_cast<uchar>(to & 0xFF), static_cast<uchar>(trail));
@@ -75,6 +81,14 @@ struct FoldTables {
                 pairs.push_back(folded);
             }
         }
+        for (int upper = 0; upper < 256; ++upper)
+            for (int b = 0; b < 256; ++b) {
+                if (CanBecome(static_cast<uchar>(b), static_cast<uchar>(upper)))
+                    preimageList[upper].push_back(static_cast<uchar>(b));
+                if ((startPreimage[upper][b >> 6] >> (b & 63)) & 1)
+                    startPreimageList[upper].push_back(static_cast<uchar>(b));
+            }
+        std::sort(foldedFrom.begin(), foldedFrom.end());
     }
 
     void Add(uchar upper, uchar from) { preimage[upper][from >> 6] |= std::uint64_t{1} << (from & 63); }
@@ -300,7 +314,60 @@ private:
     bool FVector = false;
 };
 
+// Most text-byte pairs one position of a target may stand for, for the presence filter.
+constexpr std::size_t kMaxKeysPerPosition = 64;
+// The bytes on either side of a changed stretch whose pairs and runs of four change with it.
+constexpr std::size_t kQuadReach = 3;
+// Bytes of the text sampled for the frequencies of byte pairs that choose the filter's positions.
+constexpr std::size_t kPairSample = 64 * 1024;
+// Pairs from which on the presence filter is used. Building its tables for a piece costs about as
+// much as a few dozen stages searching it for a target that is not there.
+constexpr std::size_t kFilterStages = 64;
+// The filter is judged over this many pieces: where it let fewer than kFilterStages / 2 stages per
+// piece go unsearched, it stays off for kFilterRest pieces, then is tried again.
+constexpr std::size_t kFilterTrial = 16;
+constexpr std::size_t kFilterRest = 240;
+
 }  // namespace
+
+// The byte pairs of some text: bit (a << 8 | b) set when byte b follows byte a somewhere in it. It is
+// built once over a piece and then only added to, so it holds every pair of the piece and perhaps
+// more: "absent" is always right, "present" may not be.
+// Alongside, the runs of four bytes, hashed into a bit set of their own (a run that is absent may
+// share a bit with one that is there, never the other way round).
+class PairPresence {
+public:
+    static constexpr int kQuadBits = 18;
+
+    static std::uint32_t QuadKey(uchar a, uchar b, uchar c, uchar d) noexcept {
+        const std::uint32_t v = static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b) << 8 |
+                                static_cast<std::uint32_t>(c) << 16 | static_cast<std::uint32_t>(d) << 24;
+        return (v * 0x9E3779B1u) >> (32 - kQuadBits);
+    }
+
+    void Clear() noexcept {
+        FBits.fill(0);
+        FQuads.fill(0);
+    }
+    // Adds the pairs and the runs of four within the n bytes.
+    void Add(const char* bytes, std::size_t n) noexcept {
+        const auto* p = reinterpret_cast<const uchar*>(bytes);
+        for (std::size_t j = 1; j < n; ++j) {
+            const unsigned key = static_cast<unsigned>(p[j - 1]) << 8 | p[j];
+            FBits[key >> 6] |= std::uint64_t{1} << (key & 63);
+        }
+        for (std::size_t j = 3; j < n; ++j) {
+            const std::uint32_t key = QuadKey(p[j - 3], p[j - 2], p[j - 1], p[j]);
+            FQuads[key >> 6] |= std::uint64_t{1} << (key & 63);
+        }
+    }
+    bool Has(std::uint16_t key) const noexcept { return (FBits[key >> 6] >> (key & 63)) & 1; }
+    bool HasQuad(std::uint32_t key) const noexcept { return (FQuads[key >> 6] >> (key & 63)) & 1; }
+
+private:
+    std::array<std::uint64_t, 1024> FBits{};
+    std::array<std::uint64_t, (1u << kQuadBits) / 64> FQuads{};
+};
 
 // One pair applied to a stream. Positions are offsets in the stream the stage reads. The stage keeps
 // what the whole-text pass would know at the point it has settled up to:
@@ -323,8 +390,20 @@ public:
     // at most `maxIn` input positions are settled, and the call returns early once `maxOut` bytes were
     // appended to `out`. Returns the new position. With `passed` given, a call that finds no match
     // appends nothing and sets it: the settled bytes are then the output as they stand in `data`.
+    // `absent` says that the target cannot occur in the data from the position on (and needs
+    // `passed`): the bytes are settled without a search. `spots`, when given, receives the offset in
+    // `out` of every replacement appended.
     std::size_t Settle(const uchar* data, std::size_t base, std::size_t size, bool final, std::string& out,
-                       std::size_t maxIn, std::size_t maxOut, bool* passed = nullptr);
+                       std::size_t maxIn, std::size_t maxOut, bool* passed = nullptr, bool absent = false,
+                       std::vector<std::size_t>* spots = nullptr);
+
+    // Picks the two positions of the target whose byte pairs the presence filter looks up, the
+    // rarest by `freq` (counts of byte pairs in a sample of the text, 65,536 of them).
+    void ChooseKeys(const std::vector<std::uint32_t>& freq);
+    // False when the target cannot occur in `in` (`size` bytes): neither among the pairs of
+    // `pairs`, which hold every pair of in[keep, size), nor in the first `keep` + 1 bytes, looked at
+    // here. A target of one byte may always occur.
+    bool MayOccur(const PairPresence& pairs, const uchar* in, std::size_t keep, std::size_t size) const noexcept;
 
     std::size_t Position() const noexcept { return FPos; }
     const std::string& Replacement() const noexcept { return FReplacement; }
@@ -376,6 +455,14 @@ private:
     std::string FReplacement;
     Anchors FAnchors;
     bool FAnchorsChosen = false;
+    // The presence filter: two positions of the target, and for each the text-byte pairs that can
+    // fold to the target's two bytes there.
+    std::size_t FKeyAt[2] = {0, 0};
+    std::vector<std::uint16_t> FKeys[2];
+    // And for a target of four bytes or more, a run of four of its bytes, with the hashed runs of
+    // text bytes that can fold to it.
+    std::size_t FQuadAt = kNone;
+    std::vector<std::uint32_t> FQuadKeys;
     std::size_t FCount = 0;
 
     std::size_t FPos = 0;    // stream offset: everything before it is settled and written out
@@ -384,6 +471,109 @@ private:
     std::size_t FSync = 0;
     std::size_t FWalk = 0;
 };
+
+void RewriteStage::ChooseKeys(const std::vector<std::uint32_t>& freq) {
+    const FoldTables& folds = FFolds;
+    const std::size_t m = FTarget.size();
+    // The text-byte pairs (a, b) that can fold to the target's bytes x, y at k and k + 1. Either a
+    // is a lead byte at a character start and b its trail byte, folded together to x y; or b
+    // begins a character (a is a character of its own or a trail byte) and each folds on its own.
+    const auto keysAt = [&](std::size_t k, std::vector<std::uint16_t>* keys) {
+        const auto x = static_cast<uchar>(FTarget[k]), y = static_cast<uchar>(FTarget[k + 1]);
+        const auto& first = folds.preimageList[x];
+        const auto& second = folds.startPreimageList[y];
+        std::uint64_t cost = 0;
+        std::size_t width = 0;
+        const auto add = [&](std::uint16_t key) {
+            cost += freq[key];
+            ++width;
+            if (keys) keys->push_back(key);
+        };
+        for (const uchar a : first)
+            for (const uchar b : second) add(static_cast<std::uint16_t>(a << 8 | b));
+        if (IsLead(x)) {
+            const std::uint32_t folded = static_cast<std::uint32_t>(x << 8 | y);
+            add(static_cast<std::uint16_t>(folded));
+            for (auto it = std::lower_bound(folds.foldedFrom.begin(), folds.foldedFrom.end(), folded << 16);
+                 it != folds.foldedFrom.end() && (*it >> 16) == folded; ++it)
+                add(static_cast<std::uint16_t>(*it & 0xFFFF));
+        }
+        return std::pair<std::uint64_t, std::size_t>(cost * 1024 + width, width);
+    };
+    std::size_t best[2] = {kNone, kNone};
+    std::uint64_t bestCost[2] = {0, 0};
+    for (std::size_t k = 0; k + 1 < m; ++k) {
+        const auto [cost, width] = keysAt(k, nullptr);
+        if (width > kMaxKeysPerPosition) continue;
+        if (best[0] == kNone || cost < bestCost[0]) {
+            best[1] = best[0];
+            bestCost[1] = bestCost[0];
+            best[0] = k;
+            bestCost[0] = cost;
+        } else if (best[1] == kNone || cost < bestCost[1]) {
+            best[1] = k;
+            bestCost[1] = cost;
+        }
+    }
+    if (best[0] == kNone) return;  // no position narrow enough: the stage always searches
+    if (best[1] == kNone) best[1] = best[0];
+    for (int h = 0; h < 2; ++h) {
+        FKeyAt[h] = best[h];
+        FKeys[h].clear();
+        keysAt(best[h], &FKeys[h]);
+        FKeys[h].shrink_to_fit();
+    }
+    // The run of four whose halves are rarest together, among those that stand for few runs of
+    // text bytes.
+    std::uint64_t quadCost = 0;
+    for (std::size_t k = 0; k + 3 < m; ++k) {
+        std::size_t width = 1;
+        for (std::size_t i = 0; i < 4; ++i) width *= folds.preimageList[static_cast<uchar>(FTarget[k + i])].size();
+        if (width > kMaxKeysPerPosition) continue;
+        const std::uint64_t cost = (keysAt(k, nullptr).first + 1) * (keysAt(k + 2, nullptr).first + 1);
+        if (FQuadAt == kNone || cost < quadCost) {
+            FQuadAt = k;
+            quadCost = cost;
+        }
+    }
+    if (FQuadAt == kNone) return;
+    const auto& s0 = folds.preimageList[static_cast<uchar>(FTarget[FQuadAt])];
+    const auto& s1 = folds.preimageList[static_cast<uchar>(FTarget[FQuadAt + 1])];
+    const auto& s2 = folds.preimageList[static_cast<uchar>(FTarget[FQuadAt + 2])];
+    const auto& s3 = folds.preimageList[static_cast<uchar>(FTarget[FQuadAt + 3])];
+    for (const uchar a : s0)
+        for (const uchar b : s1)
+            for (const uchar c : s2)
+                for (const uchar d : s3) FQuadKeys.push_back(PairPresence::QuadKey(a, b, c, d));
+}
+
+bool RewriteStage::MayOccur(const PairPresence& pairs, const uchar* in, std::size_t keep,
+                            std::size_t size) const noexcept {
+    if (FKeys[0].empty()) return true;
+    const FoldTables& folds = FFolds;
+    for (int h = 0; h < 2; ++h) {
+        bool found = false;
+        for (const std::uint16_t key : FKeys[h])
+            if (pairs.Has(key)) {
+                found = true;
+                break;
+            }
+        if (found) continue;
+        const auto x = static_cast<uchar>(FTarget[FKeyAt[h]]), y = static_cast<uchar>(FTarget[FKeyAt[h] + 1]);
+        for (std::size_t j = 0; j < keep && j + 1 < size && !found; ++j)
+            found = folds.CanBecome(in[j], x) && folds.CanBecome(in[j + 1], y);
+        if (!found) return false;
+    }
+    if (FQuadAt == kNone) return true;
+    for (const std::uint32_t key : FQuadKeys)
+        if (pairs.HasQuad(key)) return true;
+    const auto* q = reinterpret_cast<const uchar*>(FTarget.data()) + FQuadAt;
+    for (std::size_t j = 0; j < keep && j + 3 < size; ++j)
+        if (folds.CanBecome(in[j], q[0]) && folds.CanBecome(in[j + 1], q[1]) && folds.CanBecome(in[j + 2], q[2]) &&
+            folds.CanBecome(in[j + 3], q[3]))
+            return true;
+    return false;
+}
 
 void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
     const FoldTables& folds = FFolds;
@@ -582,8 +772,10 @@ inline bool RewriteStage::FoldedEquals(const uchar* t, std::size_t p, bool input
 }
 
 std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t size, bool final,
-                                 std::string& out, std::size_t maxIn, std::size_t maxOut, bool* passed) {
-    if (!FAnchorsChosen) ChooseAnchors(t + (FPos - base), size - (FPos - base));
+                                 std::string& out, std::size_t maxIn, std::size_t maxOut, bool* passed,
+                                 bool absent, std::vector<std::size_t>* spots) {
+    assert(!absent || passed);
+    if (!absent && !FAnchorsChosen) ChooseAnchors(t + (FPos - base), size - (FPos - base));
     const FoldTables& folds = FFolds;
     const auto* target = reinterpret_cast<const uchar*>(FTarget.data());
     const std::size_t m = FTarget.size();
@@ -604,6 +796,7 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
     std::size_t x = pos;
     bool full = false;
     bool wrote = !passed;  // unmatched bytes are written out only once there is a match
+    if (absent) x = limit;
     while (x < limit) {
         if (wrote && x - pos >= kFlushBlock) {
             out.append(reinterpret_cast<const char*>(t + pos), x - pos);
@@ -632,6 +825,7 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
         if (!restStart || !FoldedEquals(t, p, inputStart, end, after)) continue;
 
         out.append(reinterpret_cast<const char*>(t + pos), p - pos);
+        if (spots) spots->push_back(out.size());
         out.append(FReplacement);
         wrote = true;
         ++FCount;
@@ -669,13 +863,22 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
 }
 
 RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk)
-    : FPairs(pairs.size()), FChunk(std::max<std::size_t>(chunk, 1)) {
+    : FPairs(pairs.size()), FChunk(std::max<std::size_t>(chunk, 1)), FPresence(std::make_unique<PairPresence>()) {
     FStageOfPair.assign(pairs.size(), kNone);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (pairs[i].target.empty()) continue;
         FStageOfPair[i] = FStages.size();
         FStages.push_back(std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement));
     }
+    if (chunk == kDefaultChunk) FChunk = ChunkFor(FStages.size());
+}
+
+// The default piece grows with a long list: each stage costs a little for every piece, even one that
+// it hands on unsearched, while the work buffers stay far below the memory of the stages themselves.
+std::size_t RewriteStream::ChunkFor(std::size_t stages) {
+    constexpr std::size_t kBytesPerStage = 32;
+    constexpr std::size_t kLargestChunk = 256 * 1024;
+    return std::clamp(stages * kBytesPerStage, kDefaultChunk, kLargestChunk);
 }
 
 // The stages are made from the lines in place: a pair list costs its lines once more (the upper-cased
@@ -692,6 +895,7 @@ RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines
         stream.FStages.push_back(std::make_unique<RewriteStage>(
             line.substr(0, n), n < line.size() ? line.substr(n + 1) : std::string_view()));
     }
+    if (chunk == kDefaultChunk) stream.FChunk = ChunkFor(stream.FStages.size());
     return stream;
 }
 
@@ -749,8 +953,41 @@ void RewriteStream::Emit(const View& bytes, const Sink* sink, std::string* direc
 // The bytes a stage keeps back go in front of its next piece, in the room left before it. A stage
 // writes no more than a few chunks at a time; one that stops early is run again, on what it kept,
 // once its output has gone down the cascade, so that memory stays within a few chunks per stage.
-void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::string* direct) {
+//
+// A stage whose target cannot occur in its input (see PairPresence) settles it without searching.
+// The presence table is built over the piece as it enters the cascade; what a stage hands on is made
+// of its input and its replacements, so the table stays whole when the pairs of the bytes the stage
+// kept, and those around each replacement, are added.
+void RewriteStream::PrepareFilter(const char* sample, std::size_t size) {
+    FFilterReady = true;
+    FFilterOn = FStages.size() >= kFilterStages;
+    FFilterWanted = FFilterOn;
+    if (!FFilterOn) return;
+    std::vector<std::uint32_t> freq(65536, 0);
+    const auto* t = reinterpret_cast<const uchar*>(sample);
+    for (std::size_t j = 1; j < std::min(size, kPairSample); ++j) ++freq[t[j - 1] << 8 | t[j]];
+    for (const auto& stage : FStages) stage->ChooseKeys(freq);
+}
+
+// Whether the next piece goes through the filter; see kFilterTrial.
+void RewriteStream::JudgeFilter() {
+    if (!FFilterWanted) return;
+    if (FFilterOn && ++FTrialPieces == kFilterTrial) {
+        if (FTrialSkips < kFilterTrial * kFilterStages / 2) FRestPieces = kFilterRest;
+        FTrialPieces = FTrialSkips = 0;
+    }
+    FFilterOn = FRestPieces == 0;
+    if (FRestPieces) --FRestPieces;
+}
+
+void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::string* direct, bool pairsKnown) {
     const std::size_t n = FStages.size();
+    if (!FFilterReady) PrepareFilter(cur.data, cur.size);
+    if (!pairsKnown) JudgeFilter();
+    if (!pairsKnown && FFilterOn) {
+        FPresence->Clear();
+        FPresence->Add(cur.data, cur.size);
+    }
     std::vector<std::size_t> again;
     std::size_t i = from;
     for (;;) {
@@ -821,12 +1058,29 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
         bool passed = false;
         const auto* data = reinterpret_cast<const uchar*>(in);
         // Settling in place over what the stage kept cannot hand that on uncopied: it is about to go.
-        s.Settle(data, base, inSize, fin, out, kNone, 2 * FChunk, inBuf == kCarry ? nullptr : &passed);
+        const bool inPlace = inBuf != kCarry;
+        // In place, the input is what the stage kept (`keep` bytes), then the piece.
+        const bool absent = FFilterOn && inPlace && !s.MayOccur(*FPresence, data, keep, inSize);
+        FTrialSkips += absent;
+        FSpots.clear();
+        s.Settle(data, base, inSize, fin, out, kNone, 2 * FChunk, inPlace ? &passed : nullptr, absent, &FSpots);
         const std::size_t after = s.Position();
         if (passed)
             cur = View{in + (before - base), after - before, inBuf};
         else
             cur = View{out.data() + kHeadroom, out.size() - kHeadroom, outBuf};
+        if (FFilterOn && !inPlace) {
+            FPresence->Clear();
+            FPresence->Add(cur.data, cur.size);
+        } else if (FFilterOn) {
+            FPresence->Add(in, std::min(keep + kQuadReach, inSize));
+            const std::size_t length = s.Replacement().size();
+            for (const std::size_t at : FSpots) {
+                const std::size_t lo = std::max(kHeadroom + kQuadReach, at) - kQuadReach;
+                const std::size_t hi = std::min(out.size(), at + length + kQuadReach);
+                FPresence->Add(out.data() + lo, hi - lo);
+            }
+        }
         const std::size_t rest = base + inSize - after;
         s.KeepRest(data, base, inSize);
         if (fin && rest == 0)
@@ -867,17 +1121,37 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
         stream.FFinal = true;
         RewriteStage& first = *stream.FStages[0];
         std::string& work = stream.FWork[0];
+        stream.PrepareFilter(text.data(), text.size());
+        PairPresence& presence = *stream.FPresence;
         while (!first.FDone) {
             work.resize(kHeadroom);
             const std::size_t before = first.Position();
+            // The first stage settles at most a chunk, whose matches end before `reach`.
+            const std::size_t reach = std::min(text.size(), before + stream.FChunk + first.TargetLength() + 1);
+            bool absent = false;
+            stream.JudgeFilter();
+            if (stream.FFilterOn) {
+                presence.Clear();
+                presence.Add(text.data() + before, reach - before);
+                absent = !first.MayOccur(presence, data + before, 0, reach - before);
+            }
             bool passed = false;
-            first.Settle(data, 0, text.size(), true, work, stream.FChunk, 2 * stream.FChunk, &passed);
+            stream.FSpots.clear();
+            first.Settle(data, 0, text.size(), true, work, stream.FChunk, 2 * stream.FChunk, &passed, absent,
+                         &stream.FSpots);
             const std::size_t after = first.Position();
             if (after == text.size()) first.FDone = true;
+            const std::size_t length = first.Replacement().size();
+            for (const std::size_t at : stream.FSpots) {
+                if (!stream.FFilterOn) break;
+                const std::size_t lo = std::max(kHeadroom + kQuadReach, at) - kQuadReach;
+                const std::size_t hi = std::min(work.size(), at + length + kQuadReach);
+                presence.Add(work.data() + lo, hi - lo);
+            }
             stream.Run(1,
                        passed ? View{text.data() + before, after - before, kOutside}
                               : View{work.data() + kHeadroom, work.size() - kHeadroom, 0},
-                       nullptr, &out);
+                       nullptr, &out, true);
         }
     }
     if (counts) *counts = stream.Counts();

@@ -16,6 +16,7 @@
 #include "rewrite/Rewrite.h"
 
 class RewriteStage;
+class PairPresence;
 
 class RewriteStream {
 public:
@@ -24,7 +25,8 @@ public:
 
     static constexpr std::size_t kDefaultChunk = 16 * 1024;
 
-    // A cascade of the pairs in order; `chunk` is the size of the pieces handed from stage to stage.
+    // A cascade of the pairs in order; `chunk` is the size of the pieces handed from stage to stage
+    // (the default grows with the number of pairs, up to 256 KB).
     explicit RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk = kDefaultChunk);
     // The same for the lines of a pair list, each split at its first "=".
     static RewriteStream FromLines(const std::vector<std::string>& pairLines,
@@ -53,7 +55,11 @@ private:
         std::size_t size = 0;
         int buf = -1;
     };
-    void Run(std::size_t from, View bytes, const Sink* sink, std::string* direct);
+    // `pairsKnown`: the presence table already holds every byte pair of `bytes`.
+    void Run(std::size_t from, View bytes, const Sink* sink, std::string* direct, bool pairsKnown = false);
+    void PrepareFilter(const char* sample, std::size_t size);
+    static std::size_t ChunkFor(std::size_t stages);
+    void JudgeFilter();
     void Emit(const View& bytes, const Sink* sink, std::string* direct);
 
     std::vector<std::unique_ptr<RewriteStage>> FStages;  // stages with a non-empty target
@@ -64,4 +70,12 @@ private:
     std::string FOut;      // output of the last stage not yet handed to the sink
     bool FFinal = false;   // the text has ended
     bool FFinished = false;
+    // The byte pairs that the piece moving down the cascade may hold: a stage whose target cannot
+    // occur in its input hands it on without searching it.
+    std::unique_ptr<PairPresence> FPresence;
+    bool FFilterReady = false;
+    bool FFilterWanted = false;  // long lists only
+    bool FFilterOn = false;      // for the piece under way
+    std::size_t FTrialPieces = 0, FTrialSkips = 0, FRestPieces = 0;
+    std::vector<std::size_t> FSpots;  // where the last stage put its replacements in its output
 };

@@ -20,6 +20,7 @@
 #include "rewrite/TagList.h"
 #include "tests/rewrite/ReferenceModel.h"
 #include "tests/textutil/RomanNumerals.h"
+#include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 #include "textutil/MbString.h"
 
@@ -427,6 +428,101 @@ TEST(RewriteDifferential, GrowingTextsAndLongListsMatchTheModel) {
         ASSERT_EQ(whole, expected);
         ASSERT_EQ(counts, expectedCounts);
         ASSERT_EQ(Streamed(text, pairs, 16, random, &counts), expected);
+        ASSERT_EQ(counts, expectedCounts);
+    }
+}
+
+// Pair lists where most targets are absent from the text, so that most stages hand pieces on without
+// searching them: lists built to interact, where each target is a stretch that only the replacements
+// before it make (across the edges of a replacement, or joining its neighbours when it is empty), and
+// lists built not to, whose replacements are made of bytes that no target holds. Pieces of one to seven bytes
+// put the bytes a stage keeps back across every edge.
+std::vector<ReplacePair> InteractingPairs(const std::string& text, Random& random, std::size_t n) {
+    std::vector<ReplacePair> pairs;
+    std::vector<std::size_t> counts;
+    const std::string foldedText = AnsiCaseFold(text);
+    std::string now = text;
+    for (std::size_t i = 0; i < n; ++i) {
+        ReplacePair pair{random.Target(now), random.OneIn(4) ? std::string() : random.Replacement()};
+        // Prefer a target that is not in the text as it came: only the pairs before can make it.
+        for (int tries = 0; tries < 20 && !now.empty(); ++tries) {
+            const std::size_t at = random.Below(now.size());
+            const std::string stretch = now.substr(at, 2 + random.Below(4));
+            if (foldedText.find(AnsiCaseFold(stretch)) == std::string::npos) {
+                pair.target = stretch;
+                break;
+            }
+        }
+        pairs.push_back(pair);
+        now = reference::ReplaceAllIgnoringCase(now, pair.target, pair.replacement);
+    }
+    return pairs;
+}
+
+std::vector<ReplacePair> IndependentPairs(const std::string& text, Random& random, std::size_t n) {
+    static const char* const kOwnBytes[] = {"x", "y", "z", "\x82\x90", "0", "9"};
+    std::vector<ReplacePair> pairs;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string target = random.OneIn(3) ? random.Text(2 + random.Below(3)) : random.Target(text);
+        if (target.find_first_of("xyz09\x82\x90") != std::string::npos) target = "{$";
+        std::string replacement;
+        for (std::size_t j = random.Below(4); j > 0; --j) replacement += kOwnBytes[random.Below(std::size(kOwnBytes))];
+        if (replacement.empty()) replacement = "x";
+        pairs.push_back({target, replacement});
+    }
+    return pairs;
+}
+
+TEST(RewriteDifferential, ListsOfMostlyAbsentTargetsMatchTheModel) {
+    Random random(11);
+    for (int round = 0; round < 40; ++round) {
+        const bool interacting = round % 2 == 0;
+        const std::string text = random.Text(20 + random.Below(60));
+        // Lists long enough for the filter to be used.
+        const std::size_t n = 64 + random.Below(20);
+        const std::vector<ReplacePair> pairs =
+            interacting ? InteractingPairs(text, random, n) : IndependentPairs(text, random, n);
+        std::vector<std::size_t> expectedCounts;
+        const std::string expected = Expected(text, pairs, &expectedCounts);
+        for (std::size_t chunk = 1; chunk <= 7; ++chunk) {
+            std::vector<std::size_t> counts;
+            ASSERT_EQ(Hex(Streamed(text, pairs, chunk, random, &counts)), Hex(expected))
+                << (interacting ? "interacting" : "independent") << " round " << round << " chunk " << chunk
+                << " text " << Hex(text);
+            ASSERT_EQ(counts, expectedCounts);
+        }
+        for (const std::size_t chunk : {std::size_t{3}, std::size_t{16}, RewriteStream::kDefaultChunk}) {
+            std::vector<std::size_t> counts;
+            std::string whole;
+            RewriteStream::RewriteAll(text, pairs, whole, &counts, chunk);
+            ASSERT_EQ(Hex(whole), Hex(expected)) << "round " << round << " chunk " << chunk;
+            ASSERT_EQ(counts, expectedCounts);
+        }
+    }
+}
+
+// The same over texts of several chunks, where the filter's tables cover whole chunks and the
+// four-byte runs of long targets are looked up: tags and words that occur, and many that do not.
+TEST(RewriteDifferential, LongListsOverLongTextsMatchTheModel) {
+    Random random(12);
+    for (int round = 0; round < 2; ++round) {
+        std::string text;
+        while (text.size() < 70000) {
+            text += random.Text(1 + random.Below(6));
+            text += random.OneIn(2) ? "{$tag" + std::to_string(random.Below(50)) + "}" : "\x8F\x9F\x8E\xA8";
+        }
+        std::vector<ReplacePair> pairs =
+            round % 2 ? IndependentPairs(text, random, 120) : InteractingPairs(text, random, 60);
+        for (std::size_t i = 0; i < 100; ++i)
+            pairs.push_back({"{$TAG" + std::to_string(i) + "}", i % 3 ? "{$tag" + std::to_string(i + 1) + "}" : ""});
+        std::vector<std::size_t> expectedCounts;
+        const std::string expected = Expected(text, pairs, &expectedCounts);
+        std::vector<std::size_t> counts;
+        std::string whole;
+        RewriteStream::RewriteAll(text, pairs, whole, &counts);
+        ASSERT_EQ(whole == expected, true) << "round " << round;
+        ASSERT_EQ(counts, expectedCounts);
+        ASSERT_EQ(Streamed(text, pairs, 4096 + random.Below(100), random, &counts) == expected, true);
         ASSERT_EQ(counts, expectedCounts);
     }
 }
