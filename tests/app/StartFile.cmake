@@ -4,6 +4,8 @@ if(TARGET app)
   kotobane_add_qtest(test_startfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartFileTest.cpp LIBS app)
   add_test(NAME test_startfile_ja COMMAND test_startfile)
   set_tests_properties(test_startfile_ja PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=ja_JP.UTF-8")
+  # Both runs use the settings file beside the one program: never at the same time.
+  set_tests_properties(test_startfile test_startfile_ja PROPERTIES RESOURCE_LOCK test_startfile)
 
   add_test(NAME kotobane_version COMMAND kotobane --version)
   add_test(NAME kotobane_help COMMAND kotobane --help)
