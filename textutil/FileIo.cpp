@@ -232,6 +232,14 @@ Resolved Resolve(std::string path) {
             r.kind = TargetKind::Descriptor;
             return r;
         }
+#ifdef _WIN32
+        // "NUL", "CON" and the like name a device in every folder: written as a stream by that name.
+        if (IsDosDeviceName(name.c_str())) {
+            r.full = name;
+            r.kind = TargetKind::Stream;
+            return r;
+        }
+#endif
         if (::lstat(r.full.c_str(), &r.st) != 0) {
             r.error = errno == ENOENT ? 0 : errno;
             r.kind = TargetKind::NewName;

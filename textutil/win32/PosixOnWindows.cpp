@@ -301,3 +301,13 @@ int kill(pid_t pid, int signal) {
     }
     return 0;
 }
+
+bool IsDosDeviceName(const char* name) {
+    std::string base(name, std::strcspn(name, ".:"));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (base == "NUL" || base == "CON" || base == "PRN" || base == "AUX") return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+           base[3] <= '9';
+}

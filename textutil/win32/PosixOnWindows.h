@@ -113,3 +113,7 @@ int fcntl(int fd, int command, ...);
 
 // Signal 0 only: 0 when the process lives, else -1 with ESRCH.
 int kill(pid_t pid, int signal);
+
+// Whether a file name is one of the devices that Windows finds under that name in any folder (NUL,
+// CON, PRN, AUX, COM1 to COM9, LPT1 to LPT9, in any letter case, also with an extension: "nul.txt").
+bool IsDosDeviceName(const char* name);

@@ -114,6 +114,23 @@ TEST(FileIoOnWindows, WritesThroughTheFolderThePathNames) {
     }
 }
 
+// A device name, bare or in a folder, with or without an extension, is written as the device: no
+// file and no temporary file appear.
+TEST(FileIoOnWindows, DeviceNamesAreWrittenAsTheDevice) {
+    Folder folder;
+    for (const std::string& target : {std::string("NUL"), std::string("nul.txt"), folder.Path("NUL"),
+                                      folder.Path("Nul.html")}) {
+        SCOPED_TRACE(target);
+        std::string error;
+        AtomicFile file;
+        ASSERT_TRUE(file.Open(target, &error)) << error;
+        EXPECT_TRUE(file.IsStream());
+        file.Write(kNew);
+        EXPECT_TRUE(file.Commit(&error)) << error;
+    }
+    EXPECT_TRUE(Names(folder.Path()).empty());
+}
+
 // A process of this program, started suspended; it lives until it is ended.
 PROCESS_INFORMATION StartOurselves() {
     char exe[MAX_PATH];
