@@ -14,8 +14,8 @@
 // - a temporary file is created exclusively, fsync is _commit, and there are neither symbolic links
 //   nor permission bits to keep beyond the read-only attribute;
 // - a folder opened with O_DIRECTORY is a descriptor of its own that remembers the folder's path, so
-//   that the *at calls work relative to it (by that path: Windows keeps a folder that is open from
-//   being renamed or removed, so the path keeps naming it);
+//   that the *at calls work relative to it (by that path: it is opened so that nobody renames or
+//   removes the folder while it is open, and the path keeps naming it);
 // - there are no named pipes or terminals in the file system: O_NONBLOCK and O_NOCTTY change nothing;
 // - kill takes only the signal 0, whether a process lives.
 
