@@ -156,7 +156,9 @@ private:
 // converted to that encoding. In the C locale the CP932 bytes go out as they are.
 void UseTheTerminalsLocale() {
     std::setlocale(LC_CTYPE, "");
+#ifdef LC_MESSAGES  // not on Windows, whose C runtime speaks English
     std::setlocale(LC_MESSAGES, "");
+#endif
 }
 
 // CP932 text as the terminal shows it.

@@ -16,6 +16,10 @@
 #include <random>
 #include <set>
 
+#ifdef _WIN32
+#include "textutil/FileNames.h"
+#endif
+
 namespace {
 
 void SetError(std::string* error, int code) {
@@ -45,6 +49,17 @@ extern "C" void RemoveTemporariesAndEnd(int signal) {
 // ending the process), so that a temporary file does not outlive the process.
 void CatchEndingSignals() {
     static std::once_flag once;
+#ifdef _WIN32
+    // Windows has SIGINT (Ctrl+C, on a thread of its own) and SIGTERM (raised in the process only),
+    // no SIGHUP and no sigaction: signal() resets the action to the default before the handler runs,
+    // as SA_RESETHAND does. Closing the console window ends the process without a signal.
+    std::call_once(once, [] {
+        for (const int sig : {SIGINT, SIGTERM}) {
+            const auto old = std::signal(sig, RemoveTemporariesAndEnd);
+            if (old != SIG_DFL && old != SIG_ERR) std::signal(sig, old);
+        }
+    });
+#else
     std::call_once(once, [] {
         for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
             struct sigaction old {};
@@ -58,6 +73,7 @@ void CatchEndingSignals() {
             ::sigaction(sig, &action, nullptr);
         }
     });
+#endif
 }
 
 int RegisterTemporary(int dir, const std::string& name) {
@@ -177,10 +193,21 @@ Resolved Resolve(std::string path) {
             r.error = ENOENT;
             return r;
         }
+#ifdef _WIN32
+        // The delimiter is a "\" or "/" that is not the second byte of a Japanese character; a
+        // drive's root ("C:\") keeps it, as "C:" alone is the current folder of that drive.
+        static constexpr PathStyle kDelimiters{"\\/", true};
+        const std::size_t slash = LastPathDelimiter(path, kDelimiters);
+        const bool root = slash == 0 || (slash == 2 && path[1] == ':');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : root                     ? path.substr(0, slash + 1)
+                                                              : path.substr(0, slash);
+#else
         const std::size_t slash = path.find_last_of('/');
         const std::string folder = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
                                                               : path.substr(0, slash);
+#endif
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         if (name.empty() || name == "." || name == "..") {  // a folder by its form
             struct stat st {};
@@ -194,12 +221,25 @@ Resolved Resolve(std::string path) {
         }
         r.folder = real;
         r.name = name;
+#ifdef _WIN32
+        // _fullpath gives a drive's root with its delimiter and any other folder without one.
+        r.full = r.folder + (r.folder.size() == 3 && r.folder[1] == ':' ? "" : "\\") + name;
+#else
         r.full = (r.folder == "/" ? "" : r.folder) + "/" + name;
+#endif
         r.fd = OwnDescriptor(r.folder, name);
         if (r.fd >= 0) {
             r.kind = TargetKind::Descriptor;
             return r;
         }
+#ifdef _WIN32
+        // "NUL", "CON" and the like name a device in every folder: written as a stream by that name.
+        if (IsDosDeviceName(name.c_str())) {
+            r.full = name;
+            r.kind = TargetKind::Stream;
+            return r;
+        }
+#endif
         if (::lstat(r.full.c_str(), &r.st) != 0) {
             r.error = errno == ENOENT ? 0 : errno;
             r.kind = TargetKind::NewName;
@@ -382,7 +422,7 @@ bool AtomicFile::Open(const std::string& path, std::string* error) {
         return false;
     }
     if (!exists) return true;
-
+#ifndef _WIN32
     // The owner and the group stay where this process may set them. A set-user-ID or set-group-ID
     // bit is never carried onto a file that would belong to someone else: such a file is refused.
     struct stat made {};
@@ -401,6 +441,7 @@ bool AtomicFile::Open(const std::string& path, std::string* error) {
         if (error) *error = refusal;
         return false;
     }
+#endif  // Windows files have neither owner and group to keep nor set-ID bits.
     return true;
 }
 

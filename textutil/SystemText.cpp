@@ -1,5 +1,8 @@
 #include "textutil/SystemText.h"
 
+// Windows has no locale encodings of this kind: see textutil/win32/SystemTextOnWindows.cpp.
+#ifndef _WIN32
+
 #include <langinfo.h>
 
 #include <climits>
@@ -92,3 +95,5 @@ std::string LocaleTextFromCp932(std::string_view cp932) {
     }
     return out;
 }
+
+#endif  // !_WIN32

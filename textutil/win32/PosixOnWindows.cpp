@@ -4,7 +4,10 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +38,52 @@ int ErrnoOf(DWORD code) {
         default:
             return EIO;
     }
+}
+
+// The folders opened with O_DIRECTORY: descriptor -> the folder's path and the handle behind the
+// descriptor (a descriptor number used again for something else no longer matches its handle).
+struct OpenFolder {
+    std::string path;
+    intptr_t handle;
+};
+std::mutex gFoldersMutex;
+std::map<int, OpenFolder> gFolders;
+
+int OpenFolderDescriptor(const char* path) {
+    // Without FILE_SHARE_DELETE nobody renames or removes the folder while it is open: its path keeps
+    // naming it.
+    const HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(GetLastError());
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return -1;
+    }
+    const std::lock_guard<std::mutex> lock(gFoldersMutex);
+    gFolders[fd] = OpenFolder{path, reinterpret_cast<intptr_t>(handle)};
+    return fd;
+}
+
+// The path of a name in a folder opened with O_DIRECTORY; false (errno EBADF) for another descriptor.
+bool PathAt(int dir, const char* name, std::string& path) {
+    const intptr_t handle = _get_osfhandle(dir);
+    const std::lock_guard<std::mutex> lock(gFoldersMutex);
+    const auto it = gFolders.find(dir);
+    if (handle == -1 || it == gFolders.end() || it->second.handle != handle) {
+        errno = EBADF;
+        return false;
+    }
+    path = it->second.path;
+    if (std::strcmp(name, ".") == 0) return true;
+    // A drive's root ("C:\") ends with its delimiter already. (A last byte 0x5C of another folder
+    // may be the second byte of a Japanese character: it is no delimiter.)
+    if (!(path.size() == 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'))) path += '\\';
+    path += name;
+    return true;
 }
 
 }  // namespace
@@ -77,6 +126,17 @@ int KotobaneOpen(const char* path, int flags, ...) {
         va_end(arguments);
     }
     const DWORD attributes = GetFileAttributesA(path);
+    if (flags & O_DIRECTORY) {
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            errno = ErrnoOf(GetLastError());
+            return -1;
+        }
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            errno = ENOTDIR;
+            return -1;
+        }
+        return OpenFolderDescriptor(path);
+    }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         errno = EISDIR;
         return -1;
@@ -147,4 +207,109 @@ int KotobaneRename(const char* from, const char* to) {
     }
     errno = ErrnoOf(code);
     return -1;
+}
+
+int openat(int dir, const char* name, int flags, ...) {
+    int permissions = _S_IREAD | _S_IWRITE;
+    if (flags & _O_CREAT) {
+        va_list arguments;
+        va_start(arguments, flags);
+        permissions = va_arg(arguments, int);
+        va_end(arguments);
+    }
+    std::string path;
+    if (!PathAt(dir, name, path)) return -1;
+    return KotobaneOpen(path.c_str(), flags, permissions);
+}
+
+int unlinkat(int dir, const char* name, int) {
+    std::string path;
+    if (!PathAt(dir, name, path)) return -1;
+    return _unlink(path.c_str());
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+    std::string fromPath, toPath;
+    if (!PathAt(fromDir, from, fromPath) || !PathAt(toDir, to, toPath)) return -1;
+    return KotobaneRename(fromPath.c_str(), toPath.c_str());
+}
+
+int fstatat(int dir, const char* name, struct stat* st, int) {
+    std::string path;
+    if (!PathAt(dir, name, path)) return -1;
+    return stat(path.c_str(), st);
+}
+
+DIR* fdopendir(int dir) {
+    std::string path;
+    if (!PathAt(dir, ".", path)) return nullptr;
+    DIR* entries = opendir(path.c_str());
+    if (entries) close(dir);
+    return entries;
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    const __int64 position = _lseeki64(fd, 0, SEEK_CUR);
+    if (position < 0 || _lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+    const unsigned int chunk = count > INT_MAX ? INT_MAX : static_cast<unsigned int>(count);
+    const int n = _read(fd, buffer, chunk);
+    const int code = errno;
+    _lseeki64(fd, position, SEEK_SET);
+    errno = code;
+    return n;
+}
+
+int fcntl(int fd, int command, ...) {
+    if (command != F_DUPFD_CLOEXEC) {
+        errno = EINVAL;
+        return -1;
+    }
+    const intptr_t handle = _get_osfhandle(fd);
+    if (handle == -1) {
+        errno = EBADF;
+        return -1;
+    }
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(handle), GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        errno = ErrnoOf(GetLastError());
+        return -1;
+    }
+    const int copied = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_BINARY | _O_NOINHERIT);
+    if (copied < 0) CloseHandle(copy);
+    return copied;
+}
+
+int kill(pid_t pid, int signal) {
+    if (signal != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) {
+        // No such process; one that exists but is not ours to look at gives "access denied".
+        if (GetLastError() == ERROR_INVALID_PARAMETER) {
+            errno = ESRCH;
+            return -1;
+        }
+        return 0;
+    }
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    if (ended) {
+        errno = ESRCH;
+        return -1;
+    }
+    return 0;
+}
+
+bool IsDosDeviceName(const char* name) {
+    std::string base(name, std::strcspn(name, ".:"));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (base == "NUL" || base == "CON" || base == "PRN" || base == "AUX") return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+           base[3] <= '9';
 }
