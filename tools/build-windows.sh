@@ -36,6 +36,14 @@ fi
 # Every test program runs under Wine (CMake's emulator for this build, also when the build lists the
 # tests), in a Wine folder of its own.
 export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# One Wine server for the whole run, set up before anything runs: programs started side by side
+# would otherwise each start their own server and race, and a program can lose its connection to a
+# server that is just going away ("recvmsg: Connection reset by peer").
+wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+"$(command -v wineboot || echo /usr/lib/wine/wineboot)" -i >/dev/null 2>&1 || true
 cmake --build build-windows -j"$(nproc)"
 ctest --test-dir build-windows --output-on-failure -j"$(nproc)"
 bash tools/check-windows.sh
