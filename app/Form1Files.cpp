@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include "app/FileMessages.h"
 #include "app/Form1.h"
 #include "qtplatform/Editor.h"
 #include "qtplatform/FileDialogs.h"
@@ -29,26 +30,10 @@ QString Text(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString DecodeName(const std::string& name) {
-    return QFile::decodeName(QByteArray::fromStdString(name));
-}
-
-// A file name as the message boxes show it: its characters, its full path.
-std::string ShownPath(const std::string& name) {
-    return Cp932FromQString(QFileInfo(DecodeName(name)).absoluteFilePath());
-}
-
 // The program's folder with its trailing delimiter.
 std::string RunningFolder() {
     return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() +
            kNativePaths.Delimiters.front();
-}
-
-// "ファイル "<path>" <what>。<reason>", as the box that ends a failed command shows it; the reason in
-// CP932.
-Exception FileError(const std::string& name, std::u16string_view what, const std::string& reason) {
-    return Exception(Cp932FromUnicode(u"ファイル \"") + ShownPath(name) + Cp932FromUnicode(u"\" ") +
-                     Cp932FromUnicode(what) + Cp932FromUnicode(u"。") + reason);
 }
 
 // True for an entry that is neither a plain file nor a folder: a named pipe, which waits for a writer,

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/FileMessages.h"
 #include "app/Form1.h"
 #include "qtplatform/FileDialogs.h"
 #include "qtplatform/MessageBoxes.h"
@@ -26,20 +27,6 @@ namespace {
 
 QString Text(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString DecodeName(const std::string& name) {
-    return QFile::decodeName(QByteArray::fromStdString(name));
-}
-
-// A file name as the message boxes show it: its characters, its full path.
-std::string ShownPath(const std::string& name) {
-    return Cp932FromQString(QFileInfo(DecodeName(name)).absoluteFilePath());
-}
-
-Exception FileError(const std::string& name, std::u16string_view what, const std::string& reason) {
-    return Exception(Cp932FromUnicode(u"ファイル \"") + ShownPath(name) + Cp932FromUnicode(u"\" ") +
-                     Cp932FromUnicode(what) + Cp932FromUnicode(u"。") + Cp932FromLocaleText(reason));
 }
 
 bool IsCsvName(const std::string& name) {
@@ -134,7 +121,7 @@ void TForm1::OpenPairFile(const std::string& name) {
     const std::optional<std::string> bytes = ReadWholeFile(name, &reason);
     if (!bytes) {
         ForgetPairFile(name);
-        throw FileError(name, u"は開けません", reason);
+        throw FileError(name, u"は開けません", Cp932FromLocaleText(reason));
     }
     const PairFileRead read = IsCsvName(name) ? ReadPairCsv(*bytes) : ReadPairFile(*bytes);
     if (!read.Ok()) {
@@ -171,7 +158,8 @@ void TForm1::tbSavePairFileClick() {
     }
     // The file is replaced whole: a write that fails leaves the old file as it was.
     std::string reason;
-    if (!WriteFileAtomically(name, write.Bytes, &reason)) throw FileError(name, u"を作成できません", reason);
+    if (!WriteFileAtomically(name, write.Bytes, &reason))
+        throw FileError(name, u"を作成できません", Cp932FromLocaleText(reason));
     RememberPairFile(name);
 }
 
