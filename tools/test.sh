@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs every test: once in a normal build (GCC), then the Debian
 # package of that build (tools/check-package.sh), then again under AddressSanitizer and
 # UndefinedBehaviorSanitizer built by clang (window tests on the offscreen platform), then the Windows
-# build of the batch tool under Wine, then each fuzz target for a short while. Both compilers build
-# with warnings as errors. Any failure or sanitizer report fails the run.
+# build of the batch tool under Wine, then each fuzz target for a short while, then the sources'
+# format (tools/check-format.sh). Both compilers build with warnings as errors. Any failure or
+# sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -44,4 +45,7 @@ bash tools/build-windows.sh --check
 if [ -x tools/fuzz.sh ]; then
   bash tools/fuzz.sh 20
 fi
+
+# Every C++ source as .clang-format says.
+bash tools/check-format.sh
 echo "All tests passed."
