@@ -13,13 +13,23 @@ else()
 endif()
 include(GoogleTest)
 
+# Test sources include the project's headers as their libraries pass them on, and their own helpers
+# as "tests/<folder>/File.h".
+kotobane_include_root(kotobane_tests_root tests)
+
+# kotobane_add_test(NAME SOURCES... LIBS... [ENVIRONMENT VAR=VALUE]): one GoogleTest executable per
+# unit, each of its tests a CTest test; the environment is the offscreen Qt platform unless given.
 function(kotobane_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
+  if(NOT DEFINED T_ENVIRONMENT)
+    set(T_ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${kotobane_tests_root})
   target_compile_definitions(${name} PRIVATE KOTOBANE_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
 endfunction()
 
 # kotobane_add_qtest(NAME SOURCES... LIBS...): one Qt Test executable, run on the offscreen platform.
@@ -27,6 +37,7 @@ function(kotobane_add_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+  target_include_directories(${name} PRIVATE ${kotobane_tests_root})
   target_compile_definitions(${name} PRIVATE KOTOBANE_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})

@@ -1,3 +1,1 @@
-if(TARGET app)
-  kotobane_add_qtest(test_editing SOURCES ${CMAKE_CURRENT_LIST_DIR}/EditingTest.cpp LIBS app)
-endif()
+kotobane_add_qtest(test_editing SOURCES ${CMAKE_CURRENT_LIST_DIR}/EditingTest.cpp LIBS app)

@@ -1,3 +1,1 @@
-if(TARGET app)
-  kotobane_add_qtest(test_persistence SOURCES ${CMAKE_CURRENT_LIST_DIR}/PersistenceTest.cpp LIBS app)
-endif()
+kotobane_add_qtest(test_persistence SOURCES ${CMAKE_CURRENT_LIST_DIR}/PersistenceTest.cpp LIBS app)

@@ -1,4 +1,2 @@
 # The window's Save and close under file-system faults: the old file stays, the window runs on.
-if(TARGET app)
-  kotobane_add_qtest(test_savefaults SOURCES ${CMAKE_CURRENT_LIST_DIR}/SaveFaultsTest.cpp LIBS app)
-endif()
+kotobane_add_qtest(test_savefaults SOURCES ${CMAKE_CURRENT_LIST_DIR}/SaveFaultsTest.cpp LIBS app)
