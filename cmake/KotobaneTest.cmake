@@ -13,8 +13,10 @@ else()
 endif()
 include(GoogleTest)
 
-# Test sources include the project's headers as their libraries pass them on, and their own helpers
-# as "tests/<folder>/File.h".
+# Every test program is registered here, and named test_<unit>: the name of its source file without
+# "Test", in lower case (FooBarTest.cpp -> test_foobar). A second run of a program under the Japanese
+# locale is the test test_<unit>_ja. Test sources include the project's headers as their libraries
+# pass them on, and their own helpers as "tests/<folder>/File.h".
 kotobane_include_root(kotobane_tests_root tests)
 
 # kotobane_add_test(NAME SOURCES... LIBS... [ENVIRONMENT VAR=VALUE]): one GoogleTest executable per
@@ -42,4 +44,15 @@ function(kotobane_add_qtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# kotobane_add_ja_run(NAME [ENVIRONMENT VAR=VALUE...]): the Qt Test program NAME once more, as the
+# test NAME_ja, under ja_JP.UTF-8 with the further variables given. The window's programs keep their
+# settings file beside the one program: the two runs never run at the same time.
+function(kotobane_add_ja_run name)
+  cmake_parse_arguments(T "" "" "ENVIRONMENT" ${ARGN})
+  set(environment QT_QPA_PLATFORM=offscreen LC_ALL=ja_JP.UTF-8 ${T_ENVIRONMENT})
+  add_test(NAME ${name}_ja COMMAND ${name})
+  set_tests_properties(${name}_ja PROPERTIES ENVIRONMENT "${environment}")
+  set_tests_properties(${name} ${name}_ja PROPERTIES RESOURCE_LOCK ${name})
 endfunction()

@@ -1,6 +1,3 @@
 kotobane_add_qtest(test_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/FilesTest.cpp LIBS app)
 # The same under a Japanese locale, where the system's reasons in the boxes are Japanese.
-add_test(NAME test_files_ja COMMAND test_files)
-set_tests_properties(test_files_ja PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=ja_JP.UTF-8;LANGUAGE=ja")
-# Both runs use the settings file beside the one program: never at the same time.
-set_tests_properties(test_files test_files_ja PROPERTIES RESOURCE_LOCK test_files)
+kotobane_add_ja_run(test_files ENVIRONMENT LANGUAGE=ja)

@@ -1,2 +1,2 @@
-kotobane_add_qtest(test_editor_outsidetext SOURCES ${CMAKE_CURRENT_LIST_DIR}/EditorOutsideTextTest.cpp
+kotobane_add_qtest(test_editoroutsidetext SOURCES ${CMAKE_CURRENT_LIST_DIR}/EditorOutsideTextTest.cpp
                    LIBS qtplatform)

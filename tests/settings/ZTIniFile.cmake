@@ -1,1 +1,1 @@
-kotobane_add_test(test_inifile SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZTIniFileTest.cpp LIBS settings Qt6::Core)
+kotobane_add_test(test_ztinifile SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZTIniFileTest.cpp LIBS settings Qt6::Core)
