@@ -56,3 +56,45 @@ function(kotobane_add_ja_run name)
   set_tests_properties(${name}_ja PROPERTIES ENVIRONMENT "${environment}")
   set_tests_properties(${name} ${name}_ja PROPERTIES RESOURCE_LOCK ${name})
 endfunction()
+
+# kotobane_add_layer_checks(): the layers, checked in the sources (the test layers,
+# cmake/CheckLayers.cmake) and by the compiler: for each layer (and cli) a source that includes one of
+# its own headers and then one of the layer above it, which must fail on the second (tests
+# layers_<layer>; the sources are built by these tests, not by the build).
+function(kotobane_add_layer_checks)
+  add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                               -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake)
+  # Every layer this tree builds, but the top one, and the batch tool.
+  set(probed textutil rewrite)
+  if(KOTOBANE_GUI)
+    set(probed ${KOTOBANE_LAYERS})
+    list(POP_BACK probed)
+  endif()
+  foreach(layer ${probed} cli)
+    if(layer STREQUAL "cli")
+      set(below ${KOTOBANE_CLI_LAYERS})
+      list(LENGTH below index)
+    else()
+      list(FIND KOTOBANE_LAYERS ${layer} index)
+      math(EXPR index "${index} + 1")
+      set(below ${layer})
+    endif()
+    list(GET KOTOBANE_LAYERS ${index} above)
+    list(GET below -1 own)
+    file(GLOB own_headers RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${own}/*.h)
+    file(GLOB above_headers RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${above}/*.h)
+    list(GET own_headers 0 own_header)
+    list(GET above_headers 0 above_header)
+    set(probe ${CMAKE_CURRENT_BINARY_DIR}/layers/${layer}.cpp)
+    file(CONFIGURE OUTPUT ${probe} CONTENT
+         "// Built by the test layers_${layer}: the second header must not be found.\n#include \"${own_header}\"\n#include \"${above_header}\"\n")
+    add_library(layers_${layer} OBJECT EXCLUDE_FROM_ALL ${probe})
+    target_link_libraries(layers_${layer} PRIVATE ${below})
+    add_test(NAME layers_${layer} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target layers_${layer})
+    string(REPLACE "." "\\." pattern ${above_header})
+    # GCC: "a/B.h: No such file or directory"; clang: "'a/B.h' file not found".
+    set_tests_properties(layers_${layer} PROPERTIES
+      PASS_REGULAR_EXPRESSION "${pattern}: No such file|'${pattern}' file not found"
+      RESOURCE_LOCK kotobane_build_tree)
+  endforeach()
+endfunction()
