@@ -1,2 +1,1 @@
-kotobane_add_test(test_editorbuffer SOURCES ${CMAKE_CURRENT_LIST_DIR}/EditorBufferTest.cpp
-                  ${CMAKE_SOURCE_DIR}/qtplatform/EditorBuffer.cpp LIBS textutil)
+kotobane_add_test(test_editorbuffer SOURCES ${CMAKE_CURRENT_LIST_DIR}/EditorBufferTest.cpp LIBS qtplatform_core)

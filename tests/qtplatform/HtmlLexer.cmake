@@ -1,2 +1,1 @@
-kotobane_add_test(test_htmllexer SOURCES ${CMAKE_CURRENT_LIST_DIR}/HtmlLexerTest.cpp
-                  ${CMAKE_SOURCE_DIR}/qtplatform/HtmlLexer.cpp LIBS textutil)
+kotobane_add_test(test_htmllexer SOURCES ${CMAKE_CURRENT_LIST_DIR}/HtmlLexerTest.cpp LIBS qtplatform_core)
