@@ -168,6 +168,43 @@ private:
     const RowLook& FLook;
 };
 
+// The look of a paint of an editor, with its row height and pixels per column.
+RowLook LookOf(const TEditor& editor, int lineHeight, qreal column) {
+    RowLook look;
+    const QPalette colours = editor.palette();
+    look.LineHeight = lineHeight;
+    look.Column = column;
+    look.X0 = -editor.horizontalScrollBar()->value();
+    look.Ascent = editor.fontMetrics().ascent();
+    look.SelStart = editor.SelectionStart();
+    look.SelEnd = editor.SelectionEnd();
+    look.Text = colours.color(QPalette::Text);
+    look.Highlight = colours.color(QPalette::Highlight);
+    look.HighlightedText = colours.color(QPalette::HighlightedText);
+    for (int bold = 0; bold < 2; ++bold) {
+        for (int wide = 0; wide < 2; ++wide) {
+            QFont f = editor.font();
+            if (bold) f.setWeight(QFont::Bold);
+            f.setLetterSpacing(QFont::AbsoluteSpacing, editor.MarginCharacter() * (wide ? 2 : 1));
+            look.Fonts[bold][wide] = f;
+        }
+    }
+    const THTMLFountain* fountain = editor.Fountain();
+    look.Colouring = fountain;
+    for (std::size_t k = 0; k < kHtmlTokenKindSlots; ++k) {
+        look.KindColour[k] = look.Text;
+        if (!fountain) continue;
+        const QTextCharFormat format = fountain->Format(static_cast<HtmlTokenKind>(k));
+        if (format.hasProperty(QTextFormat::ForegroundBrush))
+            look.KindColour[k] = format.foreground().color();
+        look.KindBold[k] = format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::Bold;
+    }
+    look.WrapMarks = editor.WrapMarkVisible() && editor.WordWrap();
+    look.RetMarks = editor.RetMarkVisible();
+    look.EofMark = editor.EofMarkVisible();
+    return look;
+}
+
 }  // namespace
 
 void TEditor::paintEvent(QPaintEvent* event) {
@@ -179,36 +216,7 @@ void TEditor::PaintLines(QPainter& painter, const QRect& area) {
     const QPalette colours = palette();
     painter.fillRect(area, colours.color(QPalette::Base));
     if (FBuffer.LineCount() == 0) return;
-    RowLook look;
-    look.LineHeight = LineHeight();
-    look.Column = ColumnPixels();
-    look.X0 = -horizontalScrollBar()->value();
-    look.Ascent = fontMetrics().ascent();
-    look.SelStart = SelectionStart();
-    look.SelEnd = SelectionEnd();
-    look.Text = colours.color(QPalette::Text);
-    look.Highlight = colours.color(QPalette::Highlight);
-    look.HighlightedText = colours.color(QPalette::HighlightedText);
-    for (int bold = 0; bold < 2; ++bold) {
-        for (int wide = 0; wide < 2; ++wide) {
-            QFont f = font();
-            if (bold) f.setWeight(QFont::Bold);
-            f.setLetterSpacing(QFont::AbsoluteSpacing, FMarginCharacter * (wide ? 2 : 1));
-            look.Fonts[bold][wide] = f;
-        }
-    }
-    look.Colouring = FFountain;
-    for (std::size_t k = 0; k < kHtmlTokenKindSlots; ++k) {
-        look.KindColour[k] = look.Text;
-        if (!FFountain) continue;
-        const QTextCharFormat format = FFountain->Format(static_cast<HtmlTokenKind>(k));
-        if (format.hasProperty(QTextFormat::ForegroundBrush))
-            look.KindColour[k] = format.foreground().color();
-        look.KindBold[k] = format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::Bold;
-    }
-    look.WrapMarks = FWrapMarkVisible && FWordWrap;
-    look.RetMarks = FRetMarkVisible;
-    look.EofMark = FEofMarkVisible;
+    const RowLook look = LookOf(*this, LineHeight(), ColumnPixels());
     RowPainter rows(painter, look);
 
     // The columns the area covers, with a character to spare at each side; only long lines are cut to
