@@ -258,19 +258,23 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Editor.cpp: the control, its text, properties, caret, clipboard, undo and scrolling.
+    // Editor.cpp: the text, the colouring scheme, editing, the clipboard and undo.
     void TakeText(std::string&& bytes);
     void TextReplaced();
+    void EditRange(std::size_t from, std::size_t to, std::string_view bytes, bool typing = false);
+    void TypeText(std::string_view bytes);
     void AfterEdit();
+    void ComputeStatesInIdleTime();
+    void OnFountainChanged();
+
+    // EditorProperties.cpp: the bars' and the text area's sizes, and the scroll ranges.
     void UpdateMargins();
     void UpdateScrollBars();
     void ApplyMetrics();
-    void EditRange(std::size_t from, std::size_t to, std::string_view bytes, bool typing = false);
-    void TypeText(std::string_view bytes);
+
+    // EditorCaret.cpp: the caret in view and blinking after it moved.
     void EnsureCaretVisible();
     void CaretChanged(bool keepPreferredColumn = false, std::size_t beyond = 0);
-    void ComputeStatesInIdleTime();
-    void OnFountainChanged();
 
     // EditorRows.cpp: display rows, columns and positions, the layout of a line and its colours.
     int WrapColumn() const { return FWordWrap ? FWrapByte : 0; }
