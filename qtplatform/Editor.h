@@ -15,7 +15,6 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTextLayout>
 #include <QTimer>
@@ -28,15 +27,17 @@
 #include <type_traits>
 #include <vector>
 
-#include "qtplatform/EditorBuffer.h"
-#include "qtplatform/HtmlLexer.h"
+#include "qtplatform/core/EditorBuffer.h"
+#include "qtplatform/core/EditorLayout.h"
+#include "qtplatform/core/EditorLongLine.h"
+#include "qtplatform/core/EditorRowMap.h"
+#include "qtplatform/core/EditorStates.h"
+#include "qtplatform/core/HtmlLexer.h"
 
 class THTMLFountain;
 class EditorGutter;
 class EditorRuler;
 class QWheelEvent;
-struct EditorLineLayout;
-struct EditorLongLine;
 
 // Which scroll bars the editor shows.
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -217,7 +218,7 @@ public:
     static constexpr std::size_t kMaxCaretBeyond = 1024;
     // The number of lines, from the first, whose colouring states are known; the colouring works them
     // out only as far as the lines it draws, and in idle time.
-    std::size_t KnownStateLines() const { return FValidStates; }
+    std::size_t KnownStateLines() const { return FStates.Known(); }
 
     // --- Events; each replaces the editor's default behaviour while set ---
     // Double-click in the text, after the caret has moved to the clicked place. Default: select the
@@ -257,51 +258,69 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Editor.cpp: the text, the colouring scheme, editing, the clipboard and undo.
     void TakeText(std::string&& bytes);
     void TextReplaced();
+    void EditRange(std::size_t from, std::size_t to, std::string_view bytes, bool typing = false);
+    void TypeText(std::string_view bytes);
     void AfterEdit();
+    void ComputeStatesInIdleTime();
+    void OnFountainChanged();
+
+    // EditorProperties.cpp: the bars' and the text area's sizes, and the scroll ranges.
     void UpdateMargins();
     void UpdateScrollBars();
     void ApplyMetrics();
-    void RebuildRows();
-    bool UnindentBackspace();
-    void IndentNewLine();
-    bool HandleEditKey(QKeyEvent* event);
-    void TypeText(std::string_view bytes);
-    void EditRange(std::size_t from, std::size_t to, std::string_view bytes, bool typing = false);
+
+    // EditorCaret.cpp: the caret in view and blinking after it moved.
+    void EnsureCaretVisible();
+    void CaretChanged(bool keepPreferredColumn = false, std::size_t beyond = 0);
+
+    // EditorRows.cpp: display rows, columns and positions, the layout of a line and its colours.
+    int WrapColumn() const { return FWordWrap ? FWrapByte : 0; }
     double HalfWidthAdvance() const;
     qreal ColumnPixels() const;
     int LineHeight() const;
     int VisibleRows() const;
+    void RebuildRows();
     std::size_t RowCountTotal() const;
     std::size_t FirstRowOfLine(std::size_t line) const;
     std::size_t LineOfRow(std::size_t row) const;
     std::size_t RowOfPosition(std::size_t pos) const;
     int ColumnOfPosition(std::size_t pos) const;
     std::size_t PositionAtRowColumn(std::size_t row, qreal column, std::size_t* beyond = nullptr) const;
+    std::size_t PositionAt(QPoint point, std::size_t* beyond) const;
     QRect CurrentCaretRect() const;
+    // The index of a long line, made or brought up to date for the wrap column; none for other lines.
     EditorLongLine* LongLine(std::size_t line) const;
     // Colours a long line at least up to a byte, unless the deadline passes first (then false).
-    bool ColourLongLine(EditorLongLine& index, std::size_t upTo, QDeadlineTimer deadline) const;
+    bool ColourLongLine(EditorLongLine& index, std::size_t upTo, EditorDeadline deadline) const;
     // How long a paint may colour a long line before drawing the rest plain for the moment.
     static constexpr int kPaintColourMs = 15;
     const std::vector<std::size_t>& RowsOf(std::size_t line, std::vector<std::size_t>& scratch) const;
-    std::pair<std::size_t, std::size_t> WalkToColumn(std::size_t line, std::size_t from, std::size_t fromColumn,
-                                                     std::size_t column) const;
     std::size_t ColumnInLine(std::size_t line, std::size_t offset) const;
     EditorLineLayout LayoutPart(std::size_t line, std::size_t from, std::size_t to, std::size_t column,
-                                bool colour, QDeadlineTimer deadline) const;
-    void EnsureCaretVisible();
-    void CaretChanged(bool keepPreferredColumn = false, std::size_t beyond = 0);
-    std::size_t PositionAt(QPoint point, std::size_t* beyond) const;
+                                bool colour, EditorDeadline deadline) const;
     EditorLineLayout LayoutLine(std::size_t line, bool colour) const;
     const HtmlLexer& Lexer() const;
     int StateBefore(std::size_t line) const;
-    void EnsureStates(std::size_t lines) const;
-    void StatesChangedFrom(std::size_t line, std::size_t removedBreaks, std::size_t addedBreaks);
-    void ComputeStatesInIdleTime();
-    void OnFountainChanged();
+
+    // EditorPaint.cpp: the text area.
     void PaintLines(QPainter& painter, const QRect& area);
+    void PaintCaret(QPainter& painter);
+
+    // EditorInput.cpp: keys and the input method.
+    bool HandleEditKey(QKeyEvent* event);
+    bool CaretKey(QKeyEvent* event);
+    bool ReturnKey(QKeyEvent* event);
+    bool BackspaceKey(QKeyEvent* event);
+    bool DeleteKey(QKeyEvent* event);
+    bool TabKey(QKeyEvent* event);
+    bool InsertKey(QKeyEvent* event);
+    void IndentNewLine();
+    bool UnindentBackspace();
+
+    // EditorMouse.cpp: mouse, drag and drop.
     void DragSelectionTo(QPoint point);
     bool TakesDrop(const QMimeData* data) const;
 
@@ -309,18 +328,12 @@ private:
     std::size_t FCaret = 0;
     std::size_t FAnchor = 0;
     std::size_t FCaretBeyond = 0;  // columns beyond the end of the caret's line
-    int FPreferredColumn = -1;            // kept by up and down moves
-    std::vector<std::size_t> FRowPrefix;  // with word wrap: the first display row of each line, and the total
+    int FPreferredColumn = -1;     // kept by up and down moves
+    EditorRowMap FRows;            // with word wrap: the first display row of each line, and the total
     QPointer<THTMLFountain> FFountain;
-    mutable std::vector<std::unique_ptr<EditorLongLine>> FLongLines;  // the last used at the back
+    mutable EditorLongLines FLongLines;
     HtmlLexer FPlainLexer;
-    // The lexer state at the end of each line, known for the first FValidStates lines; after an edit,
-    // the states after it up to FResumeStates are those from before it, good again once a recomputed
-    // state after the edit meets its old value.
-    mutable std::vector<int> FStates;
-    mutable std::size_t FValidStates = 0;
-    mutable std::size_t FResumeStates = 0;
-    std::size_t FStatesEditEnd = 0;
+    mutable EditorStateCache FStates;
     mutable QTimer FIdle;
     QTimer FBlink;
     bool FCaretShown = true;

@@ -11,34 +11,30 @@ QTextCharFormat Coloured(QColor colour, bool bold) {
     return format;
 }
 
-std::size_t Index(HtmlTokenKind kind) {
-    return static_cast<std::size_t>(kind) & 31;
-}
-
 }  // namespace
 
 THTMLFountain::THTMLFountain(QObject* parent) : QObject(parent) {
     const QColor fuchsia(0xFF, 0x00, 0xFF), teal(0x00, 0x80, 0x80), green(0x00, 0x80, 0x00);
     const QColor lime(0x00, 0xFF, 0x00), purple(0x80, 0x00, 0x80), olive(0x80, 0x80, 0x00);
     const QColor blue(0x00, 0x00, 0xFF), red(0xFF, 0x00, 0x00);
-    FFormats[Index(HtmlTokenKind::Reserved)] = Coloured(fuchsia, true);
-    FFormats[Index(HtmlTokenKind::CharRef)] = Coloured(fuchsia, false);
-    FFormats[Index(HtmlTokenKind::Mail)] = Coloured(teal, false);
-    FFormats[Index(HtmlTokenKind::Attribute)] = Coloured(green, true);
-    FFormats[Index(HtmlTokenKind::AttributeValue)] = Coloured(lime, true);
-    FFormats[Index(HtmlTokenKind::TagBracket)] = Coloured(purple, true);
-    FFormats[Index(HtmlTokenKind::Element)] = Coloured(olive, true);
-    FFormats[Index(HtmlTokenKind::Url)] = Coloured(blue, false);
-    FFormats[Index(HtmlTokenKind::Comment)] = Coloured(red, false);
-    FFormats[Index(HtmlTokenKind::Placeholder)] = Coloured(red, true);
+    FFormats[HtmlTokenKindSlot(HtmlTokenKind::Reserved)] = Coloured(fuchsia, true);
+    FFormats[HtmlTokenKindSlot(HtmlTokenKind::CharRef)] = Coloured(fuchsia, false);
+    FFormats[HtmlTokenKindSlot(HtmlTokenKind::Mail)] = Coloured(teal, false);
+    FFormats[HtmlTokenKindSlot(HtmlTokenKind::Attribute)] = Coloured(green, true);
+    FFormats[HtmlTokenKindSlot(HtmlTokenKind::AttributeValue)] = Coloured(lime, true);
+    FFormats[HtmlTokenKindSlot(HtmlTokenKind::TagBracket)] = Coloured(purple, true);
+    FFormats[HtmlTokenKindSlot(HtmlTokenKind::Element)] = Coloured(olive, true);
+    FFormats[HtmlTokenKindSlot(HtmlTokenKind::Url)] = Coloured(blue, false);
+    FFormats[HtmlTokenKindSlot(HtmlTokenKind::Comment)] = Coloured(red, false);
+    FFormats[HtmlTokenKindSlot(HtmlTokenKind::Placeholder)] = Coloured(red, true);
 }
 
 QTextCharFormat THTMLFountain::Format(HtmlTokenKind kind) const {
-    return FFormats[Index(kind)];
+    return FFormats[HtmlTokenKindSlot(kind)];
 }
 
 void THTMLFountain::SetFormat(HtmlTokenKind kind, const QTextCharFormat& format) {
-    FFormats[Index(kind)] = format;
+    FFormats[HtmlTokenKindSlot(kind)] = format;
     Touch();
 }
 

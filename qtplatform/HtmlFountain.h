@@ -8,7 +8,7 @@
 #include <QTextCharFormat>
 #include <array>
 
-#include "qtplatform/HtmlLexer.h"
+#include "qtplatform/core/HtmlLexer.h"
 
 class THTMLFountain : public QObject {
     Q_OBJECT
@@ -36,6 +36,6 @@ private:
     void Touch();
 
     HtmlLexer FLexer;
-    std::array<QTextCharFormat, 32> FFormats;
+    std::array<QTextCharFormat, kHtmlTokenKindSlots> FFormats;  // one per token kind
     unsigned FGeneration = 1;
 };

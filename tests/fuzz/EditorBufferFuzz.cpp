@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qtplatform/EditorBuffer.h"
+#include "qtplatform/core/EditorBuffer.h"
 
 namespace {
 

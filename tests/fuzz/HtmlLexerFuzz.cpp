@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qtplatform/HtmlLexer.h"
+#include "qtplatform/core/HtmlLexer.h"
 #include "textutil/CodePage.h"
 
 namespace {

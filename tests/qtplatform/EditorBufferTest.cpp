@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "qtplatform/EditorBuffer.h"
+#include "qtplatform/core/EditorBuffer.h"
 
 namespace {
 

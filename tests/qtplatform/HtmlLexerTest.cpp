@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "qtplatform/HtmlLexer.h"
+#include "qtplatform/core/HtmlLexer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qtplatform/EditorBuffer.h"
+#include "qtplatform/core/EditorBuffer.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "qtplatform/HtmlLexer.h"
+#include "qtplatform/core/HtmlLexer.h"
 
 #include <algorithm>
 #include <utility>

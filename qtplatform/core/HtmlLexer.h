@@ -10,8 +10,11 @@
 #include <string_view>
 #include <vector>
 
+// The kinds of token. The two address kinds keep the token codes that the desktop editor component
+// this control stands in for gives them (web address 21, mail address 22), the codes the window's
+// "open the address at the caret" goes by; the other kinds count from 0 and stay below them.
 enum class HtmlTokenKind {
-    Text,            // ordinary text: a word, a run of non-ASCII characters or one other sign
+    Text = 0,        // ordinary text: a word, a run of non-ASCII characters or one other sign
     Space,           // blanks and tabs
     Reserved,        // a reserved word inside a tag
     CharRef,         // a character reference, "&amp;" or "&#38;" or "&#x26;"
@@ -23,9 +26,24 @@ enum class HtmlTokenKind {
     Symbol,          // another sign inside a tag, such as "="
     Comment,         // from "<!--" to "-->"
     Placeholder,     // from "{$" to "}"
-    Url = 21,        // a web address
-    Mail = 22,       // a mail address
+    Url = 21,        // a web address: the component's code for it
+    Mail = 22,       // a mail address: the component's code for it
 };
+
+// Tables with an entry per token kind (a colouring scheme's formats, a painter's colours). Every code
+// fits in 5 bits, the highest being Mail's 22: a table has 32 slots, and a kind's slot is its code
+// masked to those 5 bits, so that no value of the type reaches outside the table.
+enum HtmlTokenKindTable : std::size_t {
+    kHtmlTokenKindBits = 5,
+    kHtmlTokenKindSlots = std::size_t{1} << kHtmlTokenKindBits,  // 32
+    kHtmlTokenKindMask = kHtmlTokenKindSlots - 1,                // 31
+};
+static_assert(static_cast<std::size_t>(HtmlTokenKind::Mail) < kHtmlTokenKindSlots);
+
+// The slot of a token kind in a table of kHtmlTokenKindSlots entries.
+constexpr std::size_t HtmlTokenKindSlot(HtmlTokenKind kind) {
+    return static_cast<std::size_t>(kind) & kHtmlTokenKindMask;
+}
 
 // One token: its kind and where it lies in the line, in UTF-16 units.
 struct HtmlToken {
