@@ -61,7 +61,8 @@ void TForm1::CreateDesign() {
     resize(868, 486);
     move(0, 0);
 
-    for (int i = 0; i < ToolbarPictureCount; ++i) ImageList1.append(ToolbarPicture(i));
+    for (int i = 0; i < ToolbarPictureCount; ++i)
+        ImageList1.append(ToolbarPicture(static_cast<ToolbarPictureIndex>(i)));
     setWindowIcon(ApplicationIcon());
 
     ToolBar1 = new QToolBar(this);
@@ -72,19 +73,23 @@ void TForm1::CreateDesign() {
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    tbNewFile = AddButton("tbNewFile", 7, u"新規作成", &TForm1::tbNewFileClick);
-    tbOpenFile = AddButton("tbOpenFile", 0, u"ファイルを開く", &TForm1::tbOpenFileClick);
-    tbSaveFile = AddButton("tbSaveFile", 1, u"ファイルを上書き保存", &TForm1::tbSaveFileClick);
-    tbSaveFileAs = AddButton("tbSaveFileAs", 6, u"ファイルを別名で保存", &TForm1::tbSaveFileAsClick);
+    tbNewFile = AddButton("tbNewFile", ToolbarPictureIndex::New, u"新規作成", &TForm1::tbNewFileClick);
+    tbOpenFile =
+        AddButton("tbOpenFile", ToolbarPictureIndex::Open, u"ファイルを開く", &TForm1::tbOpenFileClick);
+    tbSaveFile =
+        AddButton("tbSaveFile", ToolbarPictureIndex::Save, u"ファイルを上書き保存", &TForm1::tbSaveFileClick);
+    tbSaveFileAs = AddButton("tbSaveFileAs", ToolbarPictureIndex::SaveAs, u"ファイルを別名で保存",
+                             &TForm1::tbSaveFileAsClick);
     ToolButton6 = ToolBar1->addSeparator();
     ToolButton6->setObjectName(QStringLiteral("ToolButton6"));
-    tbSearchRewriteTags =
-        AddButton("tbSearchRewriteTags", 4, u"書換独自タグを列挙する", &TForm1::tbSearchRewriteTagsClick);
-    tbGetColor = AddButton("tbGetColor", 5, u"色を選択する", &TForm1::tbGetColorClick);
-    tbRewrite = AddButton("tbRewrite", 3, u"書き換える", &TForm1::tbRewriteClick);
+    tbSearchRewriteTags = AddButton("tbSearchRewriteTags", ToolbarPictureIndex::Tags,
+                                    u"書換独自タグを列挙する", &TForm1::tbSearchRewriteTagsClick);
+    tbGetColor =
+        AddButton("tbGetColor", ToolbarPictureIndex::Colour, u"色を選択する", &TForm1::tbGetColorClick);
+    tbRewrite = AddButton("tbRewrite", ToolbarPictureIndex::Rewrite, u"書き換える", &TForm1::tbRewriteClick);
     ToolButton5 = ToolBar1->addSeparator();
     ToolButton5->setObjectName(QStringLiteral("ToolButton5"));
-    tbAbout = AddButton("tbAbout", 2, u"このツールについて", &TForm1::tbAboutClick);
+    tbAbout = AddButton("tbAbout", ToolbarPictureIndex::About, u"このツールについて", &TForm1::tbAboutClick);
     // 22 high, with buttons of 23 × 22 and separators 8 wide.
     SetToolBarMetrics(*ToolBar1, QSize(23, 22), 8);
 
@@ -152,9 +157,9 @@ void TForm1::CreateDesign() {
     CreateEditingCommands();
 }
 
-QAction* TForm1::AddButton(const char* name, int picture, std::u16string_view hint,
+QAction* TForm1::AddButton(const char* name, ToolbarPictureIndex picture, std::u16string_view hint,
                            void (TForm1::*handler)()) {
-    QAction* action = ToolBar1->addAction(ImageList1[picture], Text(hint));
+    QAction* action = ToolBar1->addAction(ImageList1[static_cast<int>(picture)], Text(hint));
     action->setObjectName(QString::fromLatin1(name));
     action->setToolTip(Text(hint));
     ToolBar1->widgetForAction(action)->setObjectName(QString::fromLatin1(name));

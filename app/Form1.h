@@ -31,6 +31,7 @@ class TSaveDialog;
 class TValueListEditor;
 class TZTIniFile;
 class TZTUtility;
+enum class ToolbarPictureIndex : int;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -117,8 +118,9 @@ public:
     // Brings back the saved layout (the pair grid's width, the window's bounds); the start-up
     // sequence calls it right after creating the window. Form1Persistence.cpp holds the persistence.
     void RestoreSettings();
-    // Records the window's bounds and writes the settings file; the window may always close.
-    void FormCloseQuery(bool& canClose);
+    // Records the window's bounds and writes the settings file, whenever the window is asked to close
+    // and when the session ends. Nothing stops the window from closing, so there is no may-close flag.
+    void FormCloseQuery();
 
 public slots:
     void FormCreate();
@@ -155,7 +157,8 @@ private:
     void StoreRecentPairFiles();
     // Gives a command its key and names the key in the command's tool tip.
     static void SetCommandKey(QAction* action, const QKeySequence& key);
-    QAction* AddButton(const char* name, int picture, std::u16string_view hint, void (TForm1::*handler)());
+    QAction* AddButton(const char* name, ToolbarPictureIndex picture, std::u16string_view hint,
+                       void (TForm1::*handler)());
 
     QColor FLastColor = Qt::black;         // the colour chosen last, offered when the colour dialog opens
     std::unique_ptr<TZTUtility> FUtility;  // the editor set-up utility, made in FormCreate

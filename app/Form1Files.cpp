@@ -30,8 +30,9 @@ QString Text(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The program's folder with its trailing delimiter.
-std::string RunningFolder() {
+// The program's folder as the caption looks for it in a file name: a path of the file system with its
+// trailing delimiter. (settings' RunningFolder() is the same folder as CP932 text, without it.)
+std::string CaptionRunningFolder() {
     return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() +
            kNativePaths.Delimiters.front();
 }
@@ -53,13 +54,13 @@ const std::u16string_view kCaption = u"テキスト書換ツール - Kotobane";
 
 // The caption naming a file: the plain caption, one blank and the file's suffix.
 QString FileCaption(const std::string& name) {
-    return Text(kCaption) + QLatin1Char(' ') + DecodeName(FileTitleSuffix(name, RunningFolder()));
+    return Text(kCaption) + QLatin1Char(' ') + DecodeName(FileTitleSuffix(name, CaptionRunningFolder()));
 }
 
 }  // namespace
 
 void TForm1::tbNewFileClick() {
-    if (ConfirmBox(Cp932FromUnicode(u"新規作成しますか？"))) return;
+    if (ConfirmBox(Cp932FromUnicode(u"新規作成しますか？")) == Confirmation::Stop) return;
     ValueListEditor1->SetStrings({});
     edBeforeRewrite->SetText({});
     edAfterRewrite->SetText({});
@@ -129,7 +130,7 @@ void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
             toFront();
             if (ConfirmBox(Cp932FromUnicode(u"読み込みファイルの拡張子は、.datか.txtか.htmlか.cssが推奨ですが"
                                             u"継続しますか？\r\n\r\n[") +
-                           ShownPath(path) + "]"))
+                           ShownPath(path) + "]") == Confirmation::Stop)
                 return;
             break;
         case DropAction::Load:

@@ -57,7 +57,7 @@ void TForm1::CreatePairFileCommands() {
     ToolBar2->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addToolBar(Qt::TopToolBarArea, ToolBar2);
 
-    const auto add = [this](const char* name, int picture, std::u16string_view hint,
+    const auto add = [this](const char* name, PairListPictureIndex picture, std::u16string_view hint,
                             void (TForm1::*handler)()) {
         QAction* action = ToolBar2->addAction(PairListPicture(picture), Text(hint));
         action->setObjectName(QString::fromLatin1(name));
@@ -67,10 +67,11 @@ void TForm1::CreatePairFileCommands() {
                 [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
         return action;
     };
-    tbOpenPairFile = add("tbOpenPairFile", 0, u"置換リストをファイルから読み込む（置換リスト・CSV）",
-                         &TForm1::tbOpenPairFileClick);
-    tbSavePairFile = add("tbSavePairFile", 1, u"置換リストをファイルに保存する（置換リスト・CSV）",
-                         &TForm1::tbSavePairFileClick);
+    tbOpenPairFile =
+        add("tbOpenPairFile", PairListPictureIndex::Open,
+            u"置換リストをファイルから読み込む（置換リスト・CSV）", &TForm1::tbOpenPairFileClick);
+    tbSavePairFile = add("tbSavePairFile", PairListPictureIndex::Save,
+                         u"置換リストをファイルに保存する（置換リスト・CSV）", &TForm1::tbSavePairFileClick);
 
     RecentPairMenu = new QMenu(this);
     RecentPairMenu->setObjectName(QStringLiteral("RecentPairMenu"));
@@ -132,7 +133,7 @@ void TForm1::OpenPairFile(const std::string& name) {
     }
     if (!ValueListEditor1->Strings().empty() &&
         ConfirmBox(Cp932FromUnicode(u"今の置換リストを、読み込む置換リストで置き換えますか？\r\n\r\n[") +
-                   ShownPath(name) + "]"))
+                   ShownPath(name) + "]") == Confirmation::Stop)
         return;
     ValueListEditor1->SetStrings(read.Lines);
     RememberPairFile(name);

@@ -59,10 +59,8 @@ private:
 void TForm1::CreateSettingsStore() {
     FIniFile = std::make_unique<TZTIniFile>();
     // Logging off or shutting down writes the layout as a close does.
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        bool canClose = true;
-        FormCloseQuery(canClose);
-    });
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { FormCloseQuery(); });
 }
 
 void TForm1::RestoreSettings() {
@@ -88,22 +86,17 @@ void TForm1::RestoreSettings() {
     RestoreRecentPairFiles();
 }
 
-void TForm1::FormCloseQuery(bool& canClose) {
+void TForm1::FormCloseQuery() {
     WriteFormPos(*FIniFile, this);
     StoreRecentPairFiles();
     // A file that cannot be written is not reported: the window closes all the
     // same.
     FIniFile->SaveToFile();
-    canClose = true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (canClose)
-        event->accept();
-    else
-        event->ignore();
+    FormCloseQuery();
+    event->accept();
 }
 
 #include "Form1Persistence.moc"

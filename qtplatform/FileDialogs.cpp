@@ -146,8 +146,8 @@ bool TFileDialog::Acceptable(const std::string& name) const {
         return false;
     }
     if ((FOptions & ofOverwritePrompt) != 0 && file.exists())
-        return !ConfirmBox(Shown(name) + Cp932FromUnicode(u" は既に存在します。\r\n上書きしますか？"), false,
-                           true);
+        return ConfirmBox(Shown(name) + Cp932FromUnicode(u" は既に存在します。\r\n上書きしますか？"), false,
+                          true) == Confirmation::GoOn;
     return true;
 }
 

@@ -88,11 +88,10 @@ bool ErrorBox(std::string_view message, bool quiet) {
     return quiet;
 }
 
-bool ConfirmBox(std::string_view message, bool skip, bool noFocused, bool invert) {
-    if (skip) return false;
-    BoxAnswer answer = noFocused ? ConfirmBoxDefaultNo(message) : Ask(QStringFromCp932(message), false);
-    if (invert) answer = answer == BoxAnswer::Yes ? BoxAnswer::No : BoxAnswer::Yes;
-    return answer != BoxAnswer::Yes;
+Confirmation ConfirmBox(std::string_view message, bool skip, bool noFocused, bool invert) {
+    if (skip) return Confirmation::GoOn;
+    const BoxAnswer answer = noFocused ? ConfirmBoxDefaultNo(message) : Ask(QStringFromCp932(message), false);
+    return (answer == BoxAnswer::Yes) != invert ? Confirmation::GoOn : Confirmation::Stop;
 }
 
 BoxAnswer ConfirmBoxDefaultNo(std::string_view message) {
@@ -142,8 +141,9 @@ void ShowCurrentException() noexcept {
         } catch (const std::exception& e) {
             ShowExceptionBox(Cp932FromQString(QString::fromLocal8Bit(e.what())));
         }
-    } catch (...) {
-        // Nothing more can be shown; the command has ended all the same.
+    } catch (const std::exception&) {
+        // The box itself failed (out of memory): nothing more can be shown; the command has ended all
+        // the same.
     }
 }
 

@@ -3,6 +3,7 @@
 // The program's message boxes: the error box, the Yes/No confirmation boxes, the plain box of the
 // About command and the box that shows an exception which ended a command. Messages are CP932 bytes.
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,10 +22,14 @@ const std::string& ApplicationTitle();
 // Shows the error box ("エラー", error symbol, "OK") unless quiet; returns quiet.
 bool ErrorBox(std::string_view message, bool quiet = false);
 
-// Asks Yes or No ("確認", question symbol). Returns true when the command asking must not go on:
-// No or a closed box, or with invert Yes. skip shows nothing and lets the command go on; noFocused
+// What a confirmation lets the command that asks do.
+enum class Confirmation { GoOn, Stop };
+
+// Asks Yes or No ("確認", question symbol): Yes goes on, No or a closed box stops the command, and
+// with invert the other way round. skip shows nothing and goes on, whatever invert says; noFocused
 // asks with ConfirmBoxDefaultNo.
-bool ConfirmBox(std::string_view message, bool skip = false, bool noFocused = false, bool invert = false);
+Confirmation ConfirmBox(std::string_view message, bool skip = false, bool noFocused = false,
+                        bool invert = false);
 
 // Asks Yes or No with the No button taking Enter; returns the answer.
 BoxAnswer ConfirmBoxDefaultNo(std::string_view message);
@@ -45,16 +50,18 @@ void ShowPlainBox(std::string_view message);
 // Shows the exception box: the application title as caption, the error symbol, the message, "OK".
 void ShowExceptionBox(std::string_view message);
 
-// Inside a catch block: shows the exception being handled in the exception box (the program's
-// Exception by its message, any other std::exception by what()).
+// Inside a catch block of a std::exception: shows the exception being handled in the exception box
+// (the program's Exception by its message, any other by what()).
 void ShowCurrentException() noexcept;
 
-// Runs a command; an exception that ends it is shown in the exception box and goes no further.
+// Runs a command; an exception that ends it is shown in the exception box and goes no further. What
+// a command throws is the program's Exception or the standard library's (std::bad_alloc, say): both
+// are std::exception.
 template <class Command>
 void RunGuarded(Command&& command) noexcept {
     try {
         command();
-    } catch (...) {
+    } catch (const std::exception&) {
         ShowCurrentException();
     }
 }

@@ -12,14 +12,16 @@ constexpr std::array<const char*, ToolbarPictureCount> kPictureFiles = {
 
 }  // namespace
 
-QPixmap DrawToolbarPicture(int index, int size) {
-    if (index < 0 || index >= ToolbarPictureCount || size <= 0) return QPixmap();
+QPixmap DrawToolbarPicture(ToolbarPictureIndex index, int size) {
+    const int i = static_cast<int>(index);
+    if (i < 0 || i >= ToolbarPictureCount || size <= 0) return QPixmap();
     return ToolbarPicture(index).pixmap(QSize(size, size), 1.0);
 }
 
-QIcon ToolbarPicture(int index) {
-    if (index < 0 || index >= ToolbarPictureCount) return QIcon();
-    return QIcon(QString::fromLatin1(kPictureFiles[static_cast<std::size_t>(index)]));
+QIcon ToolbarPicture(ToolbarPictureIndex index) {
+    const int i = static_cast<int>(index);
+    if (i < 0 || i >= ToolbarPictureCount) return QIcon();
+    return QIcon(QString::fromLatin1(kPictureFiles[static_cast<std::size_t>(i)]));
 }
 
 QIcon ApplicationIcon() {
@@ -36,12 +38,14 @@ constexpr std::array<const char*, PairListPictureCount> kPairListFiles = {
 
 }  // namespace
 
-QPixmap DrawPairListPicture(int index, int size) {
-    if (index < 0 || index >= PairListPictureCount || size <= 0) return QPixmap();
+QPixmap DrawPairListPicture(PairListPictureIndex index, int size) {
+    const int i = static_cast<int>(index);
+    if (i < 0 || i >= PairListPictureCount || size <= 0) return QPixmap();
     return PairListPicture(index).pixmap(QSize(size, size), 1.0);
 }
 
-QIcon PairListPicture(int index) {
-    if (index < 0 || index >= PairListPictureCount) return QIcon();
-    return QIcon(QString::fromLatin1(kPairListFiles[static_cast<std::size_t>(index)]));
+QIcon PairListPicture(PairListPictureIndex index) {
+    const int i = static_cast<int>(index);
+    if (i < 0 || i >= PairListPictureCount) return QIcon();
+    return QIcon(QString::fromLatin1(kPairListFiles[static_cast<std::size_t>(i)]));
 }

@@ -441,7 +441,7 @@ bool TValueListEditor::CommitCell(int row, int column, const std::string& text) 
     try {
         ApplyCell(row, column, text);
         return true;
-    } catch (...) {
+    } catch (const std::exception&) {  // a refused key (Exception), or memory
         RefuseCell(std::current_exception(), row, column, QStringFromCp932(text));
         return false;
     }
@@ -454,7 +454,7 @@ void TValueListEditor::RefuseCell(std::exception_ptr error, int row, int column,
     QTimer::singleShot(0, this, [this, error, at, typed] {
         try {
             std::rethrow_exception(error);
-        } catch (...) {
+        } catch (const std::exception&) {
             ShowCurrentException();
         }
         if (!at.isValid()) return;
@@ -515,7 +515,7 @@ void TValueListEditor::keyPressEvent(QKeyEvent* event) {
         const QString typed = line != nullptr ? line->text() : QString();
         try {
             PostEdit();
-        } catch (...) {
+        } catch (const std::exception&) {  // a refused key (Exception), or memory
             DropEdit();
             RefuseCell(std::current_exception(), at.row(), at.column(), typed);
             event->accept();

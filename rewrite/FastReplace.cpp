@@ -775,11 +775,16 @@ int AvailableVectors() {
 
 #else
 
+// No vector kernels for this processor: every call takes the general pass.
 bool ReplaceAll(std::string_view, std::string_view, std::string_view, std::string&, std::size_t&) {
     return false;
 }
 
 void LimitVectors(int) {}
+
+int AvailableVectors() {
+    return 0;
+}
 
 #endif
 

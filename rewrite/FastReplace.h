@@ -7,7 +7,7 @@
 // candidate of every block is taken without a branch on whether there is one, since mispredicted
 // branches would cost more than the work. It takes targets made of whole characters (no lone lead
 // byte at the end), whose matches always end on a character start; the general pass takes the others.
-// The result is byte for byte that of the general pass.
+// The result is byte for byte that of the general pass. rewrite/README.md tells when it is taken.
 
 #include <cstddef>
 #include <string>

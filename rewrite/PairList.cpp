@@ -1,7 +1,6 @@
 #include "rewrite/PairList.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
@@ -61,21 +60,21 @@ void PairList::Append(std::string line) {
 }
 
 void PairList::SetLine(std::size_t row, std::string line) {
-    if (row >= FLines.size()) throw std::out_of_range("PairList::SetLine");
+    if (row >= FLines.size()) throw Exception("PairList::SetLine");
     const bool sameKey = AnsiSameText(KeyOf(FLines[row]), KeyOf(line));
     FLines[row] = std::move(line);
     if (!sameKey) Reindex();
 }
 
 void PairList::Insert(std::size_t row, std::string line) {
-    if (row > FLines.size()) throw std::out_of_range("PairList::Insert");
+    if (row > FLines.size()) throw Exception("PairList::Insert");
     if (row == FLines.size()) return Append(std::move(line));
     FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(row), std::move(line));
     Reindex();
 }
 
 void PairList::Delete(std::size_t row) {
-    if (row >= FLines.size()) throw std::out_of_range("PairList::Delete");
+    if (row >= FLines.size()) throw Exception("PairList::Delete");
     if (row + 1 == FLines.size()) {
         // The index holds the first row of each key: the last row is in it only when it is the sole one.
         const auto it = FIndex.find(AnsiCaseFold(KeyOf(FLines[row])));

@@ -33,7 +33,8 @@ public:
     // Appends a line as it is.
     void Append(std::string line);
 
-    // Editing by row, as the grid does it; rows outside the list throw std::out_of_range.
+    // Editing by row, as the grid does it; a row outside the list throws Exception
+    // ("PairList::SetLine", "PairList::Insert", "PairList::Delete").
     // Replaces the line of a row.
     void SetLine(std::size_t row, std::string line);
     // Inserts a line before a row; row == Count() appends.

@@ -1,7 +1,8 @@
 #pragma once
 
 // The rewrite pass: every target of a pair list replaced, in any letter case, everywhere, pair after
-// pair. Pure functions on CP932 bytes.
+// pair. Pure functions on CP932 bytes. rewrite/README.md maps the paths a call takes through
+// StreamRewrite and FastReplace, and where the tests check each.
 
 #include <cstddef>
 #include <string>

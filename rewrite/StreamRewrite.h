@@ -4,6 +4,7 @@
 // stage before it in pieces of a few ten kilobytes, so that the whole pair list is applied while the
 // bytes are still in the processor's cache, and memory stays the same whatever the length of the text.
 // The result is byte for byte that of applying ReplaceAllIgnoringCase pair after pair to the whole text.
+// rewrite/README.md tells what each stage holds back and why.
 
 #include <cstddef>
 #include <cstdint>

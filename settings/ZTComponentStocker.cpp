@@ -3,11 +3,14 @@
 #include <QObject>
 #include <QString>
 #include <filesystem>
+#include <new>
+#include <string>
 #include <system_error>
 
 #include "settings/PropText.h"
 #include "settings/RunningFolder.h"
 #include "textutil/CodePage.h"
+#include "textutil/Exception.h"
 #include "textutil/MbString.h"
 #include "textutil/Scramble.h"
 #include "textutil/TaggedText.h"
@@ -68,9 +71,16 @@ std::string TZTComponentStocker::OwnFilePath(const std::string& stockId) const {
     return HasRootPart(stockId) ? stockId : FStockFolder + stockId;
 }
 
+const TZTCompStockData& TZTComponentStocker::Entry(int index) const {
+    if (index < 0 || index >= Count())
+        throw Exception("Entries[" + std::to_string(index) + "]: Invalid Index");
+    return *FEntries[static_cast<std::size_t>(index)];
+}
+
 std::string TZTComponentStocker::GetEntryText(int index) const {
+    if (index < 0 || index >= Count()) return {};
     try {
-        const TZTCompStockData& entry = *FEntries.at(static_cast<std::size_t>(index));
+        const TZTCompStockData& entry = *FEntries[static_cast<std::size_t>(index)];
         QObject* component = entry.Component();
         if (!component) return {};
         std::string text = GetPropText(component, entry.FPropName, entry.FSubName);
@@ -79,14 +89,17 @@ std::string TZTComponentStocker::GetEntryText(int index) const {
         else if (entry.FKind == skRunningFolder)
             text = ReplaceFirstFolder(text, FRunningFolder, RunningFolderMarker);
         return text;
-    } catch (...) {
+    } catch (const Exception&) {  // thrown by the component's property
+        return {};
+    } catch (const std::bad_alloc&) {
         return {};
     }
 }
 
 void TZTComponentStocker::SetEntryText(int index, const std::string& text) {
+    if (index < 0 || index >= Count()) return;
     try {
-        const TZTCompStockData& entry = *FEntries.at(static_cast<std::size_t>(index));
+        const TZTCompStockData& entry = *FEntries[static_cast<std::size_t>(index)];
         QObject* component = entry.Component();
         if (!component) return;
         std::string value = text;
@@ -95,8 +108,11 @@ void TZTComponentStocker::SetEntryText(int index, const std::string& text) {
         else if (entry.FKind == skRunningFolder)
             value = ReplaceFirstFolder(value, RunningFolderMarker, FRunningFolder);
         SetPropText(component, entry.FPropName, entry.FSubName, value);
-    } catch (...) {
-        // The property keeps whatever value it has; the next entry goes on.
+    } catch (const Exception&) {
+        // A text the property refuses (EPropertyConvertError) or the component's own error: the
+        // property keeps whatever value it has; the next entry goes on.
+    } catch (const std::bad_alloc&) {
+        // The same.
     }
 }
 

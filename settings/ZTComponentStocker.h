@@ -81,7 +81,9 @@ public:
     const std::string& RunningFolder() const noexcept { return FRunningFolder; }
 
     int Count() const noexcept { return static_cast<int>(FEntries.size()); }
-    const TZTCompStockData& Entry(int index) const { return *FEntries.at(static_cast<std::size_t>(index)); }
+    // The entry of an index; an index outside 0..Count() - 1 throws Exception
+    // ("Entries[" index "]: Invalid Index").
+    const TZTCompStockData& Entry(int index) const;
 
     // The own file of an entry: the identifier itself when it is an absolute path, else the stock
     // folder followed by the identifier.

@@ -31,7 +31,7 @@ std::string ExtractFileExt(std::string_view name, const PathStyle& style) {
     return dot == std::string::npos ? std::string() : file.substr(dot);
 }
 
-std::string RunningFolderMarker(const PathStyle& style) {
+std::string CaptionFolderMarker(const PathStyle& style) {
     std::string marker = "<RunningFolder>";
     marker += style.Delimiters.front();
     return marker;
@@ -44,7 +44,7 @@ std::string FileTitleSuffix(std::string_view name, std::string_view runningFolde
         // Found where a character begins, so that a folder never matches from a trail byte on.
         const std::size_t at =
             style.Cp932 ? FindAtBoundary(shown, 0, runningFolder) : shown.find(runningFolder);
-        if (at != std::string::npos) shown.replace(at, runningFolder.size(), RunningFolderMarker(style));
+        if (at != std::string::npos) shown.replace(at, runningFolder.size(), CaptionFolderMarker(style));
     }
     return " [" + ExtractFileName(shown, style) + "] - " + ExtractFilePath(shown, style);
 }

@@ -35,8 +35,9 @@ std::string ExtractFileName(std::string_view name, const PathStyle& style = kNat
 std::string ExtractFileExt(std::string_view name, const PathStyle& style = kNativePaths);
 
 // The marker that stands for the program's folder in the caption: "<RunningFolder>" and the
-// platform's delimiter.
-std::string RunningFolderMarker(const PathStyle& style = kNativePaths);
+// platform's delimiter. (Stored property texts have a marker of their own, RunningFolderMarker of
+// settings/RunningFolder.h.)
+std::string CaptionFolderMarker(const PathStyle& style = kNativePaths);
 
 // The caption's suffix for a file: " [" file part "] - " folder part, the first occurrence of the
 // program's folder (with its trailing delimiter, compared byte for byte, letter case included)

@@ -1,6 +1,7 @@
 #include "textutil/TaggedText.h"
 
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -97,8 +98,9 @@ std::string CutSection(std::string& text, const std::string& divider, bool keepD
         }
         section = MbCopy(text, 1, keepDivider ? p - 1 + d : p - 1);
         MbDelete(text, 1, p - 1 + d);
-    } catch (...) {
-        // The caller gets the section and the text as far as they had been changed.
+    } catch (const std::bad_alloc&) {
+        // The character routines raise nothing else: the caller gets the section and the text as far
+        // as they had been changed.
     }
     return section;
 }

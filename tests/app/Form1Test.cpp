@@ -21,6 +21,7 @@
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/PageControl.h"
 #include "qtplatform/QtText.h"
+#include "qtplatform/ToolbarIcons.h"
 #include "qtplatform/ValueListEditor.h"
 #include "textutil/CodePage.h"
 
@@ -150,18 +151,19 @@ private slots:
             const char* name;
             std::u16string_view hint;
             const char* key;  // named in the tool tip after the hint
+            int picture;      // the design's picture index; -1 for a separator
         };
         const Button expected[] = {
-            {"tbNewFile", u"新規作成", "Ctrl+N"},
-            {"tbOpenFile", u"ファイルを開く", "Ctrl+O"},
-            {"tbSaveFile", u"ファイルを上書き保存", "Ctrl+S"},
-            {"tbSaveFileAs", u"ファイルを別名で保存", "Ctrl+Shift+S"},
-            {"ToolButton6", u"", ""},
-            {"tbSearchRewriteTags", u"書換独自タグを列挙する", "Ctrl+T"},
-            {"tbGetColor", u"色を選択する", ""},
-            {"tbRewrite", u"書き換える", "F5"},
-            {"ToolButton5", u"", ""},
-            {"tbAbout", u"このツールについて", "F1"},
+            {"tbNewFile", u"新規作成", "Ctrl+N", 7},
+            {"tbOpenFile", u"ファイルを開く", "Ctrl+O", 0},
+            {"tbSaveFile", u"ファイルを上書き保存", "Ctrl+S", 1},
+            {"tbSaveFileAs", u"ファイルを別名で保存", "Ctrl+Shift+S", 6},
+            {"ToolButton6", u"", "", -1},
+            {"tbSearchRewriteTags", u"書換独自タグを列挙する", "Ctrl+T", 4},
+            {"tbGetColor", u"色を選択する", "", 5},
+            {"tbRewrite", u"書き換える", "F5", 3},
+            {"ToolButton5", u"", "", -1},
+            {"tbAbout", u"このツールについて", "F1", 2},
         };
         const QList<QAction*> actions = Form().ToolBar1->actions();
         QCOMPARE(actions.size(), 10);
@@ -178,6 +180,9 @@ private slots:
                 QVERIFY(button != nullptr);
                 QCOMPARE(button->defaultAction(), actions[i]);
                 QVERIFY(!actions[i]->icon().isNull());
+                QCOMPARE(
+                    actions[i]->icon().pixmap(QSize(16, 16), 1.0).toImage(),
+                    DrawToolbarPicture(static_cast<ToolbarPictureIndex>(expected[i].picture), 16).toImage());
             }
         }
         QCOMPARE(Form().ToolBar1->iconSize(), QSize(16, 16));

@@ -144,9 +144,8 @@ private slots:
         FForm->move(FForm->pos() + QPoint(7, 9));
 
         Boxes boxes;
-        bool canClose = false;
-        FForm->FormCloseQuery(canClose);
-        QVERIFY(canClose);
+        QVERIFY(FForm->close());
+        QVERIFY(!FForm->isVisible());
         QVERIFY(boxes.Texts().isEmpty());
         QCOMPARE(ReadWholeFile(settings), std::optional<std::string>(before));
     }

@@ -99,7 +99,7 @@ private slots:
         QTest::addColumn<bool>("invert");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("shown");
-        QTest::addColumn<bool>("declined");
+        QTest::addColumn<bool>("stops");
         QTest::newRow("Yes goes on") << false << false << false << kYes << true << false;
         QTest::newRow("No stops") << false << false << false << kNo << true << true;
         QTest::newRow("Enter takes Yes") << false << false << false << "Enter" << true << false;
@@ -123,9 +123,10 @@ private slots:
         QFETCH(bool, invert);
         QFETCH(QString, answer);
         QFETCH(bool, shown);
-        QFETCH(bool, declined);
+        QFETCH(bool, stops);
         BoxAnswerer answerer(answer);
-        QCOMPARE(ConfirmBox(Ansi(u"書換を開始します"), skip, noFocused, invert), declined);
+        const Confirmation confirmation = ConfirmBox(Ansi(u"書換を開始します"), skip, noFocused, invert);
+        QCOMPARE(confirmation, stops ? Confirmation::Stop : Confirmation::GoOn);
         QCOMPARE(answerer.Seen().size(), shown ? 1 : 0);
     }
 

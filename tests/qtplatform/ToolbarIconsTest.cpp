@@ -42,7 +42,7 @@ private slots:
     void everyPictureAtEverySize() {
         QFETCH(int, index);
         QFETCH(int, size);
-        const QPixmap picture = DrawToolbarPicture(index, size);
+        const QPixmap picture = DrawToolbarPicture(static_cast<ToolbarPictureIndex>(index), size);
         QVERIFY2(!picture.isNull(), "the picture or Qt's SVG icon engine is missing");
         QCOMPARE(picture.size(), QSize(size, size));
         const Coverage c = CoverageOf(picture.toImage());
@@ -54,12 +54,12 @@ private slots:
     // A one-unit outline on a half unit fills whole pixels: the page of "new" has its left edge in
     // pixel column 2 at 16 pixels and in columns 4 and 5 at 32, fully opaque and dark.
     void linesFallOnWholePixels() {
-        const QImage at16 = DrawToolbarPicture(7, 16).toImage();
+        const QImage at16 = DrawToolbarPicture(ToolbarPictureIndex::New, 16).toImage();
         QCOMPARE(qAlpha(at16.pixel(2, 8)), 255);
         QVERIFY(qGray(at16.pixel(2, 8)) < 0x40);
         QCOMPARE(qAlpha(at16.pixel(1, 8)), 0);
         QCOMPARE(at16.pixel(5, 8), qRgb(0xFF, 0xFF, 0xFF));
-        const QImage at32 = DrawToolbarPicture(7, 32).toImage();
+        const QImage at32 = DrawToolbarPicture(ToolbarPictureIndex::New, 32).toImage();
         for (int x : {4, 5}) {
             QCOMPARE(qAlpha(at32.pixel(x, 16)), 255);
             QVERIFY(qGray(at32.pixel(x, 16)) < 0x40);
@@ -70,7 +70,7 @@ private slots:
     void noTwoPicturesAlike() {
         QList<QImage> seen;
         for (int index = 0; index < ToolbarPictureCount; ++index) {
-            const QImage image = DrawToolbarPicture(index, 16).toImage();
+            const QImage image = DrawToolbarPicture(static_cast<ToolbarPictureIndex>(index), 16).toImage();
             for (const QImage& other : seen) QVERIFY(image != other);
             seen << image;
         }
@@ -78,10 +78,10 @@ private slots:
 
     void indexesOutOfRangeGiveNothing() {
         for (int index : {-1, ToolbarPictureCount}) {
-            QVERIFY(ToolbarPicture(index).isNull());
-            QVERIFY(DrawToolbarPicture(index, 16).isNull());
+            QVERIFY(ToolbarPicture(static_cast<ToolbarPictureIndex>(index)).isNull());
+            QVERIFY(DrawToolbarPicture(static_cast<ToolbarPictureIndex>(index), 16).isNull());
         }
-        QVERIFY(DrawToolbarPicture(0, 0).isNull());
+        QVERIFY(DrawToolbarPicture(ToolbarPictureIndex::Open, 0).isNull());
     }
 
     void theProgramsIcon() {

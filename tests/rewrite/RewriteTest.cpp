@@ -206,6 +206,46 @@ TEST(PairListTest, IndexFollowsEditsOfRowsWithDuplicateKeys) {
     }
 }
 
+// A row outside the list is the program's range error, named by the edit, and the list stays as it was.
+TEST(PairListTest, RowsOutsideTheListThrowTheProgramsException) {
+    enum Op { Insert, Delete, SetLine };
+    const struct {
+        std::vector<std::string> start;
+        Op op;
+        std::size_t row;
+        const char* message;
+    } cases[] = {
+        {{}, SetLine, 0, "PairList::SetLine"},
+        {{"a=1", "b=2"}, SetLine, 2, "PairList::SetLine"},
+        {{}, Insert, 1, "PairList::Insert"},
+        {{"a=1", "b=2"}, Insert, 3, "PairList::Insert"},
+        {{}, Delete, 0, "PairList::Delete"},
+        {{"a=1", "b=2"}, Delete, 2, "PairList::Delete"},
+        {{"a=1"}, Delete, static_cast<std::size_t>(-1), "PairList::Delete"},
+    };
+    for (const auto& c : cases) {
+        PairList pairs(c.start);
+        try {
+            switch (c.op) {
+                case Insert:
+                    pairs.Insert(c.row, "x=y");
+                    break;
+                case Delete:
+                    pairs.Delete(c.row);
+                    break;
+                case SetLine:
+                    pairs.SetLine(c.row, "x=y");
+                    break;
+            }
+            ADD_FAILURE() << c.message << " " << c.row << ": no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.row;
+        }
+        EXPECT_EQ(pairs.Lines(), c.start) << c.message << " " << c.row;
+        EXPECT_EQ(pairs.IndexOfName("x"), -1) << c.message << " " << c.row;
+    }
+}
+
 // The key look-ups over the forty codes of the Roman numerals: a key stored in one code is found,
 // and its value written, by every code of the same numeral, and by no code of another.
 TEST(PairListTest, EveryCodeOfARomanNumeralFindsTheKey) {

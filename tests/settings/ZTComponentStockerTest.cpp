@@ -12,6 +12,7 @@
 #include "settings/Strings.h"
 #include "settings/ZTComponentStocker.h"
 #include "textutil/CodePage.h"
+#include "textutil/Exception.h"
 #include "textutil/Scramble.h"
 #include "textutil/TaggedText.h"
 
@@ -198,7 +199,17 @@ TEST(ComponentStocker, FailuresAreAbsorbed) {
     EXPECT_EQ(control.FWidth, 5);
     EXPECT_EQ(stocker.GetEntryText(-1), "");
     EXPECT_EQ(stocker.GetEntryText(2), "");
+    EXPECT_NO_THROW(stocker.SetEntryText(-1, "1"));
     EXPECT_NO_THROW(stocker.SetEntryText(2, "1"));
+    // The entry itself, asked for outside the list, is the program's range error.
+    for (const int index : {-1, 2}) {
+        try {
+            stocker.Entry(index);
+            ADD_FAILURE() << index << ": no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Entries[" + std::to_string(index) + "]: Invalid Index");
+        }
+    }
     // A component that is gone saves an empty record and is skipped on loading.
     auto gone = std::make_unique<TControl>("Gone");
     stocker.AddComponent(gone.get(), "Width", "", skPlain, "");

@@ -52,9 +52,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileTitleSuffixTest, ::testing::ValuesIn(kSuffix
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileTitleSuffix, MarkerCarriesThePlatformsDelimiter) {
-    EXPECT_EQ(RunningFolderMarker(kPosixPaths), "<RunningFolder>/");
-    EXPECT_EQ(RunningFolderMarker(kWindowsPaths), "<RunningFolder>\\");
-    EXPECT_EQ(RunningFolderMarker(kWindowsPaths).size(), 16u);
+    EXPECT_EQ(CaptionFolderMarker(kPosixPaths), "<RunningFolder>/");
+    EXPECT_EQ(CaptionFolderMarker(kWindowsPaths), "<RunningFolder>\\");
+    EXPECT_EQ(CaptionFolderMarker(kWindowsPaths).size(), 16u);
 }
 
 TEST(FileTitleSuffix, ProgramFolderFoundOnlyWhereACharacterBegins) {
