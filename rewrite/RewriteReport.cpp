@@ -162,29 +162,28 @@ std::string Explain(const PairInteraction& x, const std::vector<ReplacePair>& pa
                    Cp(u"）。");
         case InteractionKind::Creates:
             if (x.joined)
-                return Row(x.first) + Cp(u"の置換後の文字列 ") + Quoted(a.replacement) +
-                       Cp(u" が前後の文字とつながると ") + Row(x.second) + Cp(u"の置換対象 ") +
-                       Quoted(b.target) + Cp(u" になり、") + Row(x.second) +
+                return Row(x.first) + Cp(u"の置換後の文字列") + Quoted(a.replacement) +
+                       Cp(u"が前後の文字とつながると ") + Row(x.second) + Cp(u"の置換対象") +
+                       Quoted(b.target) + Cp(u"になり、") + Row(x.second) +
                        Cp(u"がそこも置き換えることがあります。");
-            return Row(x.first) + Cp(u"の置換後の文字列 ") + Quoted(a.replacement) + Cp(u" は ") +
-                   Row(x.second) + Cp(u"の置換対象 ") + Quoted(b.target) + Cp(u" を含むため、") +
+            return Row(x.first) + Cp(u"の置換後の文字列") + Quoted(a.replacement) + Cp(u"は ") +
+                   Row(x.second) + Cp(u"の置換対象") + Quoted(b.target) + Cp(u"を含むため、") +
                    Row(x.second) + Cp(u"は ") + Row(x.first) + Cp(u"が書いた文字列も置き換えます。");
         case InteractionKind::Overlaps:
-            return Row(x.first) + Cp(u"の置換対象 ") + Quoted(a.target) + Cp(u" と ") + Row(x.second) +
-                   Cp(u"の置換対象 ") + Quoted(b.target) +
-                   Cp(u" は一部が重なります。両方に当たる箇所は先の ") + Row(x.first) +
-                   Cp(u"が置き換えます。");
+            return Row(x.first) + Cp(u"の置換対象") + Quoted(a.target) + Cp(u"と ") + Row(x.second) +
+                   Cp(u"の置換対象") + Quoted(b.target) + Cp(u"は一部が重なります。両方に当たる箇所は先の ") +
+                   Row(x.first) + Cp(u"が置き換えます。");
         case InteractionKind::Contains:
             if (AnsiSameText(a.target, b.target))
-                return Row(x.first) + Cp(u"と ") + Row(x.second) + Cp(u"の置換対象 ") + Quoted(a.target) +
-                       Cp(u" は同じです。先の ") + Row(x.first) + Cp(u"がすべて置き換えるため、") +
+                return Row(x.first) + Cp(u"と ") + Row(x.second) + Cp(u"の置換対象") + Quoted(a.target) +
+                       Cp(u"は同じです。先の ") + Row(x.first) + Cp(u"がすべて置き換えるため、") +
                        Row(x.second) + Cp(u"が置き換える箇所は残りません。");
             if (b.target.size() < a.target.size())
-                return Row(x.first) + Cp(u"の置換対象 ") + Quoted(a.target) + Cp(u" は ") + Row(x.second) +
-                       Cp(u"の置換対象 ") + Quoted(b.target) + Cp(u" を含みます。先に ") + Row(x.first) +
+                return Row(x.first) + Cp(u"の置換対象") + Quoted(a.target) + Cp(u"は ") + Row(x.second) +
+                       Cp(u"の置換対象") + Quoted(b.target) + Cp(u"を含みます。先に ") + Row(x.first) +
                        Cp(u"が置き換えた箇所の中は ") + Row(x.second) + Cp(u"では置き換わりません。");
-            return Row(x.first) + Cp(u"の置換対象 ") + Quoted(a.target) + Cp(u" は ") + Row(x.second) +
-                   Cp(u"の置換対象 ") + Quoted(b.target) + Cp(u" の一部です。先に ") + Row(x.first) +
+            return Row(x.first) + Cp(u"の置換対象") + Quoted(a.target) + Cp(u"は ") + Row(x.second) +
+                   Cp(u"の置換対象") + Quoted(b.target) + Cp(u"の一部です。先に ") + Row(x.first) +
                    Cp(u"が置き換えると、") + Row(x.second) + Cp(u"に合う箇所が残らないことがあります。");
     }
     return {};
