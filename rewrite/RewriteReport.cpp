@@ -81,6 +81,12 @@ PairOutcome ScanPair(std::string_view text, std::string_view foldedTarget, std::
         return best;
     };
     const auto matches = [&](std::size_t at) {
+        // Every character of the place must begin with a byte that can fold to the target's byte there;
+        // most candidates fail this without being folded.
+        for (std::size_t k = 0; k < len;) {
+            if (!first[p[at + k]][static_cast<unsigned char>(foldedTarget[k])]) return false;
+            k += IsDBCSLeadByte(p[at + k]) && at + k + 1 < n ? 2 : 1;
+        }
         std::size_t end = at;
         while (end < at + len) end += IsDBCSLeadByte(p[end]) && end + 1 < n ? 2 : 1;
         window.assign(text.substr(at, end - at));
