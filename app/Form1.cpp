@@ -118,6 +118,7 @@ void TForm1::CreateDesign() {
     PageControl1->setDocumentMode(true);
     TabSheet1 = EditorPage("TabSheet1", edBeforeRewrite, "edBeforeRewrite");
     tsAfterRewrite = EditorPage("tsAfterRewrite", edAfterRewrite, "edAfterRewrite");
+    CreateReportViews();
     PageControl1->addTab(TabSheet1, Text(u"置換前テキスト"));
     PageControl1->addTab(tsAfterRewrite, Text(u"置換後テキスト"));
     PageControl1->setCurrentWidget(TabSheet1);

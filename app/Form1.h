@@ -19,6 +19,7 @@ class QCloseEvent;
 class QKeySequence;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QColorDialog;
 class QSplitter;
@@ -111,6 +112,18 @@ public:
     static constexpr std::size_t kRecentPairFiles = 8;
     // The settings store's entry of the recent pair files, joined by TABs; written only when it has one.
     static constexpr const char* kRecentPairFilesEntry = "PairFiles.Recent";
+
+    // What the last rewrite did (Form1Report.cpp): beside every row of the grid the places it replaced
+    // and the matches it refused on trail bytes, idle rows greyed, rows whose outcome depends on their
+    // order marked with why; under the after-editor the tags left in the result, a click on one
+    // selecting it there.
+    QLabel* lbLeftoverTags = nullptr;
+    QListWidget* LeftoverTagList = nullptr;
+    void CreateReportViews();
+    // Rewrites the text by the grid's pairs, shows the report and returns the result.
+    std::string RewriteAndReport(std::string_view text);
+    // Selects the left-over tag of a row of the list in the after-editor.
+    void GoToLeftoverTag(int row);
 
     // Handles the files dropped on the window, in the order of the drop.
     void WMDropFiles(const std::vector<std::string>& paths);

@@ -27,7 +27,7 @@ void TForm1::tbRewriteClick() {
     if (ConfirmBox(Cp932FromUnicode(u"書換を開始します")) == Confirmation::Stop) return;
     // What is still being typed into the grid belongs to the pairs.
     ValueListEditor1->PostEdit();
-    edAfterRewrite->SetText(RewriteText(edBeforeRewrite->GetText(), ValueListEditor1->Strings()));
+    edAfterRewrite->SetText(RewriteAndReport(edBeforeRewrite->GetText()));
     PageControl1->setCurrentWidget(tsAfterRewrite);
 }
 

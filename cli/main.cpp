@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Report.h"
 #include "kotobane/Version.h"
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
@@ -33,8 +34,8 @@ namespace {
 
 constexpr const char* kUsage =
     R"(Usage:
-  kotobane-rewrite -p PAIRS [--count] [--max-output SIZE] [-o OUT] [IN]
-  kotobane-rewrite -p PAIRS [--count] [--max-output SIZE] -i FILE...
+  kotobane-rewrite -p PAIRS [--count] [--report] [--report-file F] [--strict] [--max-output SIZE] [-o OUT] [IN]
+  kotobane-rewrite -p PAIRS [--count] [--report] [--report-file F] [--strict] [--max-output SIZE] -i FILE...
   kotobane-rewrite --tags [-p PAIRS] IN
 
 Rewrites a Shift-JIS (CP932) text by an ordered list of target=replacement pairs: every target, in
@@ -50,6 +51,19 @@ character. Bytes outside the matches are copied unchanged; line breaks and encod
                      rewrite leaves as it was is not written
       --count        report on standard error how many replacements each pair made (a target
                      longer than 60 bytes is shown by its start and its length)
+      --report       write a report of the run as JSON to standard error once it is done:
+                     {"files":[...]} with one object per input rewritten in full: "file", "pairs"
+                     (per pair line in list order: "row", "target", "replacement", "count" of
+                     places replaced, "refused" matches that would have begun on the trail byte of
+                     a double-byte character), "leftover_tags" ({"tag", "line"} of every tag
+                     "{$name}" in the output, lines from 1) and "interactions" (pairs whose outcome
+                     depends on their order: "kind" creates, contains, overlaps or undoes, "rows",
+                     "joined", "explanation" in Japanese). Texts are the CP932 bytes decoded to
+                     UTF-8; a byte that is no character becomes U+F0000 plus its value. The report
+                     keeps each input in memory while it is rewritten.
+      --report-file F  write that report into the file F instead (as OUT is written)
+      --strict       end with status 3 when the run went well but tags are left in an output or a
+                     pair with a target replaced nothing in an input (the outputs are written as usual)
       --max-output SIZE  end the run when the output of one input would grow beyond SIZE bytes
                      (a number, optionally followed by K, M, G or T for powers of 1024). The
                      default is 64 times the input's size, and at least 1G (for a pipe, the size
@@ -61,7 +75,8 @@ character. Bytes outside the matches are copied unchanged; line breaks and encod
       --version      show the version
 
 IN defaults to standard input. Exit status: 0 on success, 1 when a file cannot be read or written,
-the output would pass its limit, memory runs out or a tag cannot become a row, 2 for a usage error.
+the output would pass its limit, memory runs out, a tag cannot become a row or the report file cannot
+be written, 2 for a usage error, 3 for what --strict finds.
 The pair list takes about twice the pair file's size in memory; the input is read in pieces.
 
 Writing OUT (and each FILE of -i):
@@ -91,6 +106,9 @@ struct Options {
     bool tags = false;
     std::optional<std::uint64_t> maxOutput;
 };
+
+// The report of the run (--report, --report-file, --strict), fed with every input as it is read.
+RunReport theRunReport;
 
 // The default limit of one output: 64 times the input, and at least 1 GiB.
 constexpr std::uint64_t kMinDefaultLimit = std::uint64_t{1} << 30;
@@ -337,6 +355,7 @@ private:
 bool StreamThrough(Input& input, RewriteStream& stream, const RewriteStream::Sink& sink, OutputLimit& limit,
                    std::size_t* inputSize, std::string* error) {
     *inputSize = 0;
+    theRunReport.Restart();
     const RewriteStream::Sink counted = [&](std::string_view piece) {
         limit.Add(piece.size(), *inputSize);
         sink(piece);
@@ -347,6 +366,7 @@ bool StreamThrough(Input& input, RewriteStream& stream, const RewriteStream::Sin
             if (!piece) return false;
             if (piece->empty()) break;
             *inputSize += piece->size();
+            theRunReport.AddInput(*piece);
             stream.Write(*piece, counted);
         }
         stream.Finish(counted);
@@ -400,6 +420,7 @@ int RewriteInPlace(const std::string& path, const std::vector<std::string>& pair
             same = rest && rest->empty();
         }
         if (count) ReportCounts(path, pairLines, stream.Counts());
+        theRunReport.InputDone(path, pairLines);
         return same ? 0 : FileError("write", path, reason);
     }
     if (!StreamThrough(
@@ -409,6 +430,7 @@ int RewriteInPlace(const std::string& path, const std::vector<std::string>& pair
     }
     const std::vector<std::size_t> counts = stream.Counts();
     if (count) ReportCounts(path, pairLines, counts);
+    theRunReport.InputDone(path, pairLines);
     bool replaced = false;
     for (const std::size_t c : counts) replaced = replaced || c > 0;
     if (!replaced || (output.Size() == inputSize && output.SameAsTarget())) {
@@ -450,6 +472,7 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
                           outputName);
     }
     if (options.count) ReportCounts(inputPath == "-" ? "(stdin)" : inputPath, pairLines, stream.Counts());
+    theRunReport.InputDone(inputPath, pairLines);
     if (!output.Commit(&error)) return FileError("write output", outputName, error);
     return 0;
 }
@@ -499,6 +522,8 @@ int main(int argc, char** argv) try {
             options.count = true;
         } else if (arg == "--tags") {
             options.tags = true;
+        } else if (std::string error; theRunReport.TakeOption(argc, argv, i, error)) {
+            if (!error.empty()) return UsageError(error);
         } else {
             return UsageError("unknown option " + arg);
         }
@@ -516,7 +541,8 @@ int main(int argc, char** argv) try {
         pairLines = SplitLines(*pairs);
         pairs.reset();  // the lines are all that is kept of it
     }
-    return options.tags ? RunTags(options, pairLines) : RunRewrite(options, pairLines);
+    if (options.tags && theRunReport.Wanted()) return UsageError("--report, --report-file and --strict go with the rewrite, not --tags");
+    return options.tags ? RunTags(options, pairLines) : theRunReport.Finish(RunRewrite(options, pairLines));
 } catch (const std::bad_alloc&) {
     // Files being written were dropped on the way out.
     std::cerr << "kotobane-rewrite: out of memory\n";

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -64,6 +65,14 @@ public:
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::ForegroundRole || role == Qt::FontRole) {
+            const RowNote* note = FOwner.NoteOf(index.row());
+            if (note == nullptr || !note->idle) return {};
+            if (role == Qt::ForegroundRole) return FOwner.palette().color(QPalette::Disabled, QPalette::Text);
+            QFont font = FOwner.font();
+            font.setItalic(true);
+            return font;
+        }
         if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
         const auto row = static_cast<std::size_t>(index.row());
         if (!index.isValid() || row >= FPairs.Count()) return QString();
@@ -273,6 +282,28 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         return new CellEditor(parent);
+    }
+
+    // A value cell with a note keeps the note's badge at its right.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const auto* grid = static_cast<const TValueListEditor*>(parent());
+        const RowNote* note = index.column() == 1 ? grid->NoteOf(index.row()) : nullptr;
+        if (note == nullptr || note->badge.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const int width = std::min(option.rect.width() / 2, option.fontMetrics.horizontalAdvance(note->badge) + 8);
+        QStyleOptionViewItem rest(option);
+        rest.rect.setRight(option.rect.right() - width);
+        QStyledItemDelegate::paint(painter, rest, index);
+        const QRect area(option.rect.right() - width + 1, option.rect.top(), width, option.rect.height());
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        if (selected) painter->fillRect(area, option.palette.highlight());
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                                 : option.palette.color(QPalette::Disabled, QPalette::Text));
+        painter->drawText(area.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, note->badge);
+        painter->restore();
     }
 
 protected:
@@ -618,11 +649,18 @@ bool TValueListEditor::viewportEvent(QEvent* event) {
     const int room =
         cell.width() - 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     const bool lines = text.contains(u'\n') || text.contains(u'\r');
+    const RowNote* note = at.isValid() ? NoteOf(at.row()) : nullptr;
+    const QString noteTip = note != nullptr ? note->tip : QString();
     if (text.isEmpty() || (!lines && fontMetrics().horizontalAdvance(text) <= room)) {
-        QToolTip::hideText();
-        event->ignore();
-        return true;
+        if (noteTip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        text.clear();
     }
+    // The note of the last rewrite comes after the cell's own text.
+    if (!noteTip.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + noteTip;
     // Laid out as text, so that markup in a value shows as it is, with its line breaks.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     // As wide as its longest line, up to half the screen; longer lines wrap.
@@ -639,4 +677,17 @@ bool TValueListEditor::viewportEvent(QEvent* event) {
                            text.toHtmlEscaped() + QStringLiteral("</td></tr></table>"),
                        viewport(), cell);
     return true;
+}
+
+void TValueListEditor::SetRowNotes(std::vector<RowNote> notes) {
+    FNotes = std::move(notes);
+    viewport()->update();
+}
+
+const TValueListEditor::RowNote* TValueListEditor::NoteOf(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= FNotes.size() ||
+        static_cast<std::size_t>(row) >= FPairs.Count())
+        return nullptr;
+    const RowNote& note = FNotes[static_cast<std::size_t>(row)];
+    return note.line == FPairs.Lines()[static_cast<std::size_t>(row)] ? &note : nullptr;
 }

@@ -65,6 +65,19 @@ public:
     // the key rules' Exception and leaves the editor open then.
     void PostEdit();
 
+    // What the last rewrite said about a row, shown until the row changes: a short text at the right of
+    // its value, the row in grey italics when it is idle, and a tool tip.
+    struct RowNote {
+        std::string line;  // the row's line the note was made for; once the row differs it is not shown
+        QString badge;
+        bool idle = false;
+        QString tip;
+    };
+    // Replaces the notes, one a row from the first (an empty list clears them).
+    void SetRowNotes(std::vector<RowNote> notes);
+    // The note shown for a row; none when there is none or the row has changed since.
+    const RowNote* NoteOf(int row) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -96,6 +109,7 @@ private:
     void DropNewEmptyRow(int row);
 
     PairList FPairs;
+    std::vector<RowNote> FNotes;
     Model* FModel;
     int FEditRow = -1;                         // the row whose edit Escape undoes
     std::optional<std::string> FEditOriginal;  // its line before the edit; none when it is new

@@ -1,0 +1,106 @@
+// The window's report of a rewrite: counts beside the grid's rows, interacting rows, left-over tags.
+
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "app/Form1.h"
+#include "qtplatform/Editor.h"
+#include "qtplatform/QtText.h"
+#include "qtplatform/ValueListEditor.h"
+#include "rewrite/Rewrite.h"
+#include "rewrite/RewriteReport.h"
+
+namespace {
+
+QString Text(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The tool tip of a row: what it did, then the rows it depends on.
+QString RowTip(const PairOutcome& outcome, const std::string& interactions) {
+    QString tip = outcome.count > 0 ? Text(u"この行は %1 箇所を置き換えました。").arg(outcome.count)
+                                    : Text(u"この行が置き換えた箇所はありません。");
+    if (outcome.refused > 0)
+        tip += u'\n' + Text(
+                           u"2バイト文字の途中から始まるため置き換えなかった一致が %1 箇所あります"
+                           u"（バイト単位で置き換えると文字化けする箇所です）。")
+                           .arg(outcome.refused);
+    if (!interactions.empty()) tip += u'\n' + QStringFromCp932(interactions);
+    return tip;
+}
+
+}  // namespace
+
+void TForm1::CreateReportViews() {
+    auto* layout = static_cast<QVBoxLayout*>(tsAfterRewrite->layout());
+    lbLeftoverTags = new QLabel(Text(u"置換後に残っているタグ（クリックで移動）"), tsAfterRewrite);
+    lbLeftoverTags->setObjectName(QStringLiteral("lbLeftoverTags"));
+    lbLeftoverTags->setContentsMargins(4, 2, 4, 0);
+    LeftoverTagList = new QListWidget(tsAfterRewrite);
+    LeftoverTagList->setObjectName(QStringLiteral("LeftoverTagList"));
+    LeftoverTagList->setMaximumHeight(fontMetrics().height() * 6);
+    layout->addWidget(lbLeftoverTags);
+    layout->addWidget(LeftoverTagList);
+    lbLeftoverTags->hide();
+    LeftoverTagList->hide();
+    connect(LeftoverTagList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { GoToLeftoverTag(LeftoverTagList->row(item)); });
+    connect(LeftoverTagList, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { GoToLeftoverTag(LeftoverTagList->row(item)); });
+}
+
+std::string TForm1::RewriteAndReport(std::string_view text) {
+    const std::vector<std::string>& lines = ValueListEditor1->Strings();
+    // The rows that interact are found from the list alone, before the text is rewritten.
+    const std::vector<PairInteraction> interactions = FindInteractions(lines);
+    std::string result;
+    const std::vector<PairOutcome> outcomes = CountPairs(text, lines, &result);
+
+    std::vector<TValueListEditor::RowNote> notes(lines.size());
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        TValueListEditor::RowNote& note = notes[row];
+        note.line = lines[row];
+        if (SplitPairLine(lines[row]).target.empty()) continue;  // a row without a target does nothing
+        const PairOutcome& outcome = outcomes[row];
+        const std::string together = InteractionsOfRow(interactions, row);
+        note.badge = Text(u"%1件").arg(outcome.count);
+        if (outcome.refused > 0) note.badge += Text(u"（除外 %1）").arg(outcome.refused);
+        if (!together.empty()) note.badge = Text(u"※") + note.badge;
+        note.idle = outcome.count == 0;
+        note.tip = RowTip(outcome, together);
+    }
+    ValueListEditor1->SetRowNotes(std::move(notes));
+
+    LeftoverTagList->clear();
+    for (const LeftoverTag& tag : LeftoverTags(result)) {
+        auto* item = new QListWidgetItem(Text(u"%1 行目: ").arg(tag.line) + QStringFromCp932(tag.tag));
+        item->setData(Qt::UserRole, static_cast<qulonglong>(tag.line));
+        // The column of the tag in its line, in bytes, and its length in the text.
+        const std::size_t lineStart = result.find_last_of("\r\n", tag.offset == 0 ? 0 : tag.offset - 1);
+        const std::size_t column =
+            lineStart == std::string::npos || tag.offset == 0 ? tag.offset : tag.offset - lineStart - 1;
+        const bool closed = result.compare(tag.offset, tag.tag.size(), tag.tag) == 0;
+        item->setData(Qt::UserRole + 1, static_cast<qulonglong>(column));
+        item->setData(Qt::UserRole + 2,
+                      static_cast<qulonglong>(closed ? tag.tag.size() : tag.tag.size() - 1));
+        LeftoverTagList->addItem(item);
+    }
+    const bool any = LeftoverTagList->count() > 0;
+    lbLeftoverTags->setVisible(any);
+    LeftoverTagList->setVisible(any);
+    return result;
+}
+
+void TForm1::GoToLeftoverTag(int row) {
+    QListWidgetItem* item = LeftoverTagList->item(row);
+    if (item == nullptr) return;
+    const std::size_t line = item->data(Qt::UserRole).toULongLong();
+    const std::size_t column = item->data(Qt::UserRole + 1).toULongLong();
+    const std::size_t length = item->data(Qt::UserRole + 2).toULongLong();
+    if (line == 0 || line > edAfterRewrite->LineCount()) return;
+    const std::size_t start = edAfterRewrite->LineStart(line - 1) + column;
+    PageControl1->setCurrentWidget(tsAfterRewrite);
+    edAfterRewrite->SetSelection(start + length, start);
+    edAfterRewrite->setFocus();
+}

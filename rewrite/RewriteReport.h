@@ -1,0 +1,75 @@
+#pragma once
+
+// What a rewrite did and what may surprise in a pair list, without changing the rewrite: how many
+// places each pair replaced, how many byte matches it refused because they would have started on the
+// trail byte of a double-byte character (the places a byte-level tool would have corrupted), the
+// placeholder tags left in the result, and the pairs whose outcome depends on their order. CP932 bytes.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One pair's part in a rewrite.
+struct PairOutcome {
+    // Places the pair replaced, on the text the pairs before it produced.
+    std::size_t count = 0;
+    // Case-blind byte matches of the target in that text that begin on a trail byte, counted from the
+    // left without overlapping each other, and not beginning inside a place the pair replaced.
+    std::size_t refused = 0;
+};
+
+// A tag "{$name}" still in a text: as written (with its "}" added when the text ends first), its
+// 1-based line (CR LF, a lone CR and a lone LF each end a line) and its byte offset.
+struct LeftoverTag {
+    std::string tag;
+    std::size_t line = 0;
+    std::size_t offset = 0;
+};
+
+enum class InteractionKind {
+    Creates,   // the earlier row's replacement, alone or joined with the text beside it, makes the later
+               // target
+    Contains,  // one target holds the other (or both are the same)
+    Undoes,    // the later row turns the earlier row's replacement back into its target
+    Overlaps,  // the end of one target is the start of the other: a place may hold parts of both
+};
+
+// Two rows whose outcome depends on their order; `first` < `second` are 0-based rows.
+struct PairInteraction {
+    InteractionKind kind = InteractionKind::Creates;
+    std::size_t first = 0;
+    std::size_t second = 0;
+    // Whether a Creates needs the text beside the replacement (false: the replacement holds the target).
+    bool joined = false;
+    // A short Japanese explanation, CP932.
+    std::string explanation;
+};
+
+struct RewriteReport {
+    std::vector<PairOutcome> pairs;
+    std::vector<LeftoverTag> leftoverTags;
+    std::vector<PairInteraction> interactions;
+};
+
+// Runs the pair lines over the text as the rewrite does, pair after pair, and gives each pair's
+// outcome; `result`, when given, receives the rewritten text (byte for byte that of RewriteText).
+std::vector<PairOutcome> CountPairs(std::string_view text, const std::vector<std::string>& pairLines,
+                                    std::string* result = nullptr);
+
+// The tags of the text in order, found as the tag listing finds them; tags with an empty name or a
+// line break in it are not listed.
+std::vector<LeftoverTag> LeftoverTags(std::string_view text);
+
+// The rows of the pair list whose outcome depends on their order, by the earlier row, then the later.
+// Rows with an empty target take no part. A deletion, or a replacement that ends with a lone lead
+// byte, can join the text around it into any target; that is not reported.
+std::vector<PairInteraction> FindInteractions(const std::vector<std::string>& pairLines);
+
+// All of it for one rewrite of the text; `result`, when given, receives the rewritten text.
+RewriteReport ReportRewrite(std::string_view text, const std::vector<std::string>& pairLines,
+                            std::string* result = nullptr);
+
+// The row numbers and explanations of the interactions that name the row (0-based), one per line:
+// the grid's tool tip. Empty when the row interacts with none.
+std::string InteractionsOfRow(const std::vector<PairInteraction>& interactions, std::size_t row);
