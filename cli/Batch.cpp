@@ -435,12 +435,12 @@ int RunBatch(const std::vector<std::string>& files,
                 break;
             case State::Binary:
                 ++binary;
-                if (options.dryRun) std::cout << o.original << ": skipped (binary)\n";
+                if (options.dryRun && !options.diff) std::cout << o.original << ": skipped (binary)\n";
                 break;
             case State::Changed:
             case State::Unchanged:
                 if (o.state == State::Changed) ++changedFiles;
-                if (options.dryRun) {
+                if (options.dryRun && !options.diff) {
                     std::size_t total = 0;
                     for (const std::size_t c : o.counts) total += c;
                     std::cout << o.original << ": "
@@ -517,7 +517,7 @@ int RunBatch(const std::vector<std::string>& files,
                                    : std::string())
                   << "\n";
     if (options.dryRun && !options.quiet)
-        std::cout << changedFiles << " of " << n << " files would be rewritten\n";
+        std::cerr << "kotobane-rewrite: " << changedFiles << " of " << n << " files would be rewritten\n";
     if (!failed) return 0;
     return n + walkErrors.size() > 1 ? kSomeFilesFailed : 1;
 }

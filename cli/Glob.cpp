@@ -2,6 +2,14 @@
 
 namespace {
 
+// A backslash takes the next character as it is, except on Windows, where it parts folders (and is
+// the trail byte of some double-byte characters of the names).
+#ifdef _WIN32
+constexpr bool kBackslashEscapes = false;
+#else
+constexpr bool kBackslashEscapes = true;
+#endif
+
 // One character of a set "[...]" starting at pattern[p] (just after "["); `next` receives the
 // position after the closing "]". False with `next` at npos when the set is not closed: the "[" is
 // then an ordinary character.
@@ -75,7 +83,7 @@ bool Match(std::string_view pattern, std::string_view path) {
                 }
                 char literal = c;
                 std::size_t step = 1;
-                if (c == '\\' && p + 1 < pattern.size()) {
+                if (c == '\\' && kBackslashEscapes && p + 1 < pattern.size()) {
                     literal = pattern[p + 1];
                     step = 2;
                 }

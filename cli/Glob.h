@@ -9,7 +9,7 @@
 // True when `path` matches the glob `pattern`: "*" stands for any characters but "/", "?" for one
 // character but "/", "[abc]", "[a-z]" and "[!abc]" for one character of a set (not "/"), and "**" as a
 // whole part ("**/", "/**/", "/**") for any number of parts, none included. A backslash takes the
-// next character as it is. Bytes are compared as they are (the case counts).
+// next character as it is (not on Windows). Bytes are compared as they are (the case counts).
 bool GlobMatch(std::string_view pattern, std::string_view path);
 
 // Which files and folders found in a folder are taken. A pattern holding "/" is matched against the
