@@ -509,13 +509,16 @@ int RunBatch(const std::vector<std::string>& files,
         PutInPlace(prepared, options);
         for (; printed < n; ++printed) print(outcomes[printed]);
     }
-    if (!options.quiet && (binary || skippedLinks))
-        std::cerr << "kotobane-rewrite: skipped " << binary << " binary file" << (binary == 1 ? "" : "s")
-                  << " (a zero byte in the first 8 KB)"
-                  << (skippedLinks ? ", " + std::to_string(skippedLinks) + " symbolic link" +
-                                         (skippedLinks == 1 ? "" : "s") + " (--follow-links)"
-                                   : std::string())
-                  << "\n";
+    if (!options.quiet && (binary || skippedLinks)) {
+        std::string what;
+        if (binary)
+            what = std::to_string(binary) + (binary == 1 ? " binary file" : " binary files") +
+                   " (a zero byte in the first 8 KB)";
+        if (skippedLinks)
+            what += (what.empty() ? "" : ", ") + std::to_string(skippedLinks) +
+                    (skippedLinks == 1 ? " symbolic link" : " symbolic links") + " (see --follow-links)";
+        std::cerr << "kotobane-rewrite: skipped " << what << "\n";
+    }
     if (options.dryRun && !options.quiet)
         std::cerr << "kotobane-rewrite: " << changedFiles << " of " << n << " files would be rewritten\n";
     if (!failed) return 0;
