@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,6 +235,40 @@ TEST_F(BatchTest, OutputIsInTheOrderOfTheFiles) {
     EXPECT_EQ(one.out, four.out);
     EXPECT_EQ(one.err, four.err);
     EXPECT_NE(one.err.find("missing.html"), std::string::npos);
+}
+
+// An interrupt at any moment leaves each file old or new and no temporary file, also while many
+// files wait, written, to be put in place together.
+TEST_F(BatchTest, AnInterruptLeavesNoTemporaryFiles) {
+    const std::string big = std::string(200000, 'b') + kText;
+    const std::string bigNew = RewriteText(big, SplitLines(kPairs));
+    for (const char* mode : {"", "--all-or-nothing"}) {
+        for (int i = 0; i < 150; ++i) Save("d/f" + std::to_string(i) + ".html", big);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ASSERT_EQ(::chdir(FDir.c_str()), 0);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            if (*mode)
+                ::execl(KOTOBANE_REWRITE_EXE, "kotobane-rewrite", "-p", "pairs.txt", "-r", "d", mode,
+                        nullptr);
+            else
+                ::execl(KOTOBANE_REWRITE_EXE, "kotobane-rewrite", "-p", "pairs.txt", "-r", "d", nullptr);
+            ::_exit(127);
+        }
+        ::usleep(60000);
+        ::kill(child, SIGINT);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        for (int i = 0; i < 150; ++i) {
+            const std::string bytes = Load("d/f" + std::to_string(i) + ".html");
+            EXPECT_TRUE(bytes == big || bytes == bigNew) << mode << " f" << i;
+        }
+        for (const std::string& name : Tree())
+            EXPECT_EQ(name.find(".kotobane-"), std::string::npos) << mode << " " << name;
+    }
 }
 
 }  // namespace
