@@ -76,7 +76,7 @@ Writing OUT (and each FILE of -i):
   - A regular file, or a name that does not exist yet, is replaced atomically: the output goes to a
     temporary file ".kotobane-<pid>-<6 characters>.tmp" in the same folder, which is flushed to disk
     and renamed over the file once complete. Until then the old file stays as it was. With many
-    files, the temporary files of a few dozen are written, flushed to disk together, then renamed.
+    files, the temporary files of a few hundred are written, flushed to disk together, then renamed.
   - The new file keeps the old one's permissions, owner and group as far as the tool may set them
     (the superuser always may). A set-user-ID or set-group-ID file whose owner or group could not be
     kept is refused with a message, and so is a file without write permission.
