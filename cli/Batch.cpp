@@ -430,6 +430,9 @@ int RunBatch(const std::vector<std::string>& files,
         progress.Clear();
         switch (o.state) {
             case State::Failed:
+                // A file read through but not written has its counts before the reason.
+                if (options.count && !o.counts.empty())
+                    ReportCounts(std::cerr, o.original, pairLines, o.counts);
                 std::cerr << "kotobane-rewrite: " << o.failure << "\n";
                 ++failed;
                 break;

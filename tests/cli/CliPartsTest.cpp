@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "cli/Diff.h"
@@ -104,6 +105,12 @@ TEST(CliParts, TerminalFormKeepsEveryByte) {
     EXPECT_EQ(ShownLosslessly("\x81"), "\\x81");  // a lead byte at the end
     EXPECT_EQ(ShownLosslessly("\\x41"), "\\\\x41");
     EXPECT_EQ(ShownLosslessly("\\n"), "\\n");
+
+    // In a UTF-8 locale the characters are converted; what is no character stays visible as \xHH.
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    if (!std::setlocale(LC_CTYPE, "ja_JP.UTF-8")) GTEST_SKIP() << "no ja_JP.UTF-8 locale here";
+    EXPECT_EQ(ShownLosslessly("\x83\x41 \x95\x5C \x80 \x81"), "\xE3\x82\xA2 \xE8\xA1\xA8 \\x80 \\x81");
+    std::setlocale(LC_CTYPE, before.c_str());
 }
 
 }  // namespace
