@@ -194,7 +194,9 @@ void RewriteOneFile(const std::string& path, RewriteStream& stream, const BatchO
 bool MakeBackup(const std::string& target, const std::string& suffix, std::string* error) {
     namespace fs = std::filesystem;
     for (int n = 0; n < 1000; ++n) {
-        const std::string name = target + suffix + (n ? "." + std::to_string(n) : std::string());
+        std::string name = target;
+        name += suffix;
+        if (n) name.append(1, '.').append(std::to_string(n));
         std::error_code ec;
         // A second link to the old file: it is its bytes, already on disk, and the replacement takes a
         // new file, so the link keeps the old contents.
