@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <random>
 #include <set>
@@ -45,14 +46,23 @@ constexpr int kFirstTempSlots = 16;
 constexpr int kMoreTempSlots = 1024;
 TempSlot gFirstTempSlots[kFirstTempSlots];
 TempBlock gTempBlocks(gFirstTempSlots, kFirstTempSlots);
+// Set when the process is ending on a signal; gMaking counts the threads making a temporary file.
+std::atomic<bool> gEnding{false};
+std::atomic<int> gMaking{0};
 
 extern "C" void RemoveTemporariesAndEnd(int signal) {
+    // No thread starts making a temporary file from now on, and those making one finish first (a
+    // moment at most), so that every file there is is registered when the slots are read.
+    gEnding.store(true);
+    for (int waited = 0; gMaking.load() > 0 && waited < 200; ++waited) {
+        struct timespec pause {0, 5 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
     for (TempBlock* block = &gTempBlocks; block; block = block->next.load())
         for (int i = 0; i < block->size; ++i) {
             const int dir = block->slots[i].dir.load();
             if (dir >= 0) ::unlinkat(dir, block->slots[i].name, 0);
         }
-    // The handler was installed for one delivery: the signal now ends the process as it would have.
     ::raise(signal);
 }
 
@@ -431,8 +441,16 @@ bool AtomicFile::Open(const std::string& path, std::string* error) {
     RemoveStaleTemporaries(FDir, r.folder);
     for (int tries = 0; FFd < 0 && tries < 100; ++tries) {
         FTempName = TemporaryName();
+        ++gMaking;
+        while (gEnding.load()) {  // the process is ending: this thread makes nothing more
+            --gMaking;
+            struct timespec pause {1, 0};
+            ::nanosleep(&pause, nullptr);
+            ++gMaking;
+        }
         FSlot = RegisterTemporary(FDir, FTempName);
         FFd = ::openat(FDir, FTempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        --gMaking;
         if (FFd >= 0) break;
         const int code = errno;
         UnregisterTemporary(FSlot);
