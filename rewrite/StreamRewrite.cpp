@@ -385,6 +385,16 @@ public:
     std::size_t TargetLength() const noexcept { return FTarget.size(); }
     std::size_t Count() const noexcept { return FCount; }
 
+    // Back to the start of a new text; the target, its search anchors and filter keys stay.
+    void Restart() noexcept {
+        FCarry.clear();
+        FCarryHead = FCarryBase = 0;
+        FDone = false;
+        FCount = 0;
+        FPos = FKnown = FSync = FWalk = 0;
+        FInSync = true;
+    }
+
     // Settles the stream from the current position on, reading `data`, which holds the stream's bytes
     // [base, base + size); `final` says that the stream ends there. Match starts are decided in order;
     // at most `maxIn` input positions are settled, and the call returns early once `maxOut` bytes were
@@ -897,6 +907,17 @@ RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines
     }
     if (chunk == kDefaultChunk) stream.FChunk = ChunkFor(stream.FStages.size());
     return stream;
+}
+
+void RewriteStream::Reset() {
+    for (const auto& stage : FStages) stage->Restart();
+    FWork[0].clear();
+    FWork[1].clear();
+    FOut.clear();
+    FFinal = FFinished = false;
+    FFilterOn = FFilterWanted;
+    FTrialPieces = FTrialSkips = FRestPieces = 0;
+    FSpots.clear();
 }
 
 RewriteStream::RewriteStream(RewriteStream&&) noexcept = default;

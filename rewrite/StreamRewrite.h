@@ -42,6 +42,12 @@ public:
     // Ends the text: everything still held goes to the sink. The stream takes no more bytes after it.
     void Finish(const Sink& sink);
 
+    // Makes the stream ready for another text, as if it were new: the counts go back to zero. What was
+    // worked out for the pair list (the folded targets, where each target is searched from, the
+    // filter's keys) is kept, so that a run over many small files sets the list up once; it was chosen
+    // from the first text's bytes and serves any text, only perhaps a little slower.
+    void Reset();
+
     // The number of replacements each pair has made so far, in pair order.
     std::vector<std::size_t> Counts() const;
 

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <random>
 #include <set>
@@ -27,21 +28,41 @@ void SetError(std::string* error, int code) {
 }
 
 // Temporary files being written, removed by the handler of the signals that end the process. A slot
-// holds the folder's descriptor (-1 when free, -2 while it is being filled) and the file's name.
+// holds the folder's descriptor (-1 when free, -2 while it is being filled) and the file's name. The
+// slots come in blocks: a first one for the usual few files, and more, never freed, for a run that
+// holds many temporary files at once; the handler walks the chain without taking a lock.
 struct TempSlot {
     std::atomic<int> dir{-1};
     char name[64] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free);
-constexpr int kTempSlots = 16;
-TempSlot gTempSlots[kTempSlots];
+struct TempBlock {
+    TempBlock(TempSlot* first, int n) : slots(first), size(n) {}
+    TempSlot* slots;
+    int size;
+    std::atomic<TempBlock*> next{nullptr};
+};
+constexpr int kFirstTempSlots = 16;
+constexpr int kMoreTempSlots = 1024;
+TempSlot gFirstTempSlots[kFirstTempSlots];
+TempBlock gTempBlocks(gFirstTempSlots, kFirstTempSlots);
+// Set when the process is ending on a signal; gMaking counts the threads making a temporary file.
+std::atomic<bool> gEnding{false};
+std::atomic<int> gMaking{0};
 
 extern "C" void RemoveTemporariesAndEnd(int signal) {
-    for (TempSlot& slot : gTempSlots) {
-        const int dir = slot.dir.load();
-        if (dir >= 0) ::unlinkat(dir, slot.name, 0);
+    // No thread starts making a temporary file from now on, and those making one finish first (a
+    // moment at most), so that every file there is is registered when the slots are read.
+    gEnding.store(true);
+    for (int waited = 0; gMaking.load() > 0 && waited < 200; ++waited) {
+        struct timespec pause {0, 5 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
     }
-    // The handler was installed for one delivery: the signal now ends the process as it would have.
+    for (TempBlock* block = &gTempBlocks; block; block = block->next.load())
+        for (int i = 0; i < block->size; ++i) {
+            const int dir = block->slots[i].dir.load();
+            if (dir >= 0) ::unlinkat(dir, block->slots[i].name, 0);
+        }
     ::raise(signal);
 }
 
@@ -78,18 +99,35 @@ void CatchEndingSignals() {
 
 int RegisterTemporary(int dir, const std::string& name) {
     if (name.size() >= sizeof(TempSlot::name)) return -1;
-    for (int i = 0; i < kTempSlots; ++i) {
-        int expected = -1;
-        if (!gTempSlots[i].dir.compare_exchange_strong(expected, -2)) continue;
-        std::memcpy(gTempSlots[i].name, name.c_str(), name.size() + 1);
-        gTempSlots[i].dir.store(dir);
-        return i;
+    static std::mutex growing;
+    for (;;) {
+        int base = 0;
+        TempBlock* last = nullptr;
+        for (TempBlock* block = &gTempBlocks; block; block = block->next.load()) {
+            for (int i = 0; i < block->size; ++i) {
+                int expected = -1;
+                if (!block->slots[i].dir.compare_exchange_strong(expected, -2)) continue;
+                std::memcpy(block->slots[i].name, name.c_str(), name.size() + 1);
+                block->slots[i].dir.store(dir);
+                return base + i;
+            }
+            base += block->size;
+            last = block;
+        }
+        const std::lock_guard<std::mutex> lock(growing);
+        if (!last->next.load()) last->next.store(new TempBlock(new TempSlot[kMoreTempSlots], kMoreTempSlots));
     }
-    return -1;
 }
 
 void UnregisterTemporary(int slot) {
-    if (slot >= 0) gTempSlots[slot].dir.store(-1);
+    if (slot < 0) return;
+    for (TempBlock* block = &gTempBlocks; block; block = block->next.load()) {
+        if (slot < block->size) {
+            block->slots[slot].dir.store(-1);
+            return;
+        }
+        slot -= block->size;
+    }
 }
 
 constexpr std::string_view kTempPrefix = ".kotobane-";
@@ -403,8 +441,16 @@ bool AtomicFile::Open(const std::string& path, std::string* error) {
     RemoveStaleTemporaries(FDir, r.folder);
     for (int tries = 0; FFd < 0 && tries < 100; ++tries) {
         FTempName = TemporaryName();
+        ++gMaking;
+        while (gEnding.load()) {  // the process is ending: this thread makes nothing more
+            --gMaking;
+            struct timespec pause {1, 0};
+            ::nanosleep(&pause, nullptr);
+            ++gMaking;
+        }
         FSlot = RegisterTemporary(FDir, FTempName);
         FFd = ::openat(FDir, FTempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        --gMaking;
         if (FFd >= 0) break;
         const int code = errno;
         UnregisterTemporary(FSlot);
@@ -473,14 +519,45 @@ void AtomicFile::Write(std::string_view data) {
     }
 }
 
-bool AtomicFile::Commit(std::string* error) {
-    if (FFd < 0) {
+bool AtomicFile::Finish(bool sync, std::string* error) {
+    if (FFd < 0 || FStream) {
         SetError(error, EBADF);
         return false;
     }
-    if (!FStream && FErrno == 0 && (::fchmod(FFd, FMode) != 0 || ::fsync(FFd) != 0)) FErrno = errno;
+    if (FErrno == 0 && ::fchmod(FFd, FMode) != 0) FErrno = errno;
+#ifndef _WIN32
+    if (FErrno == 0 && FTimesSet) {
+        const struct timespec times[2] = {FTimes[0], FTimes[1]};
+        if (::futimens(FFd, times) != 0) FErrno = errno;
+    }
+#endif
+    if (FErrno == 0 && sync && ::fsync(FFd) != 0) FErrno = errno;
     if (::close(FFd) != 0 && FErrno == 0) FErrno = errno;
     FFd = -1;
+    if (FErrno != 0) {
+        const int code = FErrno;
+        Abort();
+        SetError(error, code);
+        return false;
+    }
+    FFinished = true;
+    return true;
+}
+
+void AtomicFile::KeepTimes(const struct timespec& access, const struct timespec& modification) {
+    FTimes[0] = access;
+    FTimes[1] = modification;
+    FTimesSet = true;
+}
+
+bool AtomicFile::Commit(std::string* error) {
+    if (!FFinished && !FStream && FFd >= 0 && !Finish(true, error)) return false;
+    if (FFd < 0 && !FFinished) {
+        SetError(error, EBADF);
+        return false;
+    }
+    if (FStream && ::close(FFd) != 0 && FErrno == 0) FErrno = errno;
+    if (FStream) FFd = -1;
     if (!FStream && FErrno == 0 && ::renameat(FDir, FTempName.c_str(), FDir, FName.c_str()) != 0)
         FErrno = errno;
     if (FErrno != 0) {
@@ -504,6 +581,7 @@ void AtomicFile::Abort() {
     if (FDir >= 0) ::close(FDir);
     FDir = -1;
     FStream = false;
+    FFinished = false;
 }
 
 bool AtomicFile::SameAsTarget() const {

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <ctime>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -57,6 +59,16 @@ public:
     // Finishes: a replacement is flushed, given its permissions and renamed over the target; a stream
     // is closed. False with the reason on failure.
     bool Commit(std::string* error = nullptr);
+    // The first half of Commit for a replacement, for putting many files in place together: the
+    // temporary file gets its permissions (and the times of KeepTimes), is flushed to disk when `sync`
+    // (otherwise the caller flushes its file system, e.g. with syncfs, before Commit) and is closed;
+    // Commit then only renames it over the target. False with the reason on failure, and the temporary
+    // file is gone.
+    bool Finish(bool sync, std::string* error = nullptr);
+    // The access and modification times the replacement gets in Finish or Commit (not on Windows).
+    void KeepTimes(const struct timespec& access, const struct timespec& modification);
+    // True after Finish, until Commit or Abort.
+    bool Finished() const noexcept { return FFinished; }
     // Drops the temporary file; a replaced target stays as it was. A stream is closed.
     void Abort();
 
@@ -82,6 +94,9 @@ private:
     int FFd = -1;
     int FErrno = 0;
     bool FStream = false;
+    bool FFinished = false;  // written, flushed as asked and closed; Commit renames it
+    bool FTimesSet = false;
+    struct timespec FTimes[2] = {};
     std::size_t FSize = 0;
 };
 

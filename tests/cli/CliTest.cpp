@@ -170,8 +170,9 @@ TEST_F(CliTest, MissingFilesAreReportedWithStatusOne) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "kotobane-rewrite: cannot read pair file 'missing.txt': No such file or directory\n");
 
+    // One of several files failing while the others are rewritten has a status of its own.
     run = Tool("-p pairs.txt -i nowhere.txt in.txt");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, "kotobane-rewrite: cannot read input 'nowhere.txt': No such file or directory\n");
     EXPECT_EQ(Load("in.txt"), RewriteText(kText, SplitLines(kPairs)));  // the other file was still done
 }

@@ -501,6 +501,37 @@ TEST(RewriteDifferential, ListsOfMostlyAbsentTargetsMatchTheModel) {
     }
 }
 
+// One stream reset between texts, as a batch over many files uses it: each text comes out as from a
+// new stream, also when the first text (from which the search was set up) has nothing in common with
+// the next ones, and with short and long lists (the latter with the presence filter).
+TEST(RewriteDifferential, AResetStreamRewritesTheNextTextAsANewOne) {
+    Random random(21);
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t n = round % 2 ? 64 + random.Below(20) : 1 + random.Below(8);
+        const std::string first = random.Text(30 + random.Below(60));
+        const std::vector<ReplacePair> pairs = IndependentPairs(first, random, n);
+        const std::size_t chunk = round % 3 == 0 ? RewriteStream::kDefaultChunk : 1 + random.Below(7);
+        RewriteStream stream(pairs, chunk);
+        for (int text = 0; text < 5; ++text) {
+            const std::string bytes = text == 0 ? first : random.Text(random.Below(80));
+            std::vector<std::size_t> expectedCounts;
+            const std::string expected = Expected(bytes, pairs, &expectedCounts);
+            std::string out;
+            const RewriteStream::Sink sink = [&](std::string_view piece) { out.append(piece); };
+            stream.Reset();
+            for (std::size_t at = 0; at < bytes.size();) {
+                const std::size_t len = std::min(bytes.size() - at, 1 + random.Below(13));
+                stream.Write(std::string_view(bytes).substr(at, len), sink);
+                at += len;
+            }
+            if (text == 3) continue;  // left unfinished: the reset drops what it held
+            stream.Finish(sink);
+            ASSERT_EQ(Hex(out), Hex(expected)) << "round " << round << " text " << text << " " << Hex(bytes);
+            ASSERT_EQ(stream.Counts(), expectedCounts);
+        }
+    }
+}
+
 // The same over texts of several chunks, where the filter's tables cover whole chunks and the
 // four-byte runs of long targets are looked up: tags and words that occur, and many that do not.
 TEST(RewriteDifferential, LongListsOverLongTextsMatchTheModel) {
