@@ -49,7 +49,7 @@ struct TextLine {
 class TextLines {
 public:
     TextLines(std::string_view text, LinePolicy policy) noexcept : FPolicy(policy), FText(text) {
-        if (policy.NulEndsText) {
+        if (policy.NulEndsText && !text.empty()) {
             if (const void* nul = std::memchr(text.data(), 0, text.size()))
                 FText = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
         }

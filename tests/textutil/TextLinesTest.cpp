@@ -84,6 +84,7 @@ TEST(TextLines, EveryBreakPolicy) {
 TEST(TextLines, EmptyTextHasNoLinesAndATextWithoutBreakIsOneLine) {
     for (const LinePolicy& policy : EveryPolicy()) {
         EXPECT_EQ(Render("", policy), "") << Name(policy);
+        EXPECT_EQ(Render(std::string_view(), policy), "") << Name(policy);
         EXPECT_EQ(Render("x", policy), "x") << Name(policy);
         EXPECT_EQ(Render("\x82\xA0\t\x1A", policy), "\x82\xA0\t\x1A") << Name(policy);
         EXPECT_TRUE(TextLines("", policy).begin() == TextLines("", policy).end()) << Name(policy);
