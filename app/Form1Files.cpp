@@ -18,17 +18,13 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/FileDialogs.h"
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
 #include "qtplatform/ValueListEditor.h"
+#include "settings/QtText.h"
 #include "textutil/Exception.h"
 #include "textutil/FileNames.h"
 #include "textutil/SystemText.h"
 
 namespace {
-
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The program's folder with its trailing delimiter.
 std::string RunningFolder() {
@@ -53,7 +49,8 @@ const std::u16string_view kCaption = u"テキスト書換ツール - Kotobane";
 
 // The caption naming a file: the plain caption, one blank and the file's suffix.
 QString FileCaption(const std::string& name) {
-    return Text(kCaption) + QLatin1Char(' ') + DecodeName(FileTitleSuffix(name, RunningFolder()));
+    return QStringFromUnicode(kCaption) + QLatin1Char(' ') +
+           DecodeName(FileTitleSuffix(name, RunningFolder()));
 }
 
 }  // namespace
@@ -63,7 +60,7 @@ void TForm1::tbNewFileClick() {
     ValueListEditor1->SetStrings({});
     edBeforeRewrite->SetText({});
     edAfterRewrite->SetText({});
-    setWindowTitle(Text(kCaption));
+    setWindowTitle(QStringFromUnicode(kCaption));
     OpenDialog1->SetFileName({});
     SaveDialog1->SetFileName({});
 }

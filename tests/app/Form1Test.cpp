@@ -20,8 +20,8 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/PageControl.h"
-#include "qtplatform/QtText.h"
 #include "qtplatform/ValueListEditor.h"
+#include "settings/QtText.h"
 #include "textutil/CodePage.h"
 
 using Lines = std::vector<std::string>;
