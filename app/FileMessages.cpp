@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "qtplatform/QtText.h"
+#include "settings/QtText.h"
 #include "textutil/CodePage.h"
 
 QString DecodeName(const std::string& name) {

@@ -17,13 +17,10 @@
 #include "qtplatform/ToolBarMetrics.h"
 #include "qtplatform/ToolbarIcons.h"
 #include "qtplatform/ValueListEditor.h"
+#include "settings/QtText.h"
 #include "settings/ZTIniFile.h"
 
 namespace {
-
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A page of the page control holding one editor that fills it.
 QWidget* EditorPage(const char* name, TEditor*& editor, const char* editorName) {
@@ -38,7 +35,7 @@ QWidget* EditorPage(const char* name, TEditor*& editor, const char* editorName) 
 }
 
 QString FileFilter() {
-    return Text(
+    return QStringFromUnicode(
         u"テキストファイル(*.txt)|*.txt|データファイル(*.dat)|*.dat|HTMLファイル(*.html)|*.html|"
         u"CSSファイル(*.css)|*.css|すべてのファイル(*.*)|*.*");
 }
@@ -56,7 +53,7 @@ TForm1::~TForm1() {
 
 void TForm1::CreateDesign() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(Text(u"テキスト書換ツール - Kotobane"));
+    setWindowTitle(QStringFromUnicode(u"テキスト書換ツール - Kotobane"));
     // The client area at 96 dpi; Qt scales it on other densities. Placed at the top-left corner.
     resize(868, 486);
     move(0, 0);
@@ -119,8 +116,8 @@ void TForm1::CreateDesign() {
     TabSheet1 = EditorPage("TabSheet1", edBeforeRewrite, "edBeforeRewrite");
     tsAfterRewrite = EditorPage("tsAfterRewrite", edAfterRewrite, "edAfterRewrite");
     CreateReportViews();
-    PageControl1->addTab(TabSheet1, Text(u"置換前テキスト"));
-    PageControl1->addTab(tsAfterRewrite, Text(u"置換後テキスト"));
+    PageControl1->addTab(TabSheet1, QStringFromUnicode(u"置換前テキスト"));
+    PageControl1->addTab(tsAfterRewrite, QStringFromUnicode(u"置換後テキスト"));
     PageControl1->setCurrentWidget(TabSheet1);
 
     // Both editors colour their text as HTML; the after-editor sits on the tool-tip background, so that
@@ -160,9 +157,9 @@ void TForm1::CreateDesign() {
 
 QAction* TForm1::AddButton(const char* name, ToolbarPictureIndex picture, std::u16string_view hint,
                            void (TForm1::*handler)()) {
-    QAction* action = ToolBar1->addAction(ImageList1[static_cast<int>(picture)], Text(hint));
+    QAction* action = ToolBar1->addAction(ImageList1[static_cast<int>(picture)], QStringFromUnicode(hint));
     action->setObjectName(QString::fromLatin1(name));
-    action->setToolTip(Text(hint));
+    action->setToolTip(QStringFromUnicode(hint));
     ToolBar1->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
     // A command that fails ends there; its exception is shown and the window goes on.
     connect(action, &QAction::triggered, this,

@@ -9,11 +9,11 @@
 #include "kotobane/Version.h"
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
 #include "qtplatform/ValueListEditor.h"
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/TagList.h"
+#include "settings/QtText.h"
 
 std::string TForm1::RewriteText(std::string_view text, const std::vector<std::string>& pairs) {
     return ::RewriteText(text, pairs);

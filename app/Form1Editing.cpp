@@ -16,16 +16,8 @@
 #include "app/Form1.h"
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
 #include "rewrite/FindText.h"
-
-namespace {
-
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
+#include "settings/QtText.h"
 
 void TForm1::CreateEditingCommands() {
     FindBar = new QToolBar(this);
@@ -33,11 +25,11 @@ void TForm1::CreateEditingCommands() {
     FindBar->setMovable(false);
     FindBar->setFloatable(false);
     addToolBar(Qt::BottomToolBarArea, FindBar);
-    FindBar->addWidget(new QLabel(Text(u"検索: "), FindBar));
+    FindBar->addWidget(new QLabel(QStringFromUnicode(u"検索: "), FindBar));
     edFindText = new QLineEdit(FindBar);
     edFindText->setObjectName(QStringLiteral("edFindText"));
     edFindText->setToolTip(
-        Text(u"探す文字列（大文字と小文字は区別しません） Enter・F3: 次を検索 Esc: 閉じる"));
+        QStringFromUnicode(u"探す文字列（大文字と小文字は区別しません） Enter・F3: 次を検索 Esc: 閉じる"));
     FindBar->addWidget(edFindText);
     lbFindState = new QLabel(FindBar);
     lbFindState->setObjectName(QStringLiteral("lbFindState"));
@@ -46,12 +38,12 @@ void TForm1::CreateEditingCommands() {
 
     const auto command = [this](const char* name, std::u16string_view text, const QKeySequence& key,
                                 std::function<void()> run) {
-        auto* action = new QAction(Text(text), this);
+        auto* action = new QAction(QStringFromUnicode(text), this);
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(key);
         action->setShortcutContext(Qt::WindowShortcut);
-        action->setToolTip(Text(text) + QStringLiteral(" (") + key.toString(QKeySequence::PortableText) +
-                           QLatin1Char(')'));
+        action->setToolTip(QStringFromUnicode(text) + QStringLiteral(" (") +
+                           key.toString(QKeySequence::PortableText) + QLatin1Char(')'));
         addAction(action);
         connect(action, &QAction::triggered, this, [run] { RunGuarded(run); });
         return action;
@@ -111,10 +103,10 @@ bool TForm1::FindNext() {
                                ? FindIgnoringCase(editor->GetText(), target, editor->SelectionEnd(), &wrapped)
                                : std::string::npos;
     if (at == std::string::npos) {
-        lbFindState->setText(Text(u" 見つかりません"));
+        lbFindState->setText(QStringFromUnicode(u" 見つかりません"));
         return false;
     }
-    lbFindState->setText(wrapped ? Text(u" 先頭から検索しました") : QString());
+    lbFindState->setText(wrapped ? QStringFromUnicode(u" 先頭から検索しました") : QString());
     editor->SetSelection(at, at + target.size());
     return true;
 }
@@ -133,9 +125,10 @@ void TForm1::acGoToLineClick() {
         static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(1, editor->LineCount()), INT_MAX));
     const int current = static_cast<int>(editor->LineOf(editor->CaretPosition())) + 1;
     bool ok = false;
-    const int line = QInputDialog::getInt(this, Text(u"指定行へ移動"),
-                                          Text(u"行番号（1～") + QString::number(lines) + Text(u"）:"),
-                                          std::min(current, lines), 1, lines, 1, &ok);
+    const int line = QInputDialog::getInt(
+        this, QStringFromUnicode(u"指定行へ移動"),
+        QStringFromUnicode(u"行番号（1～") + QString::number(lines) + QStringFromUnicode(u"）:"),
+        std::min(current, lines), 1, lines, 1, &ok);
     if (ok) GoToLine(line);
 }
 
@@ -145,7 +138,8 @@ void TForm1::ShowEditorMenu(TEditor* editor, const QPoint& globalPos) {
     EditorMenu->setObjectName(QStringLiteral("EditorMenu"));
     EditorMenu->setAttribute(Qt::WA_DeleteOnClose, false);
     const auto add = [this](std::u16string_view text, const char* key, bool enabled, auto&& run) {
-        QAction* action = EditorMenu->addAction(Text(text) + QLatin1Char('\t') + QString::fromLatin1(key));
+        QAction* action =
+            EditorMenu->addAction(QStringFromUnicode(text) + QLatin1Char('\t') + QString::fromLatin1(key));
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, [run] { RunGuarded(run); });
         return action;

@@ -18,17 +18,13 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/FileDialogs.h"
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
 #include "qtplatform/ValueListEditor.h"
+#include "settings/QtText.h"
 #include "textutil/Exception.h"
 #include "textutil/FileNames.h"
 #include "textutil/SystemText.h"
 
 namespace {
-
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The program's folder as the caption looks for it in a file name: a path of the file system with its
 // trailing delimiter. (settings' RunningFolder() is the same folder as CP932 text, without it.)
@@ -54,7 +50,8 @@ const std::u16string_view kCaption = u"テキスト書換ツール - Kotobane";
 
 // The caption naming a file: the plain caption, one blank and the file's suffix.
 QString FileCaption(const std::string& name) {
-    return Text(kCaption) + QLatin1Char(' ') + DecodeName(FileTitleSuffix(name, CaptionRunningFolder()));
+    return QStringFromUnicode(kCaption) + QLatin1Char(' ') +
+           DecodeName(FileTitleSuffix(name, CaptionRunningFolder()));
 }
 
 }  // namespace
@@ -64,7 +61,7 @@ void TForm1::tbNewFileClick() {
     ValueListEditor1->SetStrings({});
     edBeforeRewrite->SetText({});
     edAfterRewrite->SetText({});
-    setWindowTitle(Text(kCaption));
+    setWindowTitle(QStringFromUnicode(kCaption));
     OpenDialog1->SetFileName({});
     SaveDialog1->SetFileName({});
 }

@@ -13,21 +13,17 @@
 #include "app/Form1.h"
 #include "qtplatform/FileDialogs.h"
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
 #include "qtplatform/ToolBarMetrics.h"
 #include "qtplatform/ToolbarIcons.h"
 #include "qtplatform/ValueListEditor.h"
 #include "rewrite/PairFile.h"
+#include "settings/QtText.h"
 #include "settings/ZTIniFile.h"
 #include "textutil/Exception.h"
 #include "textutil/FileIo.h"
 #include "textutil/SystemText.h"
 
 namespace {
-
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool IsCsvName(const std::string& name) {
     return QFileInfo(DecodeName(name)).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
@@ -59,9 +55,9 @@ void TForm1::CreatePairFileCommands() {
 
     const auto add = [this](const char* name, PairListPictureIndex picture, std::u16string_view hint,
                             void (TForm1::*handler)()) {
-        QAction* action = ToolBar2->addAction(PairListPicture(picture), Text(hint));
+        QAction* action = ToolBar2->addAction(PairListPicture(picture), QStringFromUnicode(hint));
         action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(Text(hint));
+        action->setToolTip(QStringFromUnicode(hint));
         ToolBar2->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this,
                 [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
@@ -85,20 +81,21 @@ void TForm1::CreatePairFileCommands() {
     OpenPairDialog = new TOpenDialog(this);
     OpenPairDialog->setObjectName(QStringLiteral("OpenPairDialog"));
     OpenPairDialog->SetDefaultExt(QStringLiteral("txt"));
-    OpenPairDialog->SetFilter(Text(kOpenFilter));
+    OpenPairDialog->SetFilter(QStringFromUnicode(kOpenFilter));
     OpenPairDialog->SetOptions(ofHideReadOnly | ofFileMustExist | ofEnableSizing);
 
     SavePairDialog = new TSaveDialog(this);
     SavePairDialog->setObjectName(QStringLiteral("SavePairDialog"));
     SavePairDialog->SetDefaultExt(QStringLiteral("txt"));
-    SavePairDialog->SetFilter(Text(kSaveFilter));
+    SavePairDialog->SetFilter(QStringFromUnicode(kSaveFilter));
     SavePairDialog->SetOptions(ofHideReadOnly | ofOverwritePrompt | ofEnableSizing | ofExtFromFilter);
 }
 
 void TForm1::FillRecentPairMenu() {
     RecentPairMenu->clear();
     if (FRecentPairFiles.empty()) {
-        RecentPairMenu->addAction(Text(u"（最近使った置換リストはありません）"))->setEnabled(false);
+        RecentPairMenu->addAction(QStringFromUnicode(u"（最近使った置換リストはありません）"))
+            ->setEnabled(false);
         return;
     }
     for (const std::string& name : FRecentPairFiles) {

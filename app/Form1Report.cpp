@@ -6,23 +6,19 @@
 
 #include "app/Form1.h"
 #include "qtplatform/Editor.h"
-#include "qtplatform/QtText.h"
+#include "settings/QtText.h"
 #include "qtplatform/ValueListEditor.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/RewriteReport.h"
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The tool tip of a row: what it did, then the rows it depends on.
 QString RowTip(const PairOutcome& outcome, const std::string& interactions) {
-    QString tip = outcome.count > 0 ? Text(u"この行は %1 箇所を置き換えました。").arg(outcome.count)
-                                    : Text(u"この行が置き換えた箇所はありません。");
+    QString tip = outcome.count > 0 ? QStringFromUnicode(u"この行は %1 箇所を置き換えました。").arg(outcome.count)
+                                    : QStringFromUnicode(u"この行が置き換えた箇所はありません。");
     if (outcome.refused > 0)
-        tip += u'\n' + Text(
+        tip += u'\n' + QStringFromUnicode(
                            u"2バイト文字の途中から始まるため置き換えなかった一致が %1 箇所あります"
                            u"（バイト単位で置き換えると文字化けする箇所です）。")
                            .arg(outcome.refused);
@@ -34,7 +30,7 @@ QString RowTip(const PairOutcome& outcome, const std::string& interactions) {
 
 void TForm1::CreateReportViews() {
     auto* layout = static_cast<QVBoxLayout*>(tsAfterRewrite->layout());
-    lbLeftoverTags = new QLabel(Text(u"置換後に残っているタグ（クリックで移動）"), tsAfterRewrite);
+    lbLeftoverTags = new QLabel(QStringFromUnicode(u"置換後に残っているタグ（クリックで移動）"), tsAfterRewrite);
     lbLeftoverTags->setObjectName(QStringLiteral("lbLeftoverTags"));
     lbLeftoverTags->setContentsMargins(4, 2, 4, 0);
     LeftoverTagList = new QListWidget(tsAfterRewrite);
@@ -64,9 +60,9 @@ std::string TForm1::RewriteAndReport(std::string_view text) {
         if (SplitPairLine(lines[row]).target.empty()) continue;  // a row without a target does nothing
         const PairOutcome& outcome = outcomes[row];
         const std::string together = InteractionsOfRow(interactions, row);
-        note.badge = Text(u"%1件").arg(outcome.count);
-        if (outcome.refused > 0) note.badge += Text(u"（除外 %1）").arg(outcome.refused);
-        if (!together.empty()) note.badge = Text(u"※") + note.badge;
+        note.badge = QStringFromUnicode(u"%1件").arg(outcome.count);
+        if (outcome.refused > 0) note.badge += QStringFromUnicode(u"（除外 %1）").arg(outcome.refused);
+        if (!together.empty()) note.badge = QStringFromUnicode(u"※") + note.badge;
         note.idle = outcome.count == 0;
         note.tip = RowTip(outcome, together);
     }
@@ -74,7 +70,7 @@ std::string TForm1::RewriteAndReport(std::string_view text) {
 
     LeftoverTagList->clear();
     for (const LeftoverTag& tag : LeftoverTags(result)) {
-        auto* item = new QListWidgetItem(Text(u"%1 行目: ").arg(tag.line) + QStringFromCp932(tag.tag));
+        auto* item = new QListWidgetItem(QStringFromUnicode(u"%1 行目: ").arg(tag.line) + QStringFromCp932(tag.tag));
         item->setData(Qt::UserRole, static_cast<qulonglong>(tag.line));
         // The column of the tag in its line, in bytes, and its length in the text.
         const std::size_t lineStart = result.find_last_of("\r\n", tag.offset == 0 ? 0 : tag.offset - 1);

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "settings/QtText.h"
 #include "settings/WorkArea.h"
 #include "textutil/CodePage.h"
 
@@ -22,9 +23,7 @@ QList<QRect> WorkAreas() {
 }
 
 std::string EntryName(const QWidget* form) {
-    const QString name = form->objectName();
-    return Cp932FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
-                                                static_cast<std::size_t>(name.size())));
+    return Cp932FromQString(form->objectName());
 }
 
 }  // namespace

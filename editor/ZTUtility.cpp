@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qtplatform/Frame.h"
+#include "settings/QtText.h"
 #include "textutil/CodePage.h"
 
 namespace {
@@ -200,9 +201,7 @@ std::optional<QString> AddressToOpen(HtmlTokenKind kind, std::string_view token)
         scheme = known.size();
     }
     if (scheme == 0 || text.size() == scheme || (kind == HtmlTokenKind::Mail && !mail)) return std::nullopt;
-    const std::u16string decoded = Cp932ToUnicode(text);
-    const QByteArray utf8 =
-        QString::fromUtf16(decoded.data(), static_cast<qsizetype>(decoded.size())).toUtf8();
+    const QByteArray utf8 = QStringFromCp932(text).toUtf8();
     std::string address =
         PercentEncoded(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     if (mail) address = HarmlessMailto(address);

@@ -16,7 +16,7 @@
 #include "qtplatform/EditorPrivate.h"
 #include "qtplatform/HtmlFountain.h"
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
+#include "settings/QtText.h"
 #include "textutil/EditorText.h"
 #include "textutil/FileIo.h"
 

@@ -10,7 +10,7 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/EditorPrivate.h"
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
+#include "settings/QtText.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "qtplatform/Editor.h"
 #include "qtplatform/EditorPrivate.h"
-#include "qtplatform/QtText.h"
+#include "settings/QtText.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QMimeDatabase>
 
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
+#include "settings/QtText.h"
 #include "textutil/FileNames.h"
 
 namespace {

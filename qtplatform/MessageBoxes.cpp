@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <exception>
 
-#include "qtplatform/QtText.h"
+#include "settings/QtText.h"
 #include "textutil/Exception.h"
 #include "textutil/Scramble.h"
 
@@ -22,10 +22,6 @@ std::string& TitleStore() {
 MessageBoxHook& HookStore() {
     static MessageBoxHook hook;
     return hook;
-}
-
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // A box without a parent window, so that it opens in the middle of the screen.
@@ -57,9 +53,9 @@ void ShowOkBox(const QString& caption, QMessageBox::Icon icon, std::string_view 
 
 BoxAnswer Ask(const QString& message, bool noFocused) {
     QMessageBox box;
-    Prepare(box, Text(u"確認"), QMessageBox::Question, message);
-    QPushButton* yes = box.addButton(Text(u"はい(&Y)"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(Text(u"いいえ(&N)"), QMessageBox::NoRole);
+    Prepare(box, QStringFromUnicode(u"確認"), QMessageBox::Question, message);
+    QPushButton* yes = box.addButton(QStringFromUnicode(u"はい(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringFromUnicode(u"いいえ(&N)"), QMessageBox::NoRole);
     box.setEscapeButton(no);
     if (noFocused) {
         box.setDefaultButton(no);
@@ -84,7 +80,7 @@ const std::string& ApplicationTitle() {
 }
 
 bool ErrorBox(std::string_view message, bool quiet) {
-    if (!quiet) ShowOkBox(Text(u"エラー"), QMessageBox::Critical, message);
+    if (!quiet) ShowOkBox(QStringFromUnicode(u"エラー"), QMessageBox::Critical, message);
     return quiet;
 }
 
@@ -104,7 +100,7 @@ std::optional<std::string> AcceptOutsideText(const QString& text) {
     if (lost.isEmpty()) return bytes;
     // The characters themselves, and their code points, since some of them show nothing.
     constexpr qsizetype kListed = 10;
-    QString message = Text(u"次の文字は Shift-JIS で表せないため、取り込めません。\r\n\r\n");
+    QString message = QStringFromUnicode(u"次の文字は Shift-JIS で表せないため、取り込めません。\r\n\r\n");
     for (qsizetype i = 0; i < std::min(lost.size(), kListed); ++i) {
         const QString& c = lost[i];
         message += QStringLiteral("    ") + c + QStringLiteral("  (");
@@ -114,8 +110,9 @@ std::optional<std::string> AcceptOutsideText(const QString& text) {
         message += codes.join(u' ');
         message += QStringLiteral(")\r\n");
     }
-    if (lost.size() > kListed) message += Text(u"    ほか %1 文字\r\n").arg(lost.size() - kListed);
-    message += Text(u"\r\nこれらの文字を除いて続けますか？\r\n（「いいえ」で取り消します）");
+    if (lost.size() > kListed)
+        message += QStringFromUnicode(u"    ほか %1 文字\r\n").arg(lost.size() - kListed);
+    message += QStringFromUnicode(u"\r\nこれらの文字を除いて続けますか？\r\n（「いいえ」で取り消します）");
     if (Ask(message, true) != BoxAnswer::Yes) return std::nullopt;
     return bytes;
 }

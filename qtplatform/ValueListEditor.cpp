@@ -19,16 +19,12 @@
 #include <exception>
 
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
 #include "rewrite/Rewrite.h"
+#include "settings/QtText.h"
 #include "textutil/Exception.h"
 #include "textutil/MbString.h"
 
 namespace {
-
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string DuplicateKeyMessage(std::string_view key) {
     std::string message = Cp932FromUnicode(u"キー名 \"");
@@ -82,7 +78,7 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-        return section == 0 ? Text(u"置換対象語") : Text(u"置換文字列");
+        return section == 0 ? QStringFromUnicode(u"置換対象語") : QStringFromUnicode(u"置換文字列");
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {

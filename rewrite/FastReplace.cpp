@@ -43,29 +43,23 @@ int Count(const ByteSet& set) noexcept {
 // change their lead byte too: the Roman numerals of the IBM rows, small and capital, become the
 // capital ones of the NEC row, a lead byte still.)
 struct Folding {
-    std::array<uchar, 256> single{};
-    std::vector<std::uint16_t> pairs = std::vector<std::uint16_t>(65536);  // lead << 8 | trail -> folded
+    const CaseFoldTable& table = CaseFolds();
+    const std::array<uchar, 256>& single = table.Single;
     bool keepsShape = true;
 
     Folding() {
         for (int b = 0; b < 256; ++b) {
-            char c = static_cast<char>(b);
-            CaseFoldBuff(&c, 1);
-            single[b] = static_cast<uchar>(c);
             const bool lead = IsDBCSLeadByte(static_cast<uchar>(b));
             if (IsDBCSLeadByte(single[b]) != lead) keepsShape = false;
             if (!lead) continue;
-            for (int trail = 0; trail < 256; ++trail) {
-                char two[2] = {static_cast<char>(b), static_cast<char>(trail)};
-                CaseFoldBuff(two, 2);
-                if (!IsDBCSLeadByte(static_cast<uchar>(two[0]))) keepsShape = false;
-                pairs[static_cast<std::size_t>(b << 8 | trail)] =
-                    static_cast<std::uint16_t>(static_cast<uchar>(two[0]) << 8 | static_cast<uchar>(two[1]));
-            }
+            for (int trail = 0; trail < 256; ++trail)
+                if (!IsDBCSLeadByte(
+                        static_cast<uchar>(UpperPair(static_cast<uchar>(b), static_cast<uchar>(trail)) >> 8)))
+                    keepsShape = false;
         }
     }
 
-    std::uint16_t UpperPair(uchar lead, uchar trail) const noexcept { return pairs[lead << 8 | trail]; }
+    std::uint16_t UpperPair(uchar lead, uchar trail) const noexcept { return table.FoldPair(lead, trail); }
 };
 
 const Folding& Folds() {

@@ -5,6 +5,7 @@
 
 #include "rewrite/Rewrite.h"
 #include "textutil/CodePage.h"
+#include "textutil/TextLines.h"
 
 namespace {
 
@@ -340,26 +341,18 @@ PairFileRead ReadPairFile(std::string_view bytes) {
     }
     TargetsSeen seen;
     std::size_t line = 1;
-    std::size_t start = 0;
-    const auto take = [&](std::size_t end) -> bool {
-        const std::string_view text = bytes.substr(start, end - start);
-        if (text.empty()) return true;
-        const std::string_view target = text.substr(0, PairTargetLength(text));
-        if (const std::size_t earlier = seen.Add(target, line)) {
-            read.Fault = Fault(line, DuplicateText(target, earlier));
-            return false;
+    for (const TextLine& each : TextLines(bytes, kAnyBreak)) {
+        const std::string_view text = each.Text;
+        if (!text.empty()) {
+            const std::string_view target = text.substr(0, PairTargetLength(text));
+            if (const std::size_t earlier = seen.Add(target, line)) {
+                read.Fault = Fault(line, DuplicateText(target, earlier));
+                return read;
+            }
+            read.Lines.emplace_back(text);
         }
-        read.Lines.emplace_back(text);
-        return true;
-    };
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-        if (!take(i)) return read;
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        start = i + 1;
         ++line;
     }
-    if (start < bytes.size() && !take(bytes.size())) return read;
     return read;
 }
 

@@ -30,18 +30,13 @@ constexpr int kMaxAnchorValues = 6;
 // Most values an anchor may take only after a lead byte, and most lead bytes they may follow.
 constexpr int kMaxTrailValues = 4;
 
-constexpr bool IsLead(uchar b) noexcept {
-    return IsDBCSLeadByte(b);
-}
-
-// The case folding of single characters, taken from CaseFoldBuff itself so that a stage folds exactly
-// as the folding of a whole text does, and the preimages of every folded byte value. (The folding is
-// the upper-casing with the codes of one Roman numeral taken as one character; "upper" below means
-// folded so.)
+// The case folding of single characters, the table CaseFoldBuff itself folds by, so that a stage folds
+// exactly as the folding of a whole text does, and the preimages of every folded byte value. (The
+// folding is the upper-casing with the codes of one Roman numeral taken as one character; "upper"
+// below means folded so.)
 struct FoldTables {
-    std::array<uchar, 256> single{};  // upper case of a one-byte character (a lone lead byte stays)
-    std::array<uchar, 256> row{};     // lead byte -> row of `pairs`; 0 when nothing with it folds
-    std::vector<std::array<std::uint16_t, 256>> pairs;
+    const CaseFoldTable& folding = CaseFolds();
+    const std::array<uchar, 256>& single = folding.Single;  // a one-byte character folded
     // Upper-cased byte -> every text byte that can become it, in any position of a character.
     std::array<std::array<std::uint64_t, 4>, 256> preimage{};
     // Upper-cased byte -> every byte that, standing at a character start, can become it.
@@ -51,34 +46,20 @@ struct FoldTables {
     // Every double-byte character that folds to another one, as (folded << 16 | character), sorted.
     std::vector<std::uint32_t> foldedFrom;
 
-    FoldTables() : pairs(1) {
+    FoldTables() {
         for (int b = 0; b < 256; ++b) {
-            char c = static_cast<char>(b);
-            CaseFoldBuff(&c, 1);
-            single[b] = static_cast<uchar>(c);
             Add(single[b], static_cast<uchar>(b));
             AddStart(single[b], static_cast<uchar>(b));
         }
         for (int lead = 0; lead < 256; ++lead) {
-            if (!IsLead(static_cast<uchar>(lead))) continue;
-            std::array<std::uint16_t, 256> folded{};
-            bool any = false;
+            if (!IsDBCSLeadByte(static_cast<uchar>(lead))) continue;
             for (int trail = 0; trail < 256; ++trail) {
-                char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                CaseFoldBuff(two, 2);
-                const auto to =
-                    static_cast<std::uint16_t>(static_cast<uchar>(two[0]) << 8 | static_cast<uchar>(two[1]));
-                folded[trail] = to;
-                any = any || to != (lead << 8 | trail);
+                const std::uint16_t to = FoldPair(static_cast<uchar>(lead), static_cast<uchar>(trail));
                 if (to != (lead << 8 | trail))
                     foldedFrom.push_back(static_cast<std::uint32_t>(to) << 16 | static_cast<std::uint32_t>(lead << 8 | trail));
                 Add(static_cast<uchar>(to >> 8), static_cast<uchar>(lead));
                 AddStart(static_cast<uchar>(to >> 8), static_cast<uchar>(lead));
                 Add(static_cast<uchar>(to & 0xFF), static_cast<uchar>(trail));
-            }
-            if (any) {
-                row[lead] = static_cast<uchar>(pairs.size());
-                pairs.push_back(folded);
             }
         }
         for (int upper = 0; upper < 256; ++upper)
@@ -96,14 +77,11 @@ struct FoldTables {
         startPreimage[upper][from >> 6] |= std::uint64_t{1} << (from & 63);
     }
 
-    std::uint16_t FoldPair(uchar lead, uchar trail) const noexcept {
-        const uchar r = row[lead];
-        return r ? pairs[r][trail] : static_cast<std::uint16_t>(lead << 8 | trail);
-    }
+    std::uint16_t FoldPair(uchar lead, uchar trail) const noexcept { return folding.FoldPair(lead, trail); }
     // The upper-cased value of a trail byte, given the lead byte before it.
     uchar FoldTrail(uchar lead, uchar trail) const noexcept {
-        const uchar r = row[lead];
-        return r ? static_cast<uchar>(pairs[r][trail] & 0xFF) : trail;
+        const uchar r = folding.Row[lead];
+        return r ? static_cast<uchar>(folding.Pairs[r][trail] & 0xFF) : trail;
     }
     bool CanBecome(uchar from, uchar upper) const noexcept {
         return (preimage[upper][from >> 6] >> (from & 63)) & 1;
@@ -501,7 +479,7 @@ void RewriteStage::ChooseKeys(const std::vector<std::uint32_t>& freq) {
         };
         for (const uchar a : first)
             for (const uchar b : second) add(static_cast<std::uint16_t>(a << 8 | b));
-        if (IsLead(x)) {
+        if (IsDBCSLeadByte(x)) {
             const std::uint32_t folded = static_cast<std::uint32_t>(x << 8 | y);
             add(static_cast<std::uint16_t>(folded));
             for (auto it = std::lower_bound(folds.foldedFrom.begin(), folds.foldedFrom.end(), folded << 16);
@@ -669,7 +647,7 @@ void RewriteStage::ChooseAnchors(const uchar* data, std::size_t size) {
             }
             onlyTrail.push_back(static_cast<uchar>(b));
             for (int lead = 0; lead < 256; ++lead)
-                if (IsLead(static_cast<uchar>(lead)) &&
+                if (IsDBCSLeadByte(static_cast<uchar>(lead)) &&
                     folds.FoldTrail(static_cast<uchar>(lead), static_cast<uchar>(b)) == upper &&
                     std::find(leadBytes.begin(), leadBytes.end(), lead) == leadBytes.end())
                     leadBytes.push_back(static_cast<uchar>(lead));
@@ -718,7 +696,7 @@ inline bool RewriteStage::IsInputStart(const uchar* t, std::size_t p, Cursor& c)
         return false;
     }
     std::size_t i = p;
-    while (i > c.known && IsLead(t[i - 1])) --i;
+    while (i > c.known && IsDBCSLeadByte(t[i - 1])) --i;
     const bool start = ((p - i) & 1) == 0;
     c.known = start ? p : p + 1;
     return start;
@@ -731,12 +709,12 @@ inline void RewriteStage::WalkRest(const uchar* t, std::size_t to, std::size_t e
     while (!c.inSync && c.walk < to) {
         const std::size_t q = c.walk;  // a trail byte of the input, a character start of the rest
         c.known = std::max(c.known, q + 1);
-        if (!IsLead(folds.FoldTrail(t[q - 1], t[q]))) {
+        if (!IsDBCSLeadByte(folds.FoldTrail(t[q - 1], t[q]))) {
             c.inSync = true;
             c.sync = q + 1;
         } else if (q + 1 >= end) {
             c.walk = q + 2;  // the stream ends inside this character
-        } else if (IsLead(t[q + 1]) && (q + 2 < end || !final)) {
+        } else if (IsDBCSLeadByte(t[q + 1]) && (q + 2 < end || !final)) {
             c.walk =
                 q + 2;  // the character of the rest ends on the input's next lead byte: still out of step
         } else {
@@ -761,7 +739,7 @@ inline bool RewriteStage::FoldedEquals(const uchar* t, std::size_t p, bool input
     }
     while (j < m) {
         const uchar b = t[i];
-        if (!IsLead(b)) {
+        if (!IsDBCSLeadByte(b)) {
             if (folds.single[b] != target[j]) return false;
             ++i;
             ++j;

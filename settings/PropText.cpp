@@ -12,6 +12,7 @@
 
 #include "settings/NumberText.h"
 #include "settings/PropGrid.h"
+#include "settings/QtText.h"
 #include "settings/RunningFolder.h"
 #include "settings/Strings.h"
 #include "textutil/CodePage.h"
@@ -66,16 +67,6 @@ Kind KindOf(const QMetaProperty& property) {
 char DecimalSeparator() {
     const QString point = QLocale::system().decimalPoint();
     return point.size() == 1 && point[0].unicode() < 0x80 ? static_cast<char>(point[0].unicode()) : '.';
-}
-
-std::string Cp932FromQString(const QString& text) {
-    return Cp932FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                static_cast<std::size_t>(text.size())));
-}
-
-QString QStringFromCp932(const std::string& bytes) {
-    const std::u16string text = Cp932ToUnicode(bytes);
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The integer written into a property of the given integer type: its low bits, as the type holds them.

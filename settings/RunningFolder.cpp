@@ -5,15 +5,11 @@
 #include <QString>
 
 #include "rewrite/Rewrite.h"
+#include "settings/QtText.h"
 #include "textutil/CodePage.h"
 #include "textutil/MbString.h"
 
 namespace {
-
-std::string Cp932FromQString(const QString& text) {
-    return Cp932FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                static_cast<std::size_t>(text.size())));
-}
 
 // The folder's path, or empty without an application object (Qt would warn and give nothing).
 QString ProgramFolder() {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "settings/PropText.h"
+#include "settings/QtText.h"
 #include "settings/RunningFolder.h"
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
@@ -18,9 +19,7 @@
 namespace {
 
 std::string ComponentName(const QObject* component) {
-    const QString name = component ? component->objectName() : QString();
-    return Cp932FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()),
-                                                static_cast<std::size_t>(name.size())));
+    return Cp932FromQString(component ? component->objectName() : QString());
 }
 
 // An identifier that is a path of its own: on this platform, one that begins at the root.

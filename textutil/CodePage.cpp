@@ -20,36 +20,39 @@ int LeadIndex(unsigned char lead) {
     return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31;
 }
 
-// Per-lead tables of the double-byte characters that fold; leads without folds share row 0 (empty).
-struct FoldTable {
-    std::array<std::uint8_t, 256> row{};              // lead byte -> row, 0 = nothing folds
-    std::vector<std::array<std::uint16_t, 256>> map;  // row -> trail -> new code (0 = unchanged)
-
-    explicit FoldTable(const unsigned short (&folds)[][2], std::size_t count) : map(1) {
-        for (std::size_t i = 0; i < count; ++i) Set(folds[i][0], folds[i][1]);
+// Makes `from` fold to `to`; the lead byte's row is made on its first fold, every other character of
+// it folding to itself.
+void SetFold(CaseFoldTable& table, std::uint16_t from, std::uint16_t to) {
+    const unsigned lead = from >> 8;
+    if (table.Row[lead] == 0) {
+        table.Row[lead] = static_cast<unsigned char>(table.Pairs.size());
+        auto& row = table.Pairs.emplace_back();
+        for (unsigned trail = 0; trail < 256; ++trail)
+            row[trail] = static_cast<std::uint16_t>(lead << 8 | trail);
     }
+    table.Pairs[table.Row[lead]][from & 0xFF] = to;
+}
 
-    void Set(std::uint16_t from, std::uint16_t to) {
-        const unsigned lead = from >> 8;
-        if (row[lead] == 0) {
-            row[lead] = static_cast<std::uint8_t>(map.size());
-            map.emplace_back();
-        }
-        map[row[lead]][from & 0xFF] = to;
+// A folding table: the ASCII letters to upper case (or lower case), every other one-byte character
+// as it is, and the double-byte characters by the given folds; leads without folds share row 0.
+CaseFoldTable MakeFoldTable(bool upper, const unsigned short (&folds)[][2], std::size_t count) {
+    CaseFoldTable table;
+    table.Pairs.resize(1);
+    for (int b = 0; b < 256; ++b) {
+        const bool letter = upper ? (b >= 'a' && b <= 'z') : (b >= 'A' && b <= 'Z');
+        table.Single[b] = static_cast<unsigned char>(letter ? b ^ 0x20 : b);
     }
-    std::uint16_t Get(std::uint16_t code) const {
-        const std::uint8_t r = row[code >> 8];
-        return r ? map[r][code & 0xFF] : 0;
-    }
-};
-
-const FoldTable& UpperFolds() {
-    static const FoldTable table(kUpperFolds, std::size(kUpperFolds));
+    for (std::size_t i = 0; i < count; ++i) SetFold(table, folds[i][0], folds[i][1]);
     return table;
 }
 
-const FoldTable& LowerFolds() {
-    static const FoldTable table(kLowerFolds, std::size(kLowerFolds));
+const CaseFoldTable& UpperFolds() {
+    static const CaseFoldTable table = MakeFoldTable(true, kUpperFolds, std::size(kUpperFolds));
+    return table;
+}
+
+const CaseFoldTable& LowerFolds() {
+    static const CaseFoldTable table = MakeFoldTable(false, kLowerFolds, std::size(kLowerFolds));
     return table;
 }
 
@@ -57,8 +60,8 @@ const FoldTable& LowerFolds() {
 // makes (the same Unicode character) folded to that code too. Windows maps only some of the codes CP932
 // holds twice; the rest it leaves as they are, so without this a character would match itself in one
 // code and not in the other.
-FoldTable MakeMatchFolds() {
-    FoldTable table(kUpperFolds, std::size(kUpperFolds));
+CaseFoldTable MakeMatchFolds() {
+    CaseFoldTable table = MakeFoldTable(true, kUpperFolds, std::size(kUpperFolds));
     std::map<char16_t, std::uint16_t> folded;  // character an upper-casing makes -> its code
     for (const auto& fold : kUpperFolds)
         folded[kDbcsToUnicode[LeadIndex(static_cast<unsigned char>(fold[1] >> 8))][fold[1] & 0xFF]] = fold[1];
@@ -68,21 +71,18 @@ FoldTable MakeMatchFolds() {
             const auto code = static_cast<std::uint16_t>(lead << 8 | trail);
             const char16_t u = kDbcsToUnicode[LeadIndex(static_cast<unsigned char>(lead))][trail];
             const auto to = folded.find(u);
-            if (u == 0 || to == folded.end() || to->second == code || table.Get(code) != 0) continue;
-            table.Set(code, to->second);
+            const bool foldsAlready =
+                table.FoldPair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)) != code;
+            if (u == 0 || to == folded.end() || to->second == code || foldsAlready) continue;
+            SetFold(table, code, to->second);
         }
     }
     return table;
 }
 
-const FoldTable& MatchFolds() {
-    static const FoldTable table = MakeMatchFolds();
-    return table;
-}
-
 // Folds the ASCII letters to upper case or lower case, and the double-byte characters by the table.
 template <bool Upper>
-void FoldBuffer(char* text, std::size_t length, const FoldTable& table) noexcept {
+void FoldBuffer(char* text, std::size_t length, const CaseFoldTable& table) noexcept {
     auto* p = reinterpret_cast<unsigned char*>(text);
     std::size_t i = 0;
     while (i < length) {
@@ -92,11 +92,10 @@ void FoldBuffer(char* text, std::size_t length, const FoldTable& table) noexcept
             ++i;
         } else if (IsDBCSLeadByte(c)) {
             if (i + 1 >= length) break;  // a lone lead byte at the end is left alone
-            if (const std::uint8_t r = table.row[c]) {
-                if (const std::uint16_t to = table.map[r][p[i + 1]]) {
-                    p[i] = static_cast<unsigned char>(to >> 8);
-                    p[i + 1] = static_cast<unsigned char>(to & 0xFF);
-                }
+            if (const unsigned char r = table.Row[c]) {
+                const std::uint16_t to = table.Pairs[r][p[i + 1]];
+                p[i] = static_cast<unsigned char>(to >> 8);
+                p[i + 1] = static_cast<unsigned char>(to & 0xFF);
             }
             i += 2;
         } else {
@@ -154,6 +153,11 @@ void AppendEscape(std::u16string& out, unsigned char b) {
 
 }  // namespace
 
+const CaseFoldTable& CaseFolds() {
+    static const CaseFoldTable table = MakeMatchFolds();
+    return table;
+}
+
 void CharUpperBuff(char* text, std::size_t length) noexcept {
     FoldBuffer<true>(text, length, UpperFolds());
 }
@@ -161,7 +165,7 @@ void CharLowerBuff(char* text, std::size_t length) noexcept {
     FoldBuffer<false>(text, length, LowerFolds());
 }
 void CaseFoldBuff(char* text, std::size_t length) noexcept {
-    FoldBuffer<true>(text, length, MatchFolds());
+    FoldBuffer<true>(text, length, CaseFolds());
 }
 
 std::string AnsiUpperCase(std::string_view text) {

@@ -1,18 +1,12 @@
 #include "textutil/EditorText.h"
 
+#include "textutil/TextLines.h"
+
 EditorLines ReadEditorLines(std::string_view text) {
     EditorLines result;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        result.Lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) {
-        result.Lines.emplace_back(text.substr(start));
-    } else {
-        result.EndsWithLineBreak = !text.empty();
+    for (const TextLine& line : TextLines(text, kAnyBreak)) {
+        result.Lines.emplace_back(line.Text);
+        result.EndsWithLineBreak = line.Break != LineBreak::None;
     }
     return result;
 }
@@ -33,14 +27,9 @@ std::string JoinEditorLines(const EditorLines& lines) {
 std::string EditorTextFromFileBytes(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            out += "\r\n";
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out.push_back(c);
-        }
+    for (const TextLine& line : TextLines(text, kAnyBreak)) {
+        out += line.Text;
+        if (line.Break != LineBreak::None) out += "\r\n";
     }
     return out;
 }

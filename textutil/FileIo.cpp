@@ -17,6 +17,8 @@
 #include <random>
 #include <set>
 
+#include "textutil/TextLines.h"
+
 #ifdef _WIN32
 #include "textutil/FileNames.h"
 #endif
@@ -612,13 +614,6 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
+    for (const TextLine& line : TextLines(text, kAnyBreak)) lines.emplace_back(line.Text);
     return lines;
 }

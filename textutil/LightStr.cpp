@@ -1,7 +1,6 @@
 #include "textutil/LightStr.h"
 
 #include <algorithm>
-#include <cstring>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -9,6 +8,7 @@
 #include "textutil/CodePage.h"
 #include "textutil/FileIo.h"
 #include "textutil/MbString.h"
+#include "textutil/TextLines.h"
 
 namespace {
 
@@ -138,17 +138,7 @@ void TLightStrings::SetText(const std::string& text) {
     Clear();
     if (text.empty()) return;
     SetCapacity(EstimateLines(text.size()));
-    const char* p = text.data();
-    // A NUL ends the text.
-    const auto* nul = static_cast<const char*>(std::memchr(p, 0, text.size()));
-    const char* const end = nul ? nul : p + text.size();
-    while (p < end) {
-        const char* start = p;
-        while (p < end && *p != CR && *p != LF) ++p;
-        Add(std::string(start, p));
-        if (p < end && *p == CR) ++p;
-        if (p < end && *p == LF) ++p;
-    }
+    for (const TextLine& line : TextLines(text, kAnyBreakUpToNul)) Add(std::string(line.Text));
     SetCapacity(FCount);
 }
 
@@ -248,16 +238,7 @@ void TLightStrings::LoadFromFile(const std::string& fileName) {
     SetCapacity(EstimateLines(data->size()));
     // A line ends at LF, a CR right before the LF belonging to the break; a last line without a
     // break counts.
-    const std::string& text = *data;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto* hit = static_cast<const char*>(std::memchr(text.data() + start, LF, text.size() - start));
-        const std::size_t lf = hit ? static_cast<std::size_t>(hit - text.data()) : text.size();
-        std::size_t end = lf;
-        if (hit && end > start && text[end - 1] == CR) --end;
-        Add(text.substr(start, end - start));
-        start = lf + 1;
-    }
+    for (const TextLine& line : TextLines(*data, kLfBreak)) Add(std::string(line.Text));
     SetCapacity(FCount);
 }
 

@@ -8,17 +8,12 @@
 
 namespace {
 
-// Byte length of the character starting at offset i.
-inline std::size_t CharSize(std::string_view text, std::size_t i) noexcept {
-    return IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
-}
-
 // 0-based byte offset of character number `index` (>= 1), or npos when the text ends before it.
 std::size_t OffsetOfChar(std::string_view text, std::int32_t index) noexcept {
     std::size_t p = 0;
     for (std::int32_t n = 1; n < index; ++n) {
         if (p >= text.size()) return std::string_view::npos;
-        p += CharSize(text, p);
+        p += CharLengthAt(text, p);
     }
     return p < text.size() ? p : std::string_view::npos;
 }
@@ -57,7 +52,7 @@ std::int32_t MbPos(std::string_view substring, std::string_view text) {
 
 std::int32_t MbLength(std::string_view text) {
     std::int32_t n = 0;
-    for (std::size_t p = 0; p < text.size(); p += CharSize(text, p)) ++n;
+    for (std::size_t p = 0; p < text.size(); p += CharLengthAt(text, p)) ++n;
     return n;
 }
 
@@ -69,7 +64,7 @@ std::string MbCopy(std::string_view text, std::int32_t index, std::int32_t count
     if (begin == std::string_view::npos) return {};
     std::size_t end = begin;
     for (std::int64_t n = index < 1 ? 1 : index; n < last && end < text.size(); ++n)
-        end += CharSize(text, end);
+        end += CharLengthAt(text, end);
     return std::string(text.substr(begin, end - begin));
 }
 
@@ -86,7 +81,7 @@ void MbDelete(std::string& text, std::int32_t index, std::int32_t count) {
     const std::size_t begin = OffsetOfChar(text, index < 1 ? 1 : index);
     if (begin == std::string_view::npos) return;
     std::size_t end = begin;
-    for (std::int32_t n = 0; n < count && end < text.size(); ++n) end += CharSize(text, end);
+    for (std::int32_t n = 0; n < count && end < text.size(); ++n) end += CharLengthAt(text, end);
     text.erase(begin, end - begin);
 }
 
@@ -98,7 +93,7 @@ std::size_t FindDelimiter(std::string_view text, std::size_t from, std::string_v
     }
     std::array<bool, 256> isDelimiter{};
     for (char d : delimiters) isDelimiter[static_cast<unsigned char>(d)] = true;
-    for (std::size_t i = from; i < text.size(); i += CharSize(text, i))
+    for (std::size_t i = from; i < text.size(); i += CharLengthAt(text, i))
         if (isDelimiter[static_cast<unsigned char>(text[i])]) return i;
     return std::string_view::npos;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "textutil/CodePage.h"
+
 // True when the byte at the 1-based index is the trail byte of a double-byte character.
 // Throws Exception("Illegal Index") for an index outside 1..length.
 bool MbIsTrailByte(std::string_view text, std::int32_t index);
@@ -45,7 +47,6 @@ std::size_t FindAtBoundary(std::string_view text, std::size_t from, std::string_
 // one. Looks back only over the run of lead-byte values before pos, never further than `known`.
 inline bool IsCharStart(const unsigned char* p, std::size_t known, std::size_t pos) noexcept {
     std::size_t i = pos;
-    while (i > known && ((p[i - 1] >= 0x81 && p[i - 1] <= 0x9F) || (p[i - 1] >= 0xE0 && p[i - 1] <= 0xFC)))
-        --i;
+    while (i > known && IsDBCSLeadByte(p[i - 1])) --i;
     return ((pos - i) & 1) == 0;
 }

@@ -17,11 +17,6 @@ TScrambleErrorHook& ErrorHook() {
     return hook;
 }
 
-// Byte length of the character starting at offset i; a lead byte at the very end stands alone.
-std::size_t CharSize(std::string_view text, std::size_t i) noexcept {
-    return IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
-}
-
 // The value of a one-byte hexadecimal digit in either letter case, -1 for anything else.
 int HexValue(std::string_view c) noexcept {
     if (c.size() != 1) return -1;
@@ -84,11 +79,11 @@ std::string HexDecode(const std::string& text) {
     out.reserve(text.size() / 2 + 1);
     std::size_t i = 0;
     while (i < all.size()) {
-        const std::string_view c1 = all.substr(i, CharSize(all, i));
+        const std::string_view c1 = all.substr(i, CharLengthAt(all, i));
         i += c1.size();
         std::string_view c2;
         if (i < all.size()) {
-            c2 = all.substr(i, CharSize(all, i));
+            c2 = all.substr(i, CharLengthAt(all, i));
             i += c2.size();
         }
         const int high = HexValue(c1);
@@ -115,7 +110,7 @@ std::string SubstituteDigits(const std::string& hex, const std::string& key) {
     std::string out;
     out.reserve(hex.size());
     for (std::size_t i = 0; i < all.size();) {
-        const std::string_view digit = all.substr(i, CharSize(all, i));
+        const std::string_view digit = all.substr(i, CharLengthAt(all, i));
         i += digit.size();
         // The digit's place in the digit order counted from 1; 0 (nothing written) for anything else.
         const std::size_t at = digit.size() == 1 ? HexDigits.find(digit[0]) : std::string_view::npos;

@@ -7,6 +7,7 @@
 
 #include "textutil/FileIo.h"
 #include "textutil/MbString.h"
+#include "textutil/TextLines.h"
 
 namespace {
 
@@ -16,18 +17,12 @@ constexpr char LF = '\n';
 // The lines of the text, each followed by CR LF: CR LF, a lone CR and a lone LF each end a line (so LF
 // CR ends two), a final break adds no empty line, and a NUL ends the text. One pass over the bytes.
 std::string NormaliseLines(std::string_view text) {
-    const char* p = text.data();
-    const auto* nul = static_cast<const char*>(std::memchr(p, 0, text.size()));
-    const char* const end = nul ? nul : p + text.size();
+    const TextLines lines(text, kAnyBreakUpToNul);
     std::string out;
-    out.reserve(static_cast<std::size_t>(end - p) + 2);
-    while (p < end) {
-        const char* start = p;
-        while (p < end && *p != CR && *p != LF) ++p;
-        out.append(start, p);
+    out.reserve(lines.Text().size() + 2);
+    for (const TextLine& line : lines) {
+        out += line.Text;
         out += "\r\n";
-        if (p < end && *p == CR) ++p;
-        if (p < end && *p == LF) ++p;
     }
     return out;
 }

@@ -4,18 +4,17 @@
 #include <utility>
 
 #include "textutil/MbString.h"
+#include "textutil/TextLines.h"
 
 namespace {
 
+bool IsLoneBreak(LineBreak b) {
+    return b == LineBreak::Cr || b == LineBreak::Lf;
+}
+
 bool HasOnlyCrLf(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            if (i + 1 >= bytes.size() || bytes[i + 1] != '\n') return false;
-            ++i;
-        } else if (bytes[i] == '\n') {
-            return false;
-        }
-    }
+    for (const TextLine& line : TextLines(bytes, kAnyBreak))
+        if (IsLoneBreak(line.Break)) return false;
     return true;
 }
 
@@ -25,6 +24,12 @@ std::size_t ColumnsBound(std::string_view line) {
                              (EditorBuffer::kTabWidth - 1);
 }
 
+// The offset in `text` just past a line of it and its break: where the next line starts.
+std::size_t EndOf(std::string_view text, const TextLine& line) {
+    return static_cast<std::size_t>(line.Text.data() - text.data()) + line.Text.size() +
+           BreakLength(line.Break);
+}
+
 }  // namespace
 
 EditorBuffer::EditorBuffer() {
@@ -32,28 +37,14 @@ EditorBuffer::EditorBuffer() {
 }
 
 std::string EditorBuffer::NormalisedLineBreaks(std::string_view bytes) {
+    const TextLines lines(bytes, kAnyBreak);
     std::size_t lone = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            } else {
-                ++lone;
-            }
-        } else if (bytes[i] == '\n') {
-            ++lone;
-        }
-    }
+    for (const TextLine& line : lines) lone += IsLoneBreak(line.Break) ? 1 : 0;
     std::string out;
     out.reserve(bytes.size() + lone);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            out += "\r\n";
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            out.push_back(c);
-        }
+    for (const TextLine& line : lines) {
+        out += line.Text;
+        if (line.Break != LineBreak::None) out += "\r\n";
     }
     return out;
 }
@@ -89,22 +80,11 @@ void EditorBuffer::Reindex() {
     FLineStarts.reserve(lines);
     FLineStarts.push_back(0);
     FWidest = 0;
-    const char* p = FText.data();
-    const std::size_t n = FText.size();
-    std::size_t start = 0;
-    std::size_t tabs = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c == '\n') {
-            FWidest = std::max(FWidest, i - 1 - start + tabs * (kTabWidth - 1));
-            start = i + 1;
-            tabs = 0;
-            FLineStarts.push_back(start);
-        } else if (c == '\t') {
-            ++tabs;
-        }
+    // The text holds CR LF breaks only: each line ends at its LF.
+    for (const TextLine& line : TextLines(FText, kLfBreak)) {
+        FWidest = std::max(FWidest, ColumnsBound(line.Text));
+        if (line.Break != LineBreak::None) FLineStarts.push_back(EndOf(FText, line));
     }
-    FWidest = std::max(FWidest, n - start + tabs * (kTabWidth - 1));
 }
 
 std::size_t EditorBuffer::LineOf(std::size_t pos) const {
@@ -141,8 +121,8 @@ void EditorBuffer::Splice(std::size_t pos, std::size_t length, std::string_view 
     const std::size_t first = LineOf(pos);
     const std::size_t last = LineOf(pos + length);
     std::vector<std::size_t> added;
-    for (std::size_t i = bytes.find('\n'); i != std::string_view::npos; i = bytes.find('\n', i + 1))
-        added.push_back(pos + i + 1);
+    for (const TextLine& line : TextLines(bytes, kLfBreak))
+        if (line.Break != LineBreak::None) added.push_back(pos + EndOf(bytes, line));
     FText.replace(pos, length, bytes);
     const auto at = FLineStarts.begin() + static_cast<std::ptrdiff_t>(first) + 1;
     FLineStarts.erase(at, FLineStarts.begin() + static_cast<std::ptrdiff_t>(last) + 1);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textutil/CodePage.h"  // CharLengthAt: the length of a character on a line
+
 class EditorBuffer {
 public:
     static constexpr int kTabWidth = 8;
@@ -119,9 +121,3 @@ private:
 void WrapRows(std::string_view line, int wrapColumns, std::vector<std::size_t>* rowStarts);
 // The number of display rows of a line: WrapRows' count plus one.
 std::size_t RowCountOf(std::string_view line, int wrapColumns);
-// The byte length of the character starting at `pos` of a line: 2 for a lead byte with a byte after it
-// on the line, else 1.
-inline std::size_t CharLengthAt(std::string_view line, std::size_t pos) {
-    const auto c = static_cast<unsigned char>(line[pos]);
-    return ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && pos + 1 < line.size() ? 2 : 1;
-}

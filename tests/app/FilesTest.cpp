@@ -31,8 +31,8 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/FileDialogs.h"
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
 #include "qtplatform/ValueListEditor.h"
+#include "settings/QtText.h"
 #include "textutil/CodePage.h"
 
 namespace {

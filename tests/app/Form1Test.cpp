@@ -20,9 +20,9 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/PageControl.h"
-#include "qtplatform/QtText.h"
 #include "qtplatform/ToolbarIcons.h"
 #include "qtplatform/ValueListEditor.h"
+#include "settings/QtText.h"
 #include "textutil/CodePage.h"
 
 using Lines = std::vector<std::string>;

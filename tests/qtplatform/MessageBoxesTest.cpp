@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
+#include "settings/QtText.h"
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 #include "textutil/Scramble.h"

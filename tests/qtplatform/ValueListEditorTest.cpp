@@ -17,8 +17,8 @@
 #include <QToolTip>
 
 #include "qtplatform/MessageBoxes.h"
-#include "qtplatform/QtText.h"
 #include "qtplatform/ValueListEditor.h"
+#include "settings/QtText.h"
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 

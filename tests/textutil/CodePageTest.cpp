@@ -48,6 +48,33 @@ TEST(CodePage, LeadBytesAreTheShiftJisRanges) {
             << std::hex << b;
 }
 
+TEST(CodePage, CharacterLengthIsTwoForALeadByteWithAByteAfterIt) {
+    struct Case {
+        const char* text;
+        std::size_t pos;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"a", 0, 1},         {"\x82\xA0", 0, 2}, {"\x82\xA0", 1, 1}, {"\x82", 0, 1},
+        {"\xE0\x40x", 0, 2}, {"\xFC\xFC", 0, 2}, {"\xFD\x40", 0, 1}, {"\xA0\x40", 0, 1},
+        {"\xDF\x40", 0, 1},  {"\x80\x40", 0, 1}, {"\x9F\x40", 0, 2}, {"\x81\r", 0, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CharLengthAt(c.text, c.pos), c.length) << c.text << " at " << c.pos;
+}
+
+// The table the rewrite's kernels match by folds every character exactly as CaseFoldBuff does.
+TEST(CodePage, CaseFoldTableIsTheFoldingOfCaseFoldBuff) {
+    const CaseFoldTable& folds = CaseFolds();
+    for (unsigned b = 0; b <= 0xFF; ++b)
+        EXPECT_EQ(Bytes(folds.Single[b]), AnsiCaseFold(Bytes(b))) << std::hex << b;
+    ForEveryCode([&](unsigned code) {
+        if (code <= 0xFF) return;
+        const auto lead = static_cast<unsigned char>(code >> 8);
+        const auto trail = static_cast<unsigned char>(code & 0xFF);
+        EXPECT_EQ(Bytes(folds.FoldPair(lead, trail)), AnsiCaseFold(Bytes(code))) << std::hex << code;
+    });
+}
+
 TEST(CodePage, CaseFoldingMatchesTheMeasuredTables) {
     const auto upper = ReadFoldTable("upper.txt");
     const auto lower = ReadFoldTable("lower.txt");

@@ -1,6 +1,7 @@
 #pragma once
 
-// CP932 bytes to and from QString for display, through the lossless conversion of the code page.
+// CP932 bytes to and from QString for display, through the lossless conversion of the code page: the
+// one bridge between the byte texts of the program and Qt's strings. QtCore only.
 
 #include <QString>
 #include <QStringList>
@@ -9,10 +10,14 @@
 
 #include "textutil/CodePage.h"
 
+// UTF-16 text (the program's own texts, written as u"..." literals) as a QString.
+inline QString QStringFromUnicode(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // The text of CP932 bytes as Qt shows it.
 inline QString QStringFromCp932(std::string_view bytes) {
-    const std::u16string text = Cp932ToUnicode(bytes);
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    return QStringFromUnicode(Cp932ToUnicode(bytes));
 }
 
 // The CP932 bytes of a text shown by Qt.

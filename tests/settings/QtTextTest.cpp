@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "qtplatform/QtText.h"
+#include "settings/QtText.h"
 #include "textutil/CodePage.h"
 
 Q_DECLARE_METATYPE(std::string)

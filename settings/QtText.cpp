@@ -1,4 +1,4 @@
-#include "qtplatform/QtText.h"
+#include "settings/QtText.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -49,8 +49,7 @@ std::string Cp932FromOutsideText(const QString& text, QStringList* lost) {
         const std::u16string_view piece = units.substr(i, length);
         const std::string bytes = Cp932FromUnicode(piece);
         if (Loses(piece, bytes)) {
-            if (lost != nullptr && seen.insert(piece).second)
-                lost->append(QString::fromUtf16(piece.data(), static_cast<qsizetype>(piece.size())));
+            if (lost != nullptr && seen.insert(piece).second) lost->append(QStringFromUnicode(piece));
         } else {
             kept += bytes;
         }

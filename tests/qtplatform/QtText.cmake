@@ -1,1 +1,0 @@
-kotobane_add_qtest(test_qttext SOURCES ${CMAKE_CURRENT_LIST_DIR}/QtTextTest.cpp LIBS qtplatform)

@@ -1,0 +1,1 @@
+kotobane_add_test(test_textlines SOURCES ${CMAKE_CURRENT_LIST_DIR}/TextLinesTest.cpp LIBS textutil)
