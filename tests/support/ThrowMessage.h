@@ -44,6 +44,14 @@ testing::AssertionResult ThrowsMessage(Statement&& statement, const char* statem
 
 }  // namespace testsupport
 
-#define EXPECT_THROW_TYPE_MSG(statement, type, message) \
-    EXPECT_TRUE(testsupport::ThrowsMessage<type>([&] { statement; }, #statement, (message)))
-#define EXPECT_THROW_MSG(statement, message) EXPECT_THROW_TYPE_MSG(statement, Exception, message)
+// Written as GoogleTest writes its own checks, so that more text can be streamed into the failure.
+#define EXPECT_THROW_TYPE_MSG(statement, type, expected)                                      \
+    switch (0)                                                                                \
+    case 0:                                                                                   \
+    default:                                                                                  \
+        if (const ::testing::AssertionResult thrown =                                         \
+                testsupport::ThrowsMessage<type>([&] { statement; }, #statement, (expected))) \
+            ;                                                                                 \
+        else                                                                                  \
+            ADD_FAILURE() << thrown.message() << "\n"
+#define EXPECT_THROW_MSG(statement, expected) EXPECT_THROW_TYPE_MSG(statement, Exception, expected)
