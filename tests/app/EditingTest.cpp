@@ -9,25 +9,21 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <memory>
 
 #include "app/Form1.h"
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
-#include "textutil/CodePage.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/QtTestText.h"
 
 using Positions = QList<QPair<int, int>>;
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string Sj(std::u16string_view text) {
-    return Cp932FromUnicode(text);
-}
+using testsupport::Ansi;
+using testsupport::Text;
 
 void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -49,7 +45,7 @@ class EditingTest : public QObject {
     TForm1& Form() { return *FForm; }
 
 private slots:
-    void initTestCase() { SetApplicationTitle(Sj(u"テキスト書換ツール Kotobane")); }
+    void initTestCase() { SetApplicationTitle(Ansi(u"テキスト書換ツール Kotobane")); }
     void init() {
         FForm = std::make_unique<TForm1>();
         FForm->show();
@@ -77,7 +73,7 @@ private slots:
         QFETCH(Positions, found);
         QFETCH(QString, state);
         // a b c ␠ A B C CR LF ア(2) b ␠ A ␠ ａ(2)
-        Form().edBeforeRewrite->SetText("abc ABC\r\n" + Sj(u"アb A ａ"));
+        Form().edBeforeRewrite->SetText("abc ABC\r\n" + Ansi(u"アb A ａ"));
         Form().edAfterRewrite->SetText("abx");
         Form().PageControl1->setCurrentWidget(after ? Form().tsAfterRewrite : Form().TabSheet1);
         TEditor* editor = after ? Form().edAfterRewrite : Form().edBeforeRewrite;
@@ -138,13 +134,11 @@ private slots:
         Form().edBeforeRewrite->SetText("a\r\nb\r\nc\r\n");
         Form().edBeforeRewrite->setFocus();
         int offered = 0, maximum = 0;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog != nullptr);
-            offered = dialog->intValue();
-            maximum = dialog->intMaximum();
-            dialog->setIntValue(3);
-            dialog->accept();
+        testsupport::AnswerNextDialog<QInputDialog>([&](QInputDialog& dialog) {
+            offered = dialog.intValue();
+            maximum = dialog.intMaximum();
+            dialog.setIntValue(3);
+            dialog.accept();
         });
         QTest::keySequence(Form().edBeforeRewrite, QKeySequence(Qt::CTRL | Qt::Key_G));
         Settle();

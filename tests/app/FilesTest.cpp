@@ -21,7 +21,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <clocale>
 #include <deque>
@@ -33,29 +32,18 @@
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ValueListEditor.h"
 #include "settings/QtText.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Bytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return file.readAll().toStdString();
-}
-
-void Write(const QString& path, std::string_view bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
-}
-
-std::string Name(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
+using testsupport::Bytes;
+using testsupport::FileDialogAnswerer;
+using testsupport::MessageBoxAnswerer;
+using testsupport::Name;
+using testsupport::Text;
+using testsupport::Write;
 
 const QString kYes = Text(u"はい(&Y)");
 const QString kNo = Text(u"いいえ(&N)");
@@ -76,64 +64,6 @@ QString Reason(const char* english, std::u16string_view japanese) {
 QString CaptionFor(const QString& file, const QString& folderPart) {
     return kPlainCaption + QStringLiteral("  [") + file + QStringLiteral("] - ") + folderPart;
 }
-
-// Answers the boxes in turn with a button's text ("Close" closes the box), "OK" once the answers run
-// out; records each box's text.
-class Boxes {
-public:
-    explicit Boxes(QStringList answers = {}) : FAnswers(std::move(answers)) {
-        SetMessageBoxHook([this](QMessageBox& box) {
-            FTexts << box.text();
-            const QString answer = FAnswers.isEmpty() ? QStringLiteral("OK") : FAnswers.takeFirst();
-            if (answer == QLatin1String("Close")) {
-                box.close();
-            } else {
-                for (QAbstractButton* button : box.buttons())
-                    if (button->text() == answer) button->click();
-            }
-            if (box.isVisible()) box.done(-1);
-        });
-    }
-    ~Boxes() { SetMessageBoxHook(nullptr); }
-    const QStringList& Texts() const { return FTexts; }
-
-private:
-    QStringList FAnswers;
-    QStringList FTexts;
-};
-
-// What a file dialog held when it showed.
-struct Showing {
-    TFileDialog::Kind Kind;
-    std::string FileName;
-    int FilterIndex;
-    QString Filter;
-    QString DefaultExt;
-    unsigned Options;
-};
-
-// Answers the file dialogs in turn; Cancel once the answers run out.
-class Dialogs {
-public:
-    explicit Dialogs(std::deque<std::optional<TFileDialogAnswer>> answers = {})
-        : FAnswers(std::move(answers)) {
-        TFileDialog::SetHook([this](const TFileDialog& dialog) -> std::optional<TFileDialogAnswer> {
-            FShowings.push_back({dialog.DialogKind(), dialog.FileName(), dialog.FilterIndex(),
-                                 dialog.Filter(), dialog.DefaultExt(), dialog.Options()});
-            if (FAnswers.empty()) return std::nullopt;
-            // Moved out whole: a copy here makes GCC 12 at -O3 warn falsely (-Wmaybe-uninitialized).
-            std::optional<TFileDialogAnswer> answer = std::move(FAnswers.front());
-            FAnswers.pop_front();
-            return answer;
-        });
-    }
-    ~Dialogs() { TFileDialog::SetHook(nullptr); }
-    const std::vector<Showing>& Showings() const { return FShowings; }
-
-private:
-    std::deque<std::optional<TFileDialogAnswer>> FAnswers;
-    std::vector<Showing> FShowings;
-};
 
 TFileDialogAnswer Pick(const QString& path, int filterIndex = 0) {
     return TFileDialogAnswer{path, filterIndex};
@@ -265,7 +195,7 @@ private slots:
         QVERIFY(QDir().mkpath(dir));
         const QString path = QDir(dir).filePath(file);
         Write(path, "text");
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         Form().OpenTextFile(Name(path));
         const QString caption = Form().windowTitle();
         QFile::remove(path);
@@ -289,7 +219,7 @@ private slots:
         const QString opened = Path("a.txt");
         FillWindow(opened);
         const QString caption = Form().windowTitle();
-        Boxes boxes({answer});
+        MessageBoxAnswerer boxes({answer});
         Form().tbNewFile->trigger();
         QCOMPARE(boxes.Texts(), QStringList{Text(u"新規作成しますか？")});
         if (cleared) {
@@ -317,7 +247,7 @@ private slots:
         Form().ValueListEditor1->SetStrings({"x=y"});
         Form().edAfterRewrite->SetText("kept");
         Form().PageControl1->setCurrentWidget(Form().tsAfterRewrite);
-        Dialogs dialogs({Pick(path)});
+        FileDialogAnswerer dialogs({Pick(path)});
         Form().tbOpenFile->trigger();
         QCOMPARE(Form().edBeforeRewrite->GetText(), std::string("one\r\ntwo\r\n"));
         QCOMPARE(Form().edAfterRewrite->GetText(), std::string("kept"));
@@ -333,7 +263,7 @@ private slots:
     void openCancelledChangesNothing() {
         FillWindow(Path("a.txt"));
         const QString caption = Form().windowTitle();
-        Dialogs dialogs;  // cancels
+        FileDialogAnswerer dialogs;  // cancels
         Form().tbOpenFile->trigger();
         QCOMPARE(dialogs.Showings().size(), 1u);
         QCOMPARE(Form().edBeforeRewrite->GetText(), std::string("before\r\n"));
@@ -347,7 +277,7 @@ private slots:
         const QString second = Path("second.txt");
         Write(first, "1");
         Write(second, "2");
-        Dialogs dialogs({Pick(first, 2), Pick(second)});
+        FileDialogAnswerer dialogs({Pick(first, 2), Pick(second)});
         Form().tbOpenFile->trigger();
         Form().tbOpenFile->trigger();
         QCOMPARE(dialogs.Showings().size(), 2u);
@@ -362,8 +292,8 @@ private slots:
 
     void theOpenDialogRefusesAMissingFile() {
         const QString missing = Path("missing.txt");
-        Dialogs dialogs({Pick(missing)});  // then cancelled
-        Boxes boxes;
+        FileDialogAnswerer dialogs({Pick(missing)});  // then cancelled
+        MessageBoxAnswerer boxes;
         Form().tbOpenFile->trigger();
         QCOMPARE(dialogs.Showings().size(), 2u);
         QCOMPARE(dialogs.Showings()[1].FileName, Name(missing));
@@ -377,7 +307,7 @@ private slots:
     void theOpenDialogAddsTheDefaultExtension() {
         const QString path = Path("notes.txt");
         Write(path, "notes");
-        Dialogs dialogs({Pick(Path("notes"))});
+        FileDialogAnswerer dialogs({Pick(Path("notes"))});
         Form().tbOpenFile->trigger();
         QCOMPARE(Form().OpenDialog1->FileName(), Name(path));
         QCOMPARE(Form().edBeforeRewrite->GetText(), std::string("notes"));
@@ -409,8 +339,8 @@ private slots:
         Write(Path("notes.txt"), "notes");
         Write(Path("docs.txt"), "docs");
         QVERIFY(QDir().mkdir(Path("docs")));
-        Dialogs dialogs({Pick(Path(typed))});
-        Boxes boxes;
+        FileDialogAnswerer dialogs({Pick(Path(typed))});
+        MessageBoxAnswerer boxes;
         TFileDialog* dialog = open ? static_cast<TFileDialog*>(Form().OpenDialog1) : Form().SaveDialog1;
         QVERIFY(dialog->Execute());
         QCOMPARE(dialog->FileName(), Name(Path(chosen)));
@@ -420,8 +350,8 @@ private slots:
 
     void openAFileWithoutExtension() {
         Write(Path("README"), "read me");
-        Dialogs dialogs({Pick(Path("README"))});
-        Boxes boxes;
+        FileDialogAnswerer dialogs({Pick(Path("README"))});
+        MessageBoxAnswerer boxes;
         Form().tbOpenFile->trigger();
         QVERIFY(boxes.Texts().isEmpty());
         QCOMPARE(Form().edBeforeRewrite->GetText(), std::string("read me"));
@@ -454,9 +384,8 @@ private slots:
             QStringList atStart, picked;
             QString pageType;
             bool native = true;
-            QTimer::singleShot(0, [&] {
-                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                if (!dialog) return;
+            testsupport::AnswerNextDialog<QFileDialog>([&](QFileDialog& shown) {
+                QFileDialog* dialog = &shown;
                 native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
                 const QStringList startList = entry == 5 ? every : QStringList{"a.txt"};
                 (void)QTest::qWaitFor([&] { return listed(dialog) == startList; });
@@ -498,15 +427,13 @@ private slots:
         QStringList filters;
         QString selected;
         QStringList startsWith;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog != nullptr);
-            filters = dialog->nameFilters();
-            selected = dialog->selectedNameFilter();
-            startsWith = dialog->selectedFiles();
-            dialog->selectNameFilter(filters.value(4));
-            dialog->selectFile(picked);
-            static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+        testsupport::AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+            filters = dialog.nameFilters();
+            selected = dialog.selectedNameFilter();
+            startsWith = dialog.selectedFiles();
+            dialog.selectNameFilter(filters.value(4));
+            dialog.selectFile(picked);
+            static_cast<QDialog&>(dialog).accept();  // as the Open button does
         });
         QVERIFY(Form().OpenDialog1->Execute());
         QCOMPARE(filters, (QStringList{Text(u"テキストファイル(*.txt)"), Text(u"データファイル(*.dat)"),
@@ -520,8 +447,8 @@ private slots:
 
     void saveWithoutATargetAsksForAName() {
         Form().edAfterRewrite->SetText("text");
-        Dialogs dialogs;  // cancels
-        Boxes boxes;
+        FileDialogAnswerer dialogs;  // cancels
+        MessageBoxAnswerer boxes;
         Form().tbSaveFile->trigger();
         QCOMPARE(dialogs.Showings().size(), 1u);
         QCOMPARE(dialogs.Showings()[0].Kind, TFileDialog::Kind::Save);
@@ -534,11 +461,11 @@ private slots:
     void saveWritesTheAfterEditorOverTheOpenedFile() {
         const QString path = Path("page.html");
         Write(path, "<p>{$name}</p>\r\n");
-        Dialogs dialogs({Pick(path)});
+        FileDialogAnswerer dialogs({Pick(path)});
         Form().tbOpenFile->trigger();
         Form().edAfterRewrite->SetText("<p>Kotobane</p>\r\n");
         Form().setWindowTitle(QStringLiteral("changed"));
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         Form().tbSaveFile->trigger();
         QVERIFY(boxes.Texts().isEmpty());
         QCOMPARE(Bytes(path), std::string("<p>Kotobane</p>\r\n"));
@@ -573,18 +500,11 @@ private slots:
         Form().SaveDialog1->SetFileName(Name(path));
         Form().edAfterRewrite->SetText(text.toStdString());
         QStringList texts;
-        SetMessageBoxHook([&](QMessageBox& box) {
-            texts << box.text();
-            if (answer == QLatin1String("Close")) {
-                box.close();
-            } else {
-                for (QAbstractButton* button : box.buttons())
-                    if (button->text() == answer) button->click();
-            }
-            if (box.isVisible()) box.done(-1);
-        });
-        Form().tbSaveFile->trigger();
-        SetMessageBoxHook(nullptr);
+        {
+            auto boxes = MessageBoxAnswerer::Always(answer);
+            Form().tbSaveFile->trigger();
+            texts = boxes.Texts();
+        }
         const QString question =
             Text(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？\r\n\r\n[") + path +
             QStringLiteral("]");
@@ -598,15 +518,15 @@ private slots:
     void openThenSaveKeepsTheTemplateUnlessAskedTo() {
         const QString path = Path("template.html");
         Write(path, "<p>{$name}</p>\r\n");
-        Dialogs dialogs({Pick(path)});
+        FileDialogAnswerer dialogs({Pick(path)});
         Form().tbOpenFile->trigger();
-        Boxes boxes({kNo});
+        MessageBoxAnswerer boxes({kNo});
         Form().tbSaveFile->trigger();
         QCOMPARE(boxes.Texts().size(), 1);
         QCOMPARE(Bytes(path), std::string("<p>{$name}</p>\r\n"));
         // Save-as over it asks the same after the overwrite question.
-        Boxes again({kYes, kNo});
-        Dialogs saveAs({Pick(path)});
+        MessageBoxAnswerer again({kYes, kNo});
+        FileDialogAnswerer saveAs({Pick(path)});
         Form().tbSaveFileAs->trigger();
         QCOMPARE(again.Texts().size(), 2);
         QVERIFY(again.Texts()[1].startsWith(Text(u"置換後テキストが空です。")));
@@ -616,7 +536,7 @@ private slots:
     void saveAsMakesTheNameTheTargetAndAddsTheDefaultExtension() {
         const QString opened = Path("in.txt");
         Write(opened, "in");
-        Dialogs dialogs({Pick(opened), Pick(Path("out"), 4)});
+        FileDialogAnswerer dialogs({Pick(opened), Pick(Path("out"), 4)});
         Form().tbOpenFile->trigger();
         Form().edAfterRewrite->SetText("out");
         Form().tbSaveFileAs->trigger();
@@ -649,8 +569,8 @@ private slots:
         const QString path = Path("exists.txt");
         Write(path, "old");
         Form().edAfterRewrite->SetText("new");
-        Dialogs dialogs({Pick(path)});
-        Boxes boxes({answer});
+        FileDialogAnswerer dialogs({Pick(path)});
+        MessageBoxAnswerer boxes({answer});
         Form().tbSaveFileAs->trigger();
         QCOMPARE(boxes.Texts().size(), 1);
         QCOMPARE(boxes.Texts()[0], path + Text(u" は既に存在します。\r\n上書きしますか？"));
@@ -699,7 +619,7 @@ private slots:
             QVERIFY(QDir().mkpath(QFileInfo(paths.back()).path()));
             Write(paths.back(), "dropped");
         }
-        Boxes boxes(answer.isEmpty() ? QStringList() : QStringList{answer});
+        MessageBoxAnswerer boxes(answer.isEmpty() ? QStringList() : QStringList{answer});
         QVERIFY(Drop(Form(), Files(paths)));
         if (box == QLatin1String("ask")) {
             QCOMPARE(boxes.Texts(), QStringList{kAskExtension + paths[0] + "]"});
@@ -717,7 +637,7 @@ private slots:
     void onlyLocalFilesAreTaken() {
         const QString path = Path("a.txt");
         Write(path, "local");
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         QVERIFY(!Drop(Form(), {QUrl(QStringLiteral("https://example.com/a.txt"))}));
         QVERIFY(
             !Drop(Form(), {QUrl::fromLocalFile(path), QUrl(QStringLiteral("https://example.com/b.txt"))}));
@@ -740,7 +660,7 @@ private slots:
         const QString path = folder + QStringLiteral("/long.txt");
         Write(path, "far away");
         QVERIFY(QFile::encodeName(path).size() > 600);
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         QVERIFY(Drop(Form(), Files({path})));
         QVERIFY(boxes.Texts().isEmpty());
         QCOMPARE(Form().edBeforeRewrite->GetText(), std::string("far away"));
@@ -770,7 +690,7 @@ private slots:
         if (name == QLatin1String("pipe.txt"))
             QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         if (name == QLatin1String("zero.txt")) QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         QVERIFY(Drop(Form(), Files({path})));
         QCOMPARE(boxes.Texts(),
                  QStringList{Text(u"ファイル \"") + path + Text(u"\" は開けません。") + reason});
@@ -820,7 +740,7 @@ private slots:
             QSKIP("run as root, which may write into a folder whatever its permissions say");
         Form().SaveDialog1->SetFileName(Name(path));
         Form().edAfterRewrite->SetText("new");
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         Form().tbSaveFile->trigger();
         QCOMPARE(boxes.Texts(),
                  QStringList{Text(u"ファイル \"") + path + Text(u"\" を作成できません。") + reason});
@@ -840,8 +760,8 @@ private slots:
         FillWindow(opened);
         const QString caption = Form().windowTitle();
         const QString path = Path("missing/out.txt");
-        Dialogs dialogs({Pick(path)});
-        Boxes boxes;
+        FileDialogAnswerer dialogs({Pick(path)});
+        MessageBoxAnswerer boxes;
         Form().tbSaveFileAs->trigger();
         QCOMPARE(boxes.Texts().size(), 1);
         QVERIFY(boxes.Texts()[0].contains(Text(u"を作成できません。")));
@@ -855,7 +775,7 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
         Form().SaveDialog1->SetFileName(Name(path));
         Form().edAfterRewrite->SetText("short");
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         Form().tbSaveFile->trigger();
         QVERIFY(boxes.Texts().isEmpty());
         QCOMPARE(Bytes(path), std::string("short"));
@@ -886,7 +806,7 @@ private slots:
         Write(path, file.toStdString());
         Form().OpenTextFile(Name(path));
         Form().edAfterRewrite->SetText(Form().edBeforeRewrite->GetText());
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         Form().tbSaveFile->trigger();
         QCOMPARE(QByteArray::fromStdString(Bytes(path)), saved);
     }
@@ -902,8 +822,8 @@ private slots:
         QVERIFY(IsDBCSLeadByte(original.back()));
         const QString path = Path("allcodes.txt");
         QVERIFY(QFile::copy(fixture, path));
-        Dialogs dialogs({Pick(path)});
-        Boxes boxes({kYes});
+        FileDialogAnswerer dialogs({Pick(path)});
+        MessageBoxAnswerer boxes({kYes});
         Form().tbOpenFile->trigger();
         Form().tbRewrite->trigger();  // no pairs: the text as it is
         QCOMPARE(Form().PageControl1->currentWidget(), Form().tsAfterRewrite);

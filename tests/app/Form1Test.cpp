@@ -11,7 +11,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -23,6 +22,8 @@
 #include "qtplatform/ToolbarIcons.h"
 #include "qtplatform/ValueListEditor.h"
 #include "settings/QtText.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 
 using Lines = std::vector<std::string>;
@@ -30,57 +31,23 @@ Q_DECLARE_METATYPE(Lines)
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string Ansi(std::u16string_view text) {
-    return Cp932FromUnicode(text);
-}
+using testsupport::Ansi;
+using testsupport::MessageBoxAnswerer;
+using testsupport::Text;
 
 const QString kYes = Text(u"はい(&Y)");
 const QString kNo = Text(u"いいえ(&N)");
 
-// Answers every box with a button's text, "Escape" or "Close", and records its caption and text.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(QString answer = QStringLiteral("OK")) : FAnswer(std::move(answer)) {
-        SetMessageBoxHook([this](QMessageBox& box) {
-            FSeen << QStringList{box.windowTitle(), box.text()};
-            FIcons << box.icon();
-            if (FAnswer == QLatin1String("Escape")) {
-                QTest::keyClick(&box, Qt::Key_Escape);
-            } else if (FAnswer == QLatin1String("Close")) {
-                box.close();
-            } else {
-                for (QAbstractButton* button : box.buttons()) {
-                    if (button->text() == FAnswer) button->click();
-                }
-            }
-            if (box.isVisible()) box.done(-1);
-        });
-    }
-    ~BoxAnswerer() { SetMessageBoxHook(nullptr); }
-    const QList<QStringList>& Seen() const { return FSeen; }
-    const QList<QMessageBox::Icon>& Icons() const { return FIcons; }
-
-private:
-    QString FAnswer;
-    QList<QStringList> FSeen;
-    QList<QMessageBox::Icon> FIcons;
-};
-
 // Answers the next colour dialog: picks `colour`, or cancels when it is invalid. Records the colour the
 // dialog opened with.
 void AnswerColourDialog(QColor colour, QColor* offered) {
-    QTimer::singleShot(0, [colour, offered] {
-        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog != nullptr);
-        if (offered != nullptr) *offered = dialog->currentColor();
+    testsupport::AnswerNextDialog<QColorDialog>([colour, offered](QColorDialog& dialog) {
+        if (offered != nullptr) *offered = dialog.currentColor();
         if (colour.isValid()) {
-            dialog->setCurrentColor(colour);
-            dialog->accept();
+            dialog.setCurrentColor(colour);
+            dialog.accept();
         } else {
-            dialog->reject();
+            dialog.reject();
         }
     });
 }
@@ -217,7 +184,7 @@ private slots:
         form.edAfterRewrite->SetText("old");
         form.ValueListEditor1->SetStrings(
             {Ansi(u"{$title}=見出し"), Ansi(u"{$body}=本文"), "abc=x", "A=never"});
-        BoxAnswerer boxes(answer);
+        auto boxes = MessageBoxAnswerer::Always(answer);
         Click(form.tbRewrite);
         QCOMPARE(boxes.Seen(), (QList<QStringList>{{Text(u"確認"), Text(u"書換を開始します")}}));
         QCOMPARE(form.edBeforeRewrite->GetText(), before);
@@ -241,7 +208,7 @@ private slots:
         auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
         QVERIFY(editor != nullptr);
         editor->setText("two");
-        BoxAnswerer boxes(kYes);
+        auto boxes = MessageBoxAnswerer::Always(kYes);
         Click(form.tbRewrite);
         QCOMPARE(grid.Strings(), Lines{"two="});
         QCOMPARE(form.edAfterRewrite->GetText(), std::string("one "));
@@ -250,7 +217,7 @@ private slots:
     void tagListing() {
         TForm1& form = Form();
         form.edBeforeRewrite->SetText("<h1>{$title}</h1>\r\n<p>{$Name}</p>\r\n<i>{$title}</i>\r\n{$}");
-        BoxAnswerer boxes;
+        MessageBoxAnswerer boxes;
         Click(form.tbSearchRewriteTags);
         QVERIFY(boxes.Seen().isEmpty());
         QCOMPARE(form.ValueListEditor1->Strings(), (Lines{"{$title}= ", "{$Name}= "}));
@@ -262,7 +229,7 @@ private slots:
         TForm1& form = Form();
         form.ValueListEditor1->SetStrings({Ansi(u"見出し=x"), "{$title}=Hello", "{$a}=1"});
         form.edBeforeRewrite->SetText(Ansi(u"{$TITLE} {$新規}"));
-        BoxAnswerer boxes;
+        MessageBoxAnswerer boxes;
         Click(form.tbSearchRewriteTags);
         QCOMPARE(form.ValueListEditor1->Strings(),
                  (Lines{Ansi(u"見出し=x"), "{$TITLE}= ", "{$a}=1", Ansi(u"{$新規}= ")}));
@@ -287,7 +254,7 @@ private slots:
         TForm1& form = Form();
         form.edBeforeRewrite->SetText("{$a} {$x=y} {$b}");
         QGuiApplication::clipboard()->setText("before");
-        BoxAnswerer boxes;
+        MessageBoxAnswerer boxes;
         Click(form.tbSearchRewriteTags);
         QCOMPARE(boxes.Seen(), (QList<QStringList>{{Text(u"テキスト書換ツール Kotobane"),
                                                     Text(u"キーは等号記号（“=”）を含めません。")}}));
@@ -344,7 +311,7 @@ private slots:
     }
 
     void about() {
-        BoxAnswerer boxes;
+        MessageBoxAnswerer boxes;
         Click(Form().tbAbout);
         QCOMPARE(boxes.Seen().size(), 1);
         QCOMPARE(boxes.Seen()[0][0], Text(u"テキスト書換ツール Kotobane"));
@@ -369,7 +336,7 @@ private slots:
         Form().activateWindow();
         Form().edBeforeRewrite->setFocus();
         Form().edBeforeRewrite->SetText("abc");
-        BoxAnswerer boxes(caption == Text(u"確認") ? kNo : QStringLiteral("OK"));
+        auto boxes = MessageBoxAnswerer::Always(caption == Text(u"確認") ? kNo : QStringLiteral("OK"));
         QTest::keySequence(Form().edBeforeRewrite, key);
         Settle();
         QCOMPARE(boxes.Seen().size(), 1);

@@ -22,6 +22,8 @@
 #include "qtplatform/ValueListEditor.h"
 #include "settings/RunningFolder.h"
 #include "settings/ZTIniFile.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 #include "textutil/FileIo.h"
 
@@ -31,28 +33,13 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string Sj(std::u16string_view text) {
-    return Cp932FromUnicode(text);
-}
-
-std::string Bytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return file.readAll().toStdString();
-}
-
-void Write(const QString& path, std::string_view bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
-}
-
-std::string Name(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
+using testsupport::Ansi;
+using testsupport::Bytes;
+using testsupport::FileDialogAnswerer;
+using testsupport::MessageBoxAnswerer;
+using testsupport::Name;
+using testsupport::Text;
+using testsupport::Write;
 
 std::string SettingsPath() {
     return SettingsFileNameFor(NativeProgramFilePath());
@@ -65,53 +52,6 @@ void RemoveSettings() {
 
 const QString kYes = Text(u"はい(&Y)");
 const QString kNo = Text(u"いいえ(&N)");
-
-// Answers the boxes in turn with a button's text, "OK" once the answers run out; records each box's
-// caption and text.
-class Boxes {
-public:
-    explicit Boxes(QStringList answers = {}) : FAnswers(std::move(answers)) {
-        SetMessageBoxHook([this](QMessageBox& box) {
-            FTexts << box.text();
-            FCaptions << box.windowTitle();
-            const QString answer = FAnswers.isEmpty() ? QStringLiteral("OK") : FAnswers.takeFirst();
-            for (QAbstractButton* button : box.buttons())
-                if (button->text() == answer) button->click();
-            if (box.isVisible()) box.done(-1);
-        });
-    }
-    ~Boxes() { SetMessageBoxHook(nullptr); }
-    const QStringList& Texts() const { return FTexts; }
-    const QStringList& Captions() const { return FCaptions; }
-
-private:
-    QStringList FAnswers;
-    QStringList FTexts;
-    QStringList FCaptions;
-};
-
-// Answers the file dialogs in turn, Cancel once the answers run out; records the name each started at.
-class Dialogs {
-public:
-    explicit Dialogs(std::deque<TFileDialogAnswer> answers = {}) : FAnswers(std::move(answers)) {
-        TFileDialog::SetHook([this](const TFileDialog& dialog) -> std::optional<TFileDialogAnswer> {
-            FStarts.push_back(dialog.FileName());
-            FFilters << dialog.Filter();
-            if (FAnswers.empty()) return std::nullopt;
-            TFileDialogAnswer answer = FAnswers.front();
-            FAnswers.pop_front();
-            return answer;
-        });
-    }
-    ~Dialogs() { TFileDialog::SetHook(nullptr); }
-    const std::vector<std::string>& Starts() const { return FStarts; }
-    const QStringList& Filters() const { return FFilters; }
-
-private:
-    std::deque<TFileDialogAnswer> FAnswers;
-    std::vector<std::string> FStarts;
-    QStringList FFilters;
-};
 
 const std::string kBom = "\xEF\xBB\xBF";
 
@@ -128,7 +68,7 @@ class PairFilesTest : public QObject {
     const Lines& Grid() { return Form().ValueListEditor1->Strings(); }
 
 private slots:
-    void initTestCase() { SetApplicationTitle(Sj(u"テキスト書換ツール Kotobane")); }
+    void initTestCase() { SetApplicationTitle(Ansi(u"テキスト書換ツール Kotobane")); }
 
     void init() {
         RemoveSettings();
@@ -169,23 +109,23 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<std::string>("bytes");
         QTest::addColumn<Lines>("lines");
-        QTest::newRow("pair file") << "pairs.txt" << Sj(u"{$題名}=見出し\r\nabc=x=y\r\n")
-                                   << Lines{Sj(u"{$題名}=見出し"), "abc=x=y"};
+        QTest::newRow("pair file") << "pairs.txt" << Ansi(u"{$題名}=見出し\r\nabc=x=y\r\n")
+                                   << Lines{Ansi(u"{$題名}=見出し"), "abc=x=y"};
         QTest::newRow("pair file of any name")
             << "pairs.dat" << std::string("a=b\nc=d") << Lines{"a=b", "c=d"};
-        QTest::newRow("CSV in CP932") << "pairs.csv" << Sj(u"\"a,b\",\"say \"\"hi\"\"\"\r\n表,\"1\n2\"\r\n")
-                                      << Lines{"a,b=say \"hi\"", Sj(u"表=1\r\n2")};
+        QTest::newRow("CSV in CP932") << "pairs.csv" << Ansi(u"\"a,b\",\"say \"\"hi\"\"\"\r\n表,\"1\n2\"\r\n")
+                                      << Lines{"a,b=say \"hi\"", Ansi(u"表=1\r\n2")};
         QTest::newRow("CSV in UTF-8, extension in capitals")
             << "PAIRS.CSV" << kBom + "\xE8\xA1\xA8,\xE2\x85\xA0\r\n"
-            << Lines{Sj(u"表=Ⅰ")};
+            << Lines{Ansi(u"表=Ⅰ")};
     }
     void opens() {
         QFETCH(QString, file);
         QFETCH(std::string, bytes);
         QFETCH(Lines, lines);
         Write(Path(file), bytes);
-        Boxes boxes;
-        Dialogs dialogs({TFileDialogAnswer{Path(file), 0}});
+        MessageBoxAnswerer boxes;
+        FileDialogAnswerer dialogs({TFileDialogAnswer{Path(file), 0}});
         Form().tbOpenPairFile->trigger();
         QCOMPARE(boxes.Texts(), QStringList());
         QCOMPARE(Grid(), lines);
@@ -218,8 +158,8 @@ private slots:
         QFETCH(QString, what);
         Write(Path(file), bytes);
         Form().ValueListEditor1->SetStrings({"keep=me"});
-        Boxes boxes;
-        Dialogs dialogs({TFileDialogAnswer{Path(file), 0}});
+        MessageBoxAnswerer boxes;
+        FileDialogAnswerer dialogs({TFileDialogAnswer{Path(file), 0}});
         Form().tbOpenPairFile->trigger();
         QCOMPARE(boxes.Texts().size(), 1);
         QCOMPARE(boxes.Captions(), QStringList{Text(u"エラー")});
@@ -241,8 +181,8 @@ private slots:
         QFETCH(bool, replaced);
         Write(Path("p.txt"), "new=1\r\n");
         Form().ValueListEditor1->SetStrings({"old=1"});
-        Boxes boxes({answer});
-        Dialogs dialogs({TFileDialogAnswer{Path("p.txt"), 0}});
+        MessageBoxAnswerer boxes({answer});
+        FileDialogAnswerer dialogs({TFileDialogAnswer{Path("p.txt"), 0}});
         Form().tbOpenPairFile->trigger();
         QCOMPARE(boxes.Captions(), QStringList{Text(u"確認")});
         QCOMPARE(Grid(), replaced ? Lines{"new=1"} : Lines{"old=1"});
@@ -253,10 +193,10 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
         QTest::addColumn<std::string>("bytes");
-        const std::string csv = "a,\"x,y\"\r\n" + Sj(u"表,示") + "\r\n";
+        const std::string csv = "a,\"x,y\"\r\n" + Ansi(u"表,示") + "\r\n";
         QTest::newRow("pair file") << 1 << "list"
                                    << "list.txt"
-                                   << "a=x,y\r\n" + Sj(u"表=示") + "\r\n";
+                                   << "a=x,y\r\n" + Ansi(u"表=示") + "\r\n";
         QTest::newRow("CSV in CP932") << 2 << "list"
                                       << "list.csv" << csv;
         QTest::newRow("CSV in UTF-8 with BOM")
@@ -268,32 +208,33 @@ private slots:
                                                                << "list.csv" << csv;
         QTest::newRow("any other name is a pair file") << 2 << "list.dat"
                                                        << "list.dat"
-                                                       << "a=x,y\r\n" + Sj(u"表=示") + "\r\n";
+                                                       << "a=x,y\r\n" + Ansi(u"表=示") + "\r\n";
     }
     void saves() {
         QFETCH(int, filterIndex);
         QFETCH(QString, typed);
         QFETCH(QString, written);
         QFETCH(std::string, bytes);
-        Form().ValueListEditor1->SetStrings({"a=x,y", Sj(u"表=示")});
-        Boxes boxes;
-        Dialogs dialogs({TFileDialogAnswer{Path(typed), filterIndex}});
+        Form().ValueListEditor1->SetStrings({"a=x,y", Ansi(u"表=示")});
+        MessageBoxAnswerer boxes;
+        FileDialogAnswerer dialogs({TFileDialogAnswer{Path(typed), filterIndex}});
         Form().tbSavePairFile->trigger();
         QCOMPARE(boxes.Texts(), QStringList());
         QCOMPARE(Bytes(Path(written)), bytes);
         QCOMPARE(Form().RecentPairFiles(), Lines{Name(Path(written))});
         // And back into an empty grid, as it was.
         Form().ValueListEditor1->SetStrings({});
-        Dialogs again({TFileDialogAnswer{Path(written), 0}});
+        FileDialogAnswerer again({TFileDialogAnswer{Path(written), 0}});
         Form().tbOpenPairFile->trigger();
-        QCOMPARE(Grid(), (Lines{"a=x,y", Sj(u"表=示")}));
+        QCOMPARE(Grid(), (Lines{"a=x,y", Ansi(u"表=示")}));
     }
 
     void aLineBreakCannotGoIntoAPairFile() {
         Form().ValueListEditor1->SetStrings({"a=b", "c=d\r\ne"});
         Write(Path("old.txt"), "old=1\r\n");
-        Boxes boxes({kYes});  // overwrite the old file
-        Dialogs dialogs({TFileDialogAnswer{Path("old.txt"), 1}, TFileDialogAnswer{Path("new.csv"), 2}});
+        MessageBoxAnswerer boxes({kYes});  // overwrite the old file
+        FileDialogAnswerer dialogs(
+            {TFileDialogAnswer{Path("old.txt"), 1}, TFileDialogAnswer{Path("new.csv"), 2}});
         Form().tbSavePairFile->trigger();
         QCOMPARE(boxes.Texts().size(), 2);
         QVERIFY2(boxes.Texts()[1].contains(Text(u"2 行目: 置換文字列に改行があります")),
@@ -310,8 +251,9 @@ private slots:
         Write(Path("one.txt"), "a=1\r\n");
         Write(Path("two.csv"), "b,2\r\n");
         {
-            Boxes boxes({kYes});
-            Dialogs dialogs({TFileDialogAnswer{Path("one.txt"), 0}, TFileDialogAnswer{Path("two.csv"), 0}});
+            MessageBoxAnswerer boxes({kYes});
+            FileDialogAnswerer dialogs(
+                {TFileDialogAnswer{Path("one.txt"), 0}, TFileDialogAnswer{Path("two.csv"), 0}});
             Form().tbOpenPairFile->trigger();
             Form().tbOpenPairFile->trigger();
             QCOMPARE(dialogs.Starts(), (std::vector<std::string>{"", Name(Path("one.txt"))}));
@@ -324,7 +266,7 @@ private slots:
         QCOMPARE(items[0]->text(), Path("two.csv"));
         QCOMPARE(items[1]->text(), Path("one.txt"));
         {
-            Boxes boxes({kYes});
+            MessageBoxAnswerer boxes({kYes});
             items[1]->trigger();
             QCOMPARE(Grid(), Lines{"a=1"});
         }
@@ -337,14 +279,14 @@ private slots:
         Form().RestoreSettings();
         QVERIFY(Grid().empty());
         QCOMPARE(Form().RecentPairFiles(), (Lines{Name(Path("one.txt")), Name(Path("two.csv"))}));
-        Dialogs dialogs;
+        FileDialogAnswerer dialogs;
         Form().tbOpenPairFile->trigger();
         QCOMPARE(dialogs.Starts(), std::vector<std::string>{Name(Path("one.txt"))});
 
         // A recent file that is gone: the open fails with its message and it leaves the list.
         QVERIFY(QFile::remove(Path("two.csv")));
         emit Form().RecentPairMenu->aboutToShow();
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         Form().RecentPairMenu->actions()[1]->trigger();
         QCOMPARE(boxes.Texts().size(), 1);
         QVERIFY(boxes.Texts()[0].contains(Path("two.csv")));

@@ -13,19 +13,18 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <memory>
 
 #include "app/Form1.h"
 #include "app/QtTranslations.h"
 #include "qtplatform/FileDialogs.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/QtTestText.h"
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+using testsupport::Text;
 
 // The texts a dialog shows: its labels, its buttons' texts and tool tips.
 QStringList Shown(const QWidget& dialog) {
@@ -116,9 +115,8 @@ private slots:
         dialog.SetFilter(QStringLiteral("all|*.*"));
         dialog.SetFileName(QFile::encodeName(file.fileName()).toStdString());
         QStringList fileRow, folderRow;
-        QTimer::singleShot(0, [&] {
-            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!shown) return;
+        testsupport::AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+            QFileDialog* shown = &dialog;
             auto* list = shown->findChild<QTreeView*>();
             const auto row = [&](const QString& name) {
                 QStringList cells;

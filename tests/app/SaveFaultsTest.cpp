@@ -16,32 +16,16 @@
 #include "settings/RunningFolder.h"
 #include "settings/ZTIniFile.h"
 #include "tests/fault/FaultFs.h"
-#include "textutil/CodePage.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/QtTestText.h"
 #include "textutil/FileIo.h"
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+using testsupport::MessageBoxAnswerer;
+using testsupport::Text;
 
 const std::string kOld = "old text\r\n";
-
-// Records the text of every box and closes it with OK.
-class Boxes {
-public:
-    Boxes() {
-        SetMessageBoxHook([this](QMessageBox& box) {
-            FTexts << box.text();
-            if (box.isVisible()) box.done(QMessageBox::Ok);
-        });
-    }
-    ~Boxes() { SetMessageBoxHook(nullptr); }
-    const QStringList& Texts() const { return FTexts; }
-
-private:
-    QStringList FTexts;
-};
 
 }  // namespace
 
@@ -55,7 +39,7 @@ class SaveFaultsTest : public QObject {
     QStringList Save(const std::string& path) {
         FForm->SaveDialog1->SetFileName(path);
         FForm->edAfterRewrite->SetText("new");
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         FForm->tbSaveFile->trigger();
         return boxes.Texts();
     }
@@ -113,7 +97,7 @@ private slots:
         QVERIFY(fault::FillUp(dir));
         FForm->SaveDialog1->SetFileName(file);
         FForm->edAfterRewrite->SetText(std::string(16384, 'n'));
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         FForm->tbSaveFile->trigger();
 
         QCOMPARE(boxes.Texts(), QStringList{CannotWrite(file, ENOSPC)});
@@ -143,7 +127,7 @@ private slots:
         FForm->RestoreSettings();
         FForm->move(FForm->pos() + QPoint(7, 9));
 
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         QVERIFY(FForm->close());
         QVERIFY(!FForm->isVisible());
         QVERIFY(boxes.Texts().isEmpty());

@@ -15,33 +15,15 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/FileDialogs.h"
 #include "qtplatform/MessageBoxes.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Name(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-// Records every box and answers it with OK.
-class Boxes {
-public:
-    Boxes() {
-        SetMessageBoxHook([this](QMessageBox& box) {
-            FSeen << QStringList{box.windowTitle(), box.text()};
-            box.done(QMessageBox::Ok);
-        });
-    }
-    ~Boxes() { SetMessageBoxHook(nullptr); }
-    const QList<QStringList>& Seen() const { return FSeen; }
-
-private:
-    QList<QStringList> FSeen;
-};
+using testsupport::MessageBoxAnswerer;
+using testsupport::Name;
+using testsupport::Text;
 
 }  // namespace
 
@@ -113,7 +95,7 @@ private slots:
         }
         TForm1 form;
         form.PageControl1->setCurrentWidget(form.tsAfterRewrite);
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         OpenStartFile(form, Name(name));
         QCOMPARE(boxes.Seen().size(), 0);
         QCOMPARE(form.edBeforeRewrite->GetText(), bytes);
@@ -127,7 +109,7 @@ private slots:
     // A file that cannot be opened ends in the Open command's box; the window goes on, empty.
     void aFileThatCannotBeOpenedIsReported() {
         TForm1 form;
-        Boxes boxes;
+        MessageBoxAnswerer boxes;
         const QString missing = Text(u"ありません.txt");
         OpenStartFile(form, Name(missing));
         QCOMPARE(boxes.Seen().size(), 1);

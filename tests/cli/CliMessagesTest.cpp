@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TempFolder.h"
 #include "textutil/CodePage.h"
 
 namespace fs = std::filesystem;
@@ -48,11 +49,7 @@ protected:
         std::setlocale(LC_ALL, "C");
         ASSERT_NE(found, nullptr) << GetParam().name
                                   << " is not installed; tools/install-deps.sh generates it";
-        char pattern[] = "/tmp/kotobane-cli-messages-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        FDir = pattern;
     }
-    void TearDown() override { fs::remove_all(FDir); }
 
     void Save(const std::string& name, const std::string& bytes) const {
         std::ofstream(FDir / name, std::ios::binary) << bytes;
@@ -77,7 +74,8 @@ protected:
         return GetParam().utf8 ? Utf8(utf8) : Cp932FromUnicode(text);
     }
 
-    fs::path FDir;
+    testsupport::TempFolder FFolder{"kotobane-cli-messages-"};
+    const fs::path& FDir = FFolder.Dir();
 };
 
 TEST_P(CliMessages, TheSystemsReasonsInTheLocalesLanguage) {

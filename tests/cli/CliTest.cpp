@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rewrite/Rewrite.h"
+#include "tests/support/TempFolder.h"
 #include "textutil/FileIo.h"
 
 namespace fs = std::filesystem;
@@ -29,14 +30,7 @@ struct ToolRun {
 
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kotobane-cli-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        FDir = pattern;
-    }
-    void TearDown() override { fs::remove_all(FDir); }
-
-    std::string Path(const std::string& name) const { return (FDir / name).string(); }
+    std::string Path(const std::string& name) const { return FFolder.Path(name); }
 
     void Save(const std::string& name, const std::string& bytes) const {
         std::ofstream(Path(name), std::ios::binary) << bytes;
@@ -70,7 +64,8 @@ protected:
         return run;
     }
 
-    fs::path FDir;
+    testsupport::TempFolder FFolder{"kotobane-cli-"};
+    const fs::path& FDir = FFolder.Dir();
 };
 
 // Shift-JIS text whose trail bytes look like ASCII: "ア" is 83 41, "表" is 95 5C, "ボ" is 83 7B.

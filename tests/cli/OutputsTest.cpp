@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/fault/FaultFs.h"
+#include "tests/support/Printing.h"
 #include "textutil/FileIo.h"
 
 extern char** environ;
@@ -73,6 +74,12 @@ struct TargetCase {
     const char* check;  // a shell test that holds afterwards
     const char* message = "";
 };
+
+void PrintTo(const TargetCase& c, std::ostream* out) {
+    *out << c.name << ": after " << testsupport::Escaped(c.setup) << " the run "
+         << testsupport::Escaped(c.command) << " ends with " << c.status << ", then "
+         << testsupport::Escaped(c.check) << ", message " << testsupport::Escaped(c.message);
+}
 
 const TargetCase kTargets[] = {
     {"StandardOutputAppendedAsTheShellAsked", "printf 'old\\r\\n' > log.txt",
@@ -221,6 +228,11 @@ struct LimitCase {
     const char* message;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* out) {
+    *out << c.name << ": " << testsupport::Escaped(c.command) << " ends with " << c.status << ", then "
+         << testsupport::Escaped(c.check) << ", message " << testsupport::Escaped(c.message);
+}
+
 const LimitCase kLimits[] = {
     {"OutputFileStaysAsItWas", "$TOOL -p doubling.txt --max-output 1M -o out.txt a.txt", 1,
      "test \"$(cat out.txt)\" = old", "would pass 1048576 bytes (--max-output); nothing was written"},
@@ -266,6 +278,11 @@ struct PairEncoding {
     std::string bytes;
     const char* message;
 };
+
+void PrintTo(const PairEncoding& c, std::ostream* out) {
+    *out << c.name << ": pair file " << testsupport::Escaped(c.bytes) << ", message "
+         << testsupport::Escaped(c.message);
+}
 
 const PairEncoding kEncodings[] = {
     {"Utf8WithByteOrderMark",

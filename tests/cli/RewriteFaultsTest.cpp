@@ -36,6 +36,10 @@ struct Mode {
     std::string (*args)(const std::string& file);
 };
 
+void PrintTo(const Mode& mode, std::ostream* out) {
+    *out << mode.name << ": " << mode.args("FILE");
+}
+
 const Mode kModes[] = {
     {"InPlace", [](const std::string& file) { return "-p pairs.txt -i '" + file + "'"; }},
     {"OutputFile", [](const std::string& file) { return "-p pairs.txt -o '" + file + "' in.txt"; }},

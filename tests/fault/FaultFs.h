@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace fault {
 
 // Moves this process into a mount namespace of its own (once); mounts made later stay private to it.
@@ -40,23 +42,19 @@ inline std::string Isolate() {
 // detached first) when the object goes.
 class Folder {
 public:
-    Folder() {
-        std::string dir = (std::filesystem::temp_directory_path() / "kotobane-fault-XXXXXX").string();
-        if (!::mkdtemp(dir.data())) std::abort();
-        FPath = dir;
-    }
+    Folder() = default;
+    // The mounts and the rights go first; the temporary folder then removes what is left.
     ~Folder() {
         for (auto it = FMounts.rbegin(); it != FMounts.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
         for (const std::string& path : FReadOnly) ::chmod(path.c_str(), 0700);
         std::error_code ignored;
-        std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(FPath, ignored);
+        std::filesystem::permissions(FFolder.Path(), std::filesystem::perms::owner_all, ignored);
     }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 
-    const std::string& Path() const { return FPath; }
-    std::string Path(const std::string& name) const { return FPath + "/" + name; }
+    const std::string& Path() const { return FFolder.Path(); }
+    std::string Path(const std::string& name) const { return FFolder.Path() + "/" + name; }
 
     // A tmpfs of about `kilobytes` on the sub-folder `name` (created); the folder's path.
     std::string SmallFileSystem(const std::string& name, int kilobytes, std::string* reason) {
@@ -92,7 +90,7 @@ public:
     }
 
 private:
-    std::string FPath;
+    testsupport::TempFolder FFolder{"kotobane-fault-"};
     std::vector<std::string> FMounts;
     std::set<std::string> FReadOnly;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qtplatform/core/EditorBuffer.h"
+#include "tests/support/Printing.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ struct EditCase {
     std::string expected;
     std::size_t end;  // where the inserted text ends
 };
+
+void PrintTo(const EditCase& c, std::ostream* out) {
+    *out << c.name << ": in " << testsupport::Escaped(c.text) << " at " << c.pos << " replace " << c.length
+         << " bytes by " << testsupport::Escaped(c.insert) << " -> " << testsupport::Escaped(c.expected)
+         << ", ends at " << c.end;
+}
 
 class EditorBufferEdit : public testing::TestWithParam<EditCase> {};
 
@@ -230,6 +237,11 @@ struct WrapCase {
     int wrap;
     std::vector<std::size_t> rowStarts;
 };
+
+void PrintTo(const WrapCase& c, std::ostream* out) {
+    *out << c.name << ": " << testsupport::Escaped(c.line) << " wrapped at " << c.wrap << " -> rows at";
+    for (const std::size_t start : c.rowStarts) *out << " " << start;
+}
 
 class EditorWrapRows : public testing::TestWithParam<WrapCase> {};
 

@@ -12,37 +12,16 @@
 
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
-#include "textutil/CodePage.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/QtTestText.h"
 
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string Ansi(std::u16string_view text) {
-    return Cp932FromUnicode(text);
-}
-
-// Answers every box by clicking the button with the given text and records the box texts.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(QString answer) : FAnswer(std::move(answer)) {
-        SetMessageBoxHook([this](QMessageBox& box) {
-            FTexts << box.text();
-            for (QAbstractButton* button : box.buttons())
-                if (button->text() == FAnswer) button->click();
-            if (box.isVisible()) box.done(-1);
-        });
-    }
-    ~BoxAnswerer() { SetMessageBoxHook(nullptr); }
-    const QStringList& Texts() const { return FTexts; }
-
-private:
-    QString FAnswer;
-    QStringList FTexts;
-};
+using testsupport::Ansi;
+using testsupport::MessageBoxAnswerer;
+using testsupport::Text;
 
 const QString kYes = Text(u"はい(&Y)");
 const QString kNo = Text(u"いいえ(&N)");
@@ -106,7 +85,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(std::string, result);
         QFETCH(int, boxes);
-        BoxAnswerer answerer(answer);
+        auto answerer = MessageBoxAnswerer::Always(answer);
         TEditor editor;
         editor.resize(400, 200);
         editor.SetText("ab");
@@ -132,7 +111,7 @@ private slots:
     void ownTextFromTheOtherEditorAsksNothing() {
         // Copy and paste between the editors keeps bytes that are no character, the second code of
         // a character held twice and "?" as they are.
-        BoxAnswerer answerer(kNo);
+        auto answerer = MessageBoxAnswerer::Always(kNo);
         const std::string bytes = "\x80\xA0?\xFA\x5C\xED\x40";
         TEditor from;
         from.SetText(bytes);

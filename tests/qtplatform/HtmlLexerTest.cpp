@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qtplatform/core/HtmlLexer.h"
+#include "tests/support/Printing.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ struct Piece {
 };
 
 std::ostream& operator<<(std::ostream& os, const Piece& p) {
-    os << static_cast<int>(p.kind) << ":";
-    for (char16_t c : p.text) os << (c < 0x80 ? static_cast<char>(c) : '?');
-    return os;
+    return os << static_cast<int>(p.kind) << ":" << testsupport::Escaped(p.text);
 }
 
 // The tokens of the lines of a text, lexed one after the other from the initial state.
@@ -45,6 +44,11 @@ struct LexCase {
     std::vector<std::u16string> lines;
     std::vector<Piece> expected;
 };
+
+void PrintTo(const LexCase& c, std::ostream* out) {
+    *out << c.name << ":";
+    for (const std::u16string& line : c.lines) *out << " " << testsupport::Escaped(line);
+}
 
 const LexCase kCases[] = {
     {"PlainWords", {u"ab c"}, {{K::Text, u"ab"}, {K::Space, u" "}, {K::Text, u"c"}}},
@@ -241,6 +245,12 @@ struct AtCase {
     std::size_t column;
     HtmlToken expected;
 };
+
+void PrintTo(const AtCase& c, std::ostream* out) {
+    *out << c.name << ": " << testsupport::Escaped(c.line) << " at column " << c.column << " -> token "
+         << static_cast<int>(c.expected.Kind) << " from " << c.expected.Start << ", " << c.expected.Length
+         << " long";
+}
 
 const AtCase kAtCases[] = {
     {"UrlStart", u"x http://a.jp y", 2, {K::Url, 2, 11}},

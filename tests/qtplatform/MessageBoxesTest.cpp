@@ -11,6 +11,8 @@
 
 #include "qtplatform/MessageBoxes.h"
 #include "settings/QtText.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 #include "textutil/Scramble.h"
@@ -19,69 +21,10 @@ Q_DECLARE_METATYPE(std::optional<std::string>)
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string Ansi(std::u16string_view text) {
-    return Cp932FromUnicode(text);
-}
-
-// What a box looked like when it was answered.
-struct SeenBox {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
-    QString defaultButton;
-    QString focusedButton;
-    QRect frame;
-};
-
-QPushButton* ButtonWithText(QMessageBox& box, const QString& text) {
-    for (QAbstractButton* button : box.buttons()) {
-        if (button->text() == text) return qobject_cast<QPushButton*>(button);
-    }
-    return nullptr;
-}
-
-// Answers every box with `answer`: a button's text to click, or "Enter", "Escape", "Close".
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(QString answer) : FAnswer(std::move(answer)) {
-        SetMessageBoxHook([this](QMessageBox& box) { Answer(box); });
-    }
-    ~BoxAnswerer() { SetMessageBoxHook(nullptr); }
-    const QList<SeenBox>& Seen() const { return FSeen; }
-
-private:
-    void Answer(QMessageBox& box) {
-        SeenBox seen;
-        seen.caption = box.windowTitle();
-        seen.text = box.text();
-        seen.icon = box.icon();
-        for (QAbstractButton* button : box.buttons()) seen.buttons << button->text();
-        if (box.defaultButton() != nullptr) seen.defaultButton = box.defaultButton()->text();
-        if (auto* focused = qobject_cast<QPushButton*>(box.focusWidget()))
-            seen.focusedButton = focused->text();
-        seen.frame = box.frameGeometry();
-        FSeen << seen;
-        QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
-        if (FAnswer == QLatin1String("Enter")) {
-            QTest::keyClick(target, Qt::Key_Return);
-        } else if (FAnswer == QLatin1String("Escape")) {
-            QTest::keyClick(target, Qt::Key_Escape);
-        } else if (FAnswer == QLatin1String("Close")) {
-            box.close();
-        } else if (QPushButton* button = ButtonWithText(box, FAnswer)) {
-            button->click();
-        }
-        // A box that is still open here would hang the test; close it so the failure shows instead.
-        if (box.isVisible()) box.done(-1);
-    }
-
-    QString FAnswer;
-    QList<SeenBox> FSeen;
-};
+using testsupport::Ansi;
+using testsupport::MessageBoxAnswerer;
+using testsupport::SeenBox;
+using testsupport::Text;
 
 const QString kYes = Text(u"はい(&Y)");
 const QString kNo = Text(u"いいえ(&N)");
@@ -124,17 +67,17 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, shown);
         QFETCH(bool, stops);
-        BoxAnswerer answerer(answer);
+        auto answerer = MessageBoxAnswerer::Always(answer);
         const Confirmation confirmation = ConfirmBox(Ansi(u"書換を開始します"), skip, noFocused, invert);
         QCOMPARE(confirmation, stops ? Confirmation::Stop : Confirmation::GoOn);
-        QCOMPARE(answerer.Seen().size(), shown ? 1 : 0);
+        QCOMPARE(answerer.Boxes().size(), shown ? 1 : 0);
     }
 
     void confirmBoxLooks() {
-        BoxAnswerer answerer(kYes);
+        auto answerer = MessageBoxAnswerer::Always(kYes);
         ConfirmBox(Ansi(u"書換を開始します"));
-        QCOMPARE(answerer.Seen().size(), 1);
-        const SeenBox& box = answerer.Seen()[0];
+        QCOMPARE(answerer.Boxes().size(), 1);
+        const SeenBox& box = answerer.Boxes()[0];
         QCOMPARE(box.caption, Text(u"確認"));
         QCOMPARE(box.text, Text(u"書換を開始します"));
         QCOMPARE(box.icon, QMessageBox::Question);
@@ -143,10 +86,10 @@ private slots:
     }
 
     void confirmBoxDefaultNoFocusesNo() {
-        BoxAnswerer answerer("Enter");
+        auto answerer = MessageBoxAnswerer::Always("Enter");
         QCOMPARE(ConfirmBoxDefaultNo(Ansi(u"上書きしますか")), BoxAnswer::No);
-        QCOMPARE(answerer.Seen()[0].focusedButton, kNo);
-        QCOMPARE(answerer.Seen()[0].defaultButton, kNo);
+        QCOMPARE(answerer.Boxes()[0].focusedButton, kNo);
+        QCOMPARE(answerer.Boxes()[0].defaultButton, kNo);
     }
 
     void confirmBoxDefaultNoAnswers_data() {
@@ -159,37 +102,37 @@ private slots:
     void confirmBoxDefaultNoAnswers() {
         QFETCH(QString, answer);
         QFETCH(int, expected);
-        BoxAnswerer answerer(answer);
+        auto answerer = MessageBoxAnswerer::Always(answer);
         QCOMPARE(static_cast<int>(ConfirmBoxDefaultNo(Ansi(u"確認します"))), expected);
     }
 
     void errorBoxLooksAndReturnsQuiet() {
-        BoxAnswerer answerer("Enter");
+        auto answerer = MessageBoxAnswerer::Always("Enter");
         QCOMPARE(ErrorBox(Ansi(u"ファイルを開けません")), false);
-        QCOMPARE(answerer.Seen().size(), 1);
-        const SeenBox& box = answerer.Seen()[0];
+        QCOMPARE(answerer.Boxes().size(), 1);
+        const SeenBox& box = answerer.Boxes()[0];
         QCOMPARE(box.caption, Text(u"エラー"));
         QCOMPARE(box.text, Text(u"ファイルを開けません"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList({"OK"}));
 
         QCOMPARE(ErrorBox(Ansi(u"黙って"), true), true);
-        QCOMPARE(answerer.Seen().size(), 1);
+        QCOMPARE(answerer.Boxes().size(), 1);
     }
 
     void boxesOpenInTheMiddleOfTheScreen() {
-        BoxAnswerer answerer("Enter");
+        auto answerer = MessageBoxAnswerer::Always("Enter");
         ErrorBox(Ansi(u"中央"));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        const QPoint offset = answerer.Seen()[0].frame.center() - screen.center();
+        const QPoint offset = answerer.Boxes()[0].frame.center() - screen.center();
         QVERIFY2(offset.manhattanLength() <= 2,
                  qPrintable(QString("off by %1,%2").arg(offset.x()).arg(offset.y())));
     }
 
     void plainBoxHasTheTitleAndNoSymbol() {
-        BoxAnswerer answerer("OK");
+        auto answerer = MessageBoxAnswerer::Always("OK");
         ShowPlainBox(Ansi(u"このツールについて"));
-        const SeenBox& box = answerer.Seen()[0];
+        const SeenBox& box = answerer.Boxes()[0];
         QCOMPARE(box.caption, Text(u"テキスト書換ツール Kotobane"));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QStringList({"OK"}));
@@ -205,7 +148,7 @@ private slots:
     void guardedCommandShowsItsException() {
         QFETCH(int, kind);
         QFETCH(QString, message);
-        BoxAnswerer answerer("OK");
+        auto answerer = MessageBoxAnswerer::Always("OK");
         bool after = false;
         RunGuarded([&] {
             if (kind == 0) throw Exception(Cp932FromQString(message));
@@ -213,10 +156,10 @@ private slots:
             after = true;
         });
         QVERIFY(!after);
-        QCOMPARE(answerer.Seen().size(), 1);
-        QCOMPARE(answerer.Seen()[0].caption, Text(u"テキスト書換ツール Kotobane"));
-        QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Critical);
-        QCOMPARE(answerer.Seen()[0].text, message);
+        QCOMPARE(answerer.Boxes().size(), 1);
+        QCOMPARE(answerer.Boxes()[0].caption, Text(u"テキスト書換ツール Kotobane"));
+        QCOMPARE(answerer.Boxes()[0].icon, QMessageBox::Critical);
+        QCOMPARE(answerer.Boxes()[0].text, message);
     }
 
     // Text from outside that CP932 cannot hold whole: the box names what would be lost; only Yes takes
@@ -245,14 +188,14 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(std::optional<std::string>, result);
         QFETCH(QStringList, named);
-        BoxAnswerer answerer(answer);
+        auto answerer = MessageBoxAnswerer::Always(answer);
         QCOMPARE(AcceptOutsideText(text), result);
         if (named.isEmpty()) {
-            QVERIFY(answerer.Seen().isEmpty());
+            QVERIFY(answerer.Boxes().isEmpty());
             return;
         }
-        QCOMPARE(answerer.Seen().size(), 1);
-        const SeenBox& box = answerer.Seen()[0];
+        QCOMPARE(answerer.Boxes().size(), 1);
+        const SeenBox& box = answerer.Boxes()[0];
         QCOMPARE(box.caption, Text(u"確認"));
         QCOMPARE(box.icon, QMessageBox::Question);
         QCOMPARE(box.buttons, QStringList({kYes, kNo}));
@@ -262,38 +205,38 @@ private slots:
     }
 
     void outsideTextNamesTenCharactersAndCountsTheRest() {
-        BoxAnswerer answerer(kNo);
+        auto answerer = MessageBoxAnswerer::Always(kNo);
         QString text;
         for (char16_t c = 0xAC00; c < 0xAC00 + 14; ++c) text += QChar(c);  // Hangul: none in CP932
         QStringList lost;
         Cp932FromOutsideText(text, &lost);
         QCOMPARE(lost.size(), 14);
         AcceptOutsideText(text);
-        QCOMPARE(answerer.Seen().size(), 1);
-        const QString& shown = answerer.Seen()[0].text;
+        QCOMPARE(answerer.Boxes().size(), 1);
+        const QString& shown = answerer.Boxes()[0].text;
         QVERIFY(shown.contains(lost[9]));
         QVERIFY(!shown.contains(lost[10]));
         QVERIFY2(shown.contains(Text(u"ほか %1 文字").arg(lost.size() - 10)), qPrintable(shown));
     }
 
     void scrambleErrorBox() {
-        BoxAnswerer answerer("OK");
+        auto answerer = MessageBoxAnswerer::Always("OK");
         InstallScrambleErrorBox();
         QCOMPARE(ScrambleValue("secret", "too short", smEncode), std::string());
         SetScrambleErrorHook(nullptr);
-        QCOMPARE(answerer.Seen().size(), 1);
-        const SeenBox& box = answerer.Seen()[0];
+        QCOMPARE(answerer.Boxes().size(), 1);
+        const SeenBox& box = answerer.Boxes()[0];
         QCOMPARE(box.text, QString("ZTPasswordError!!!"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList({"OK"}));
     }
 
     void guardedCommandThatSucceedsShowsNothing() {
-        BoxAnswerer answerer("OK");
+        auto answerer = MessageBoxAnswerer::Always("OK");
         int runs = 0;
         RunGuarded([&] { ++runs; });
         QCOMPARE(runs, 1);
-        QVERIFY(answerer.Seen().isEmpty());
+        QVERIFY(answerer.Boxes().isEmpty());
     }
 };
 

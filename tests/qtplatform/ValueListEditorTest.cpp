@@ -19,6 +19,8 @@
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ValueListEditor.h"
 #include "settings/QtText.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 
@@ -38,33 +40,14 @@ inline char* toString(const Lines& lines) {
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string Ansi(std::u16string_view text) {
-    return Cp932FromUnicode(text);
-}
+using testsupport::Ansi;
+using testsupport::MessageBoxAnswerer;
+using testsupport::Text;
 
 // Lets queued work (the delegate's commit, the grid's deferred steps) run.
 void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
-
-// Records the text of every box and closes it with its default button.
-class BoxRecorder {
-public:
-    BoxRecorder() {
-        SetMessageBoxHook([this](QMessageBox& box) {
-            FTexts << box.text();
-            box.defaultButton()->click();
-        });
-    }
-    ~BoxRecorder() { SetMessageBoxHook(nullptr); }
-    const QStringList& Texts() const { return FTexts; }
-
-private:
-    QStringList FTexts;
-};
 
 }  // namespace
 
@@ -138,7 +121,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, typed);
         QFETCH(Lines, after);
-        BoxRecorder boxes;
+        auto boxes = MessageBoxAnswerer::Always("Default");
         auto grid = MakeGrid(before);
         TypeInto(*grid, row, column, typed);
         QCOMPARE(grid->Strings(), after);
@@ -156,7 +139,7 @@ private slots:
     void refusedKeys() {
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        BoxRecorder boxes;
+        auto boxes = MessageBoxAnswerer::Always("Default");
         const Lines before{"alpha=1", "beta=2", Ansi(u"見出し=3")};
         auto grid = MakeGrid(before);
         TypeInto(*grid, 1, 0, typed);
@@ -170,7 +153,7 @@ private slots:
 
     void keysOnlyHoldCharactersNotTrailBytes() {
         // ア is 83 41 and ソ is 83 5C: their trail bytes are no "=", and "=" is no trail byte.
-        BoxRecorder boxes;
+        auto boxes = MessageBoxAnswerer::Always("Default");
         auto grid = MakeGrid({});
         TypeInto(*grid, 0, 0, Text(u"アソ"));
         QCOMPARE(grid->Strings(), Lines{Ansi(u"アソ=")});
@@ -178,7 +161,7 @@ private slots:
     }
 
     void bytesWithoutACharacterSurviveAnEdit() {
-        BoxRecorder boxes;
+        auto boxes = MessageBoxAnswerer::Always("Default");
         const std::string key = "\x80\xA0k";
         auto grid = MakeGrid({key + "=old"});
         TypeInto(*grid, 0, 1, "new");
@@ -240,7 +223,7 @@ private slots:
     }
 
     void escapeUndoesTheEditOfTheCurrentRow() {
-        BoxRecorder boxes;
+        auto boxes = MessageBoxAnswerer::Always("Default");
         auto grid = MakeGrid({"a=1", "b=2"});
         TypeInto(*grid, 1, 0, "key");
         TypeInto(*grid, 1, 1, "value");
@@ -354,7 +337,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, typed);
         QFETCH(Lines, after);
-        BoxRecorder boxes;
+        auto boxes = MessageBoxAnswerer::Always("Default");
         auto grid = MakeGrid(before);
         const QModelIndex at = grid->model()->index(0, column);
         grid->setCurrentIndex(at);
@@ -411,7 +394,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(Lines, after);
         QFETCH(int, row);
-        BoxRecorder boxes;
+        auto boxes = MessageBoxAnswerer::Always("Default");
         auto grid = MakeGrid(before);
         const int last = std::max(0, static_cast<int>(before.size()) - 1);
         grid->setCurrentIndex(grid->model()->index(last, column));
@@ -426,7 +409,7 @@ private slots:
     }
 
     void downArrowInAnOpenCellWithARefusedKey() {
-        BoxRecorder boxes;
+        auto boxes = MessageBoxAnswerer::Always("Default");
         auto grid = MakeGrid({"a=1", "b=2"});
         grid->setCurrentIndex(grid->model()->index(1, 0));
         grid->setFocus();
@@ -550,12 +533,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(Lines, after);
         const QString text = Text(u"価格😀€ｶﾀｶﾅ");
-        QStringList seen;
-        SetMessageBoxHook([&](QMessageBox& box) {
-            seen << box.text();
-            for (QAbstractButton* button : box.buttons())
-                if (button->text() == answer) button->click();
-        });
+        auto boxes = MessageBoxAnswerer::Always(answer);
         auto grid = MakeGrid({"a=1"});
         const QModelIndex at = grid->model()->index(0, 1);
         grid->setCurrentIndex(at);
@@ -606,7 +584,7 @@ private slots:
             QApplication::sendEvent(cell, &drop);
             QCOMPARE(drop.isAccepted(), after != Lines{"a=1"});
         }
-        SetMessageBoxHook(nullptr);
+        const QStringList seen = boxes.Texts();
         QCOMPARE(seen.size(), 1);
         QVERIFY(seen[0].contains(Text(u"😀")) && seen[0].contains(Text(u"€")));
         // The cell stays open through the question.
@@ -617,7 +595,7 @@ private slots:
     }
 
     void typedTextThatFitsAsksNothing() {
-        BoxRecorder boxes;
+        auto boxes = MessageBoxAnswerer::Always("Default");
         auto grid = MakeGrid({Ansi(u"見出し=値")});
         grid->setCurrentIndex(grid->model()->index(0, 1));
         grid->setFocus();

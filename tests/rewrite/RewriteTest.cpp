@@ -7,6 +7,7 @@
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/TagList.h"
+#include "tests/support/ThrowMessage.h"
 #include "tests/textutil/RomanNumerals.h"
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
@@ -102,12 +103,8 @@ TEST(TagList, ClipboardHoldsEveryRowsKey) {
 
 TEST(TagList, TagHoldingEqualsIsRefusedAfterEarlierRows) {
     PairList pairs;
-    try {
-        ListTags("{$a}{$b=c}{$d}", pairs);
-        FAIL() << "no refusal";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), Cp932FromUnicode(u"キーは等号記号（“=”）を含めません。"));
-    }
+    EXPECT_THROW_MSG(ListTags("{$a}{$b=c}{$d}", pairs),
+                     Cp932FromUnicode(u"キーは等号記号（“=”）を含めません。"));
     EXPECT_EQ(pairs.Lines(), (std::vector<std::string>{"{$a}= "}));
 }
 

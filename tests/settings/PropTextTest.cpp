@@ -12,6 +12,7 @@
 #include "settings/PropText.h"
 #include "settings/RunningFolder.h"
 #include "settings/Strings.h"
+#include "tests/support/ThrowMessage.h"
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 #include "textutil/TaggedText.h"
@@ -283,20 +284,9 @@ TEST(PropGridItems, FindItemAndRangeErrors) {
     EXPECT_EQ(GetPropText(&grid, "Items", ""),
               "<!--Name-->9<!--/Name--><!--NAME-->9<!--/NAME--><!-- Pad --><!--/ Pad -->");
 
-    try {
-        grid.Names(" x ");
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Names[ x ] Not Found");
-    }
-    for (int index : {-1, 3}) {
-        try {
-            grid.Items()->Items(index);
-            ADD_FAILURE() << "no exception";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), "Items[" + std::to_string(index) + "]: Invalid Index");
-        }
-    }
+    EXPECT_THROW_MSG(grid.Names(" x "), "Names[ x ] Not Found");
+    for (int index : {-1, 3})
+        EXPECT_THROW_MSG(grid.Items()->Items(index), "Items[" + std::to_string(index) + "]: Invalid Index");
 }
 
 TEST(PropGridItems, ChangeNotification) {

@@ -4,18 +4,15 @@
 #include <QTest>
 
 #include "settings/QtText.h"
+#include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string Ansi(std::u16string_view text) {
-    return Cp932FromUnicode(text);
-}
+using testsupport::Ansi;
+using testsupport::Text;
 
 }  // namespace
 

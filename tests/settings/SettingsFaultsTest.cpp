@@ -8,6 +8,7 @@
 #include "settings/ZTIniFile.h"
 #include "tests/fault/FaultFs.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/Printing.h"
 #include "textutil/FileIo.h"
 #include "textutil/LightStr.h"
 
@@ -89,6 +90,10 @@ struct Fault {
     std::string (*setUp)(fault::Folder& folder, std::string& path);
 };
 
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
 const Fault kFaults[] = {
     {"ReadOnlyFile",
      [](fault::Folder& folder, std::string& path) {
@@ -165,6 +170,12 @@ struct Hostile {
     bool saved;               // whether the close writes the file
     const char* keptEntries;  // the key/value entries a second start finds, joined by "|"
 };
+
+void PrintTo(const Hostile& hostile, std::ostream* out) {
+    *out << hostile.name << ": pair list width " << hostile.restoredWidth
+         << (hostile.saved ? ", saved" : ", not saved") << ", entries kept "
+         << (hostile.keptEntries != nullptr ? testsupport::Escaped(hostile.keptEntries) : "(none)");
+}
 
 std::string PutBytes(const std::string& path, const std::string& bytes) {
     fault::Put(path, bytes);

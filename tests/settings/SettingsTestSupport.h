@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <memory>
 #include <string>
 
+#include "tests/support/TempFolder.h"
 #include "textutil/FileIo.h"
 
 namespace settings_test {
@@ -31,13 +31,7 @@ inline ::testing::Environment* const CoreApplication =
     ::testing::AddGlobalTestEnvironment(new CoreApplicationEnvironment);
 
 // A temporary folder, removed with everything in it at the end of the test.
-class TempFolder {
-public:
-    std::string Path(const std::string& name = "") const { return FDir.path().toStdString() + "/" + name; }
-
-private:
-    QTemporaryDir FDir;
-};
+using testsupport::TempFolder;
 
 // The bytes of a file, or "<missing>".
 inline std::string FileBytes(const std::string& path) {

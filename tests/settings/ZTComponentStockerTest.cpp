@@ -224,7 +224,7 @@ TEST(ComponentStocker, OwnFiles) {
     TControl list("List1");
     memo.FText = "abc";
     TZTComponentStocker stocker;
-    stocker.SetStockFolder(temp.Path());
+    stocker.SetStockFolder(temp.Path(""));
     stocker.AddComponent(&memo, "Text", "", skOwnFile, "");
     stocker.AddComponent(&list, "Width", "", skOwnFile, "");
     const std::string absolute = temp.Path("elsewhere.txt");
@@ -254,7 +254,7 @@ TEST(ComponentStocker, SavingStopsAtAFileThatCannotBeWritten) {
     TempFolder temp;
     TControl a("A");
     TZTComponentStocker stocker;
-    stocker.SetStockFolder(temp.Path());
+    stocker.SetStockFolder(temp.Path(""));
     stocker.AddComponent(&a, "Width", "", skPlain, "first");
     stocker.AddComponent(&a, "Width", "", skOwnFile, "ok.prop");
     stocker.AddComponent(&a, "Width", "", skOwnFile, "no/such/folder/x.prop");

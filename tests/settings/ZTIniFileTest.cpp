@@ -155,7 +155,7 @@ TEST(SettingsStore, NoFileKeepsTheStore) {
     EXPECT_EQ(list.FWidth, 250);
     EXPECT_EQ(store.ReadFormPos("Form1", {1, 2, 3, 4}, false), (TFormBounds{1, 2, 3, 4}));
     // A folder of that name is no file either.
-    TZTIniFile folder(temp.Path());
+    TZTIniFile folder(temp.Path(""));
     EXPECT_FALSE(folder.LoadFromFile());
 }
 
@@ -167,7 +167,7 @@ TEST(SettingsStore, FileThatCannotBeWritten) {
     EXPECT_EQ(store.ReadString("k"), "v");
     EXPECT_EQ(store.KeyValues().GetText(), "k=v\r\n");
     // A folder in the file's place: the folder stays as it was.
-    TZTIniFile folder(temp.Path());
+    TZTIniFile folder(temp.Path(""));
     EXPECT_FALSE(folder.SaveToFile());
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Printing.h"
 #include "textutil/EditorText.h"
 
 namespace {
@@ -16,6 +17,12 @@ struct ReadCase {
     bool endsWithLineBreak;
     std::string text;  // what the editor holds and writes back
 };
+
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name << ": file " << testsupport::Escaped(c.file) << ", lines " << testsupport::Escaped(c.lines)
+         << (c.endsWithLineBreak ? ", ends with a line break" : "") << ", text "
+         << testsupport::Escaped(c.text);
+}
 
 const ReadCase kReadCases[] = {
     {"Empty", "", {}, false, ""},

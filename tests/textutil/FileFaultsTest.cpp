@@ -20,6 +20,10 @@ struct Saver {
     std::function<bool(const std::string& path, std::string* reason)> save;
 };
 
+void PrintTo(const Saver& saver, std::ostream* out) {
+    *out << saver.name;
+}
+
 const Saver kSavers[] = {
     {"WriteFileAtomically",
      [](const std::string& path, std::string* reason) { return WriteFileAtomically(path, kNew, reason); }},

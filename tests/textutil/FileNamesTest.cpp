@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tests/support/Printing.h"
 #include "textutil/FileNames.h"
 
 namespace {
@@ -15,6 +16,12 @@ struct SuffixCase {
     std::string runningFolder;
     std::string suffix;
 };
+
+void PrintTo(const SuffixCase& c, std::ostream* out) {
+    *out << c.name << (c.style.Cp932 ? ", Windows paths" : ", POSIX paths") << ": file "
+         << testsupport::Escaped(c.file) << " beside " << testsupport::Escaped(c.runningFolder) << " -> "
+         << testsupport::Escaped(c.suffix);
+}
 
 // "ソ" is 83 5C in CP932: its trail byte is a backslash.
 const SuffixCase kSuffixCases[] = {
@@ -101,6 +108,12 @@ struct DropCase {
     std::string path;
     DropAction action;
 };
+
+void PrintTo(const DropCase& c, std::ostream* out) {
+    const char* const actions[] = {"OnlyOne", "Load", "Ask"};
+    *out << c.name << ": " << c.count << " file(s), " << testsupport::Escaped(c.path) << " -> "
+         << actions[static_cast<int>(c.action)];
+}
 
 const DropCase kDropCases[] = {
     {"Txt", 1, "/d/a.txt", DropAction::Load},

@@ -31,6 +31,10 @@ struct TargetKind {
     std::function<void(fault::Folder& folder, const std::string& path)> check;
 };
 
+void PrintTo(const TargetKind& kind, std::ostream* out) {
+    *out << kind.name << (kind.succeeds ? ": written" : ": refused");
+}
+
 std::string Longname(std::size_t bytes) {
     return std::string(bytes, 'n');
 }
@@ -248,6 +252,16 @@ struct Handover {
     Ownership after;      // when written
     bool member = false;  // the user is a member of group 23456 too
 };
+
+void PrintTo(const Handover& h, std::ostream* out) {
+    *out << h.name << ": owner " << h.uid << ", group " << h.gid << ", mode " << std::oct << h.mode;
+    if (h.written)
+        *out << ", written as owner " << std::dec << h.after.uid << ", group " << h.after.gid << ", mode "
+             << std::oct << h.after.mode;
+    else
+        *out << ", refused";
+    *out << std::dec << (h.member ? ", the user is in group 23456 too" : "");
+}
 
 const Handover kHandovers[] = {
     {"SetUserIdOfAnotherOwner", kOther, kUser, 04775, false, {}},

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+#include "tests/support/ThrowMessage.h"
 #include "tests/textutil/RomanNumerals.h"
 #include "textutil/CodePage.h"
 #include "textutil/FileIo.h"
@@ -37,27 +39,12 @@ void Fill(TLightStrings& list, const Entries& entries) {
 // Runs `f` and checks that it raised the list-range error (the general Exception, not a subclass).
 template <typename F>
 void ExpectRangeError(F&& f) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception";
-    } catch (const EInOutError&) {
-        ADD_FAILURE() << "an input/output error instead of the range error";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), Cp932FromUnicode(u"インデックスがリストの範囲を超えています"));
-    }
+    EXPECT_THROW_MSG(f(), Cp932FromUnicode(u"インデックスがリストの範囲を超えています"));
 }
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FDir = std::filesystem::temp_directory_path() /
-               ("lightstr-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(FDir);
-        std::filesystem::create_directories(FDir);
-    }
-    void TearDown() override { std::filesystem::remove_all(FDir); }
-    std::string Path(const std::string& name) const { return (FDir / name).string(); }
+    std::string Path(const std::string& name) const { return FFolder.Path(name); }
     static void WriteBytes(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -65,7 +52,8 @@ protected:
         return ReadWholeFile(path).value_or("<missing>");
     }
 
-    std::filesystem::path FDir;
+    testsupport::TempFolder FFolder{"lightstr-"};
+    const std::filesystem::path& FDir = FFolder.Dir();
 };
 
 // ---- name/value access ----

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ThrowMessage.h"
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 #include "textutil/MbString.h"
@@ -40,12 +41,7 @@ std::string Join(const std::vector<std::string>& chars, long from, long to) {  /
 }
 
 void ExpectIllegalIndex(const std::string& text, int index) {
-    try {
-        MbIsTrailByte(text, index);
-        ADD_FAILURE() << "no exception for index " << index;
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Illegal Index");
-    }
+    EXPECT_THROW_MSG(MbIsTrailByte(text, index), "Illegal Index") << "index " << index;
 }
 
 const std::string kBackslashTrail = "\x61\x95\x5C\x62";  // a, a character whose trail byte is 5C, b

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "textutil/FileIo.h"
 #include "textutil/LightStr.h"
 #include "textutil/MbString.h"
@@ -174,14 +175,7 @@ TEST(CutSection, SuccessiveCallsReadConsecutiveSections) {
 
 class TextFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FDir = std::filesystem::temp_directory_path() /
-               (std::string("taggedtext-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(FDir);
-        std::filesystem::create_directories(FDir);
-    }
-    void TearDown() override { std::filesystem::remove_all(FDir); }
-    std::string Path(const std::string& name) const { return (FDir / name).string(); }
+    std::string Path(const std::string& name) const { return FFolder.Path(name); }
     static void WriteBytes(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -192,7 +186,8 @@ protected:
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(FDir), {}));
     }
 
-    std::filesystem::path FDir;
+    testsupport::TempFolder FFolder{"taggedtext-"};
+    const std::filesystem::path& FDir = FFolder.Dir();
 };
 
 TEST_F(TextFile, LoadTextFileNormalisesLineBreaks) {
