@@ -1,13 +1,13 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // The program's start: sets up the floating-point unit, the application object and the main window,
 // runs the message loop and returns the exit code.
 
 // Masks every floating-point exception and rounds to nearest (x87 control word 0x133F, SSE MXCSR).
 void SetFloatingPointControl();
-
-#include <string>
-#include <vector>
 
 class TForm1;
 
