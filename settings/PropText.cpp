@@ -57,10 +57,9 @@ Kind KindOf(const QMetaProperty& property) {
         default:
             break;
     }
-    // Class-valued properties count by the exact name of their declared type.
-    const char* type = property.typeName();
-    if (type && std::strcmp(type, "TStrings*") == 0) return Kind::StringList;
-    if (type && std::strcmp(type, "TPropGridItems*") == 0) return Kind::GridItems;
+    // Class-valued properties count by their declared type.
+    if (property.metaType() == QMetaType::fromType<TStrings*>()) return Kind::StringList;
+    if (property.metaType() == QMetaType::fromType<TPropGridItems*>()) return Kind::GridItems;
     return Kind::Other;
 }
 
