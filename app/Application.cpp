@@ -16,6 +16,8 @@
 #include <xmmintrin.h>
 #endif
 
+namespace kotobane {
+
 void SetFloatingPointControl() {
 #if defined(__x86_64__) || defined(__i386__)
     // x87: all six exceptions masked, 64-bit precision, round to nearest.
@@ -113,3 +115,5 @@ int RunKotobane(int argc, char** argv) {
     // 7. Leaving here destroys the window, which runs its destruction handler.
     return exitCode;
 }
+
+}  // namespace kotobane

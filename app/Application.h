@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace kotobane {
+
 // The program's start: sets up the floating-point unit, the application object and the main window,
 // runs the message loop and returns the exit code.
 
@@ -28,3 +30,5 @@ void OpenStartFile(TForm1& form, const std::string& name);
 
 // Runs the whole program.
 int RunKotobane(int argc, char** argv);
+
+}  // namespace kotobane

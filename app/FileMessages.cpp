@@ -7,6 +7,8 @@
 #include "settings/QtText.h"
 #include "textutil/CodePage.h"
 
+namespace kotobane {
+
 QString DecodeName(const std::string& name) {
     return QFile::decodeName(QByteArray::fromStdString(name));
 }
@@ -19,3 +21,5 @@ Exception FileError(const std::string& name, std::u16string_view what, const std
     return Exception(Cp932FromUnicode(u"ファイル \"") + ShownPath(name) + Cp932FromUnicode(u"\" ") +
                      Cp932FromUnicode(what) + Cp932FromUnicode(u"。") + reason);
 }
+
+}  // namespace kotobane

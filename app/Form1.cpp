@@ -20,6 +20,8 @@
 #include "settings/QtText.h"
 #include "settings/ZTIniFile.h"
 
+namespace kotobane {
+
 namespace {
 
 // A page of the page control holding one editor that fills it.
@@ -191,3 +193,5 @@ void TForm1::FormDestroy() {
     FUtility.reset();
     FIniFile.reset();
 }
+
+}  // namespace kotobane

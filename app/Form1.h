@@ -25,6 +25,9 @@ class QColorDialog;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
+
+namespace kotobane {
+
 class TEditor;
 class THTMLFountain;
 class TOpenDialog;
@@ -178,3 +181,5 @@ private:
     std::unique_ptr<TZTIniFile> FIniFile;  // the settings store, made in FormCreate
     std::vector<std::string> FRecentPairFiles;  // the latest first
 };
+
+}  // namespace kotobane

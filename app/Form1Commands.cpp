@@ -15,12 +15,14 @@
 #include "rewrite/TagList.h"
 #include "settings/QtText.h"
 
+namespace kotobane {
+
 std::string TForm1::RewriteText(std::string_view text, const std::vector<std::string>& pairs) {
-    return ::RewriteText(text, pairs);
+    return kotobane::RewriteText(text, pairs);
 }
 
 std::string TForm1::CutNextTag(std::string& text) {
-    return ::CutNextTag(text);
+    return kotobane::CutNextTag(text);
 }
 
 void TForm1::tbRewriteClick() {
@@ -56,3 +58,5 @@ void TForm1::tbAboutClick() {
                          u"置換対象語と置換文字列の一覧で Shift-JIS のテキストを書き換えます。\n"
                          u"Qt 6 で作られています。"));
 }
+
+}  // namespace kotobane

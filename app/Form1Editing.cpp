@@ -19,6 +19,8 @@
 #include "rewrite/FindText.h"
 #include "settings/QtText.h"
 
+namespace kotobane {
+
 void TForm1::CreateEditingCommands() {
     FindBar = new QToolBar(this);
     FindBar->setObjectName(QStringLiteral("FindBar"));
@@ -166,3 +168,5 @@ void TForm1::ShowEditorMenu(TEditor* editor, const QPoint& globalPos) {
     });
     EditorMenu->popup(globalPos);
 }
+
+}  // namespace kotobane

@@ -24,6 +24,8 @@
 #include "textutil/FileNames.h"
 #include "textutil/SystemText.h"
 
+namespace kotobane {
+
 namespace {
 
 // The program's folder as the caption looks for it in a file name: a path of the file system with its
@@ -169,3 +171,5 @@ void TForm1::dropEvent(QDropEvent* event) {
     QMetaObject::invokeMethod(
         this, [this, paths] { RunGuarded([this, &paths] { WMDropFiles(paths); }); }, Qt::QueuedConnection);
 }
+
+}  // namespace kotobane

@@ -23,6 +23,8 @@
 #include "textutil/FileIo.h"
 #include "textutil/SystemText.h"
 
+namespace kotobane {
+
 namespace {
 
 bool IsCsvName(const std::string& name) {
@@ -203,3 +205,5 @@ void TForm1::StoreRecentPairFiles() {
     }
     FIniFile->WriteString(kRecentPairFilesEntry, entry);
 }
+
+}  // namespace kotobane

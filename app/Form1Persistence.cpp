@@ -18,6 +18,8 @@
 #include "settings/WorkArea.h"
 #include "settings/ZTIniFile.h"
 
+namespace kotobane {
+
 namespace {
 
 // Tells a control the size it was given while hidden, as showing it would.
@@ -98,5 +100,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     FormCloseQuery();
     event->accept();
 }
+
+}  // namespace kotobane
 
 #include "Form1Persistence.moc"

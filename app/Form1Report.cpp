@@ -11,6 +11,8 @@
 #include "rewrite/Rewrite.h"
 #include "rewrite/RewriteReport.h"
 
+namespace kotobane {
+
 namespace {
 
 // The tool tip of a row: what it did, then the rows it depends on.
@@ -100,3 +102,5 @@ void TForm1::GoToLeftoverTag(int row) {
     edAfterRewrite->SetSelection(start + length, start);
     edAfterRewrite->setFocus();
 }
+
+}  // namespace kotobane

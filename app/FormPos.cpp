@@ -9,6 +9,8 @@
 #include "settings/WorkArea.h"
 #include "textutil/CodePage.h"
 
+namespace kotobane {
+
 namespace {
 
 QRect PrimaryWorkArea() {
@@ -49,3 +51,5 @@ void ReadFormPos(TZTIniFile& store, QWidget* form, bool keepSize) {
     // Leaving a window that stays as it is untouched keeps the window system's own placement.
     if (target != form->geometry()) form->setGeometry(target);
 }
+
+}  // namespace kotobane

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace kotobane {
+
 // The window's normal (not maximised, not minimised) rectangle, also while it is maximised or
 // minimised, relative to the primary screen's work area.
 TFormBounds GetNormalBounds(const QWidget* form);
@@ -18,3 +20,5 @@ void WriteFormPos(TZTIniFile& store, const QWidget* form);
 // ones, and with `keepSize` its size stays. A window whose screen is gone comes back on the primary
 // screen.
 void ReadFormPos(TZTIniFile& store, QWidget* form, bool keepSize);
+
+}  // namespace kotobane

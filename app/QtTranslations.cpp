@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace kotobane {
+
 bool LoadQtTranslations(QCoreApplication& application) {
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QLocale::setDefault(japanese);
@@ -17,3 +19,5 @@ bool LoadQtTranslations(QCoreApplication& application) {
     }
     return true;
 }
+
+}  // namespace kotobane

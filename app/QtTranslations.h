@@ -5,7 +5,11 @@
 
 class QCoreApplication;
 
+namespace kotobane {
+
 // Installs Qt's Japanese translations into the application and makes Japanese the default locale of
 // the texts Qt builds itself (type names, dates). True when the translations were found; without
 // them Qt's texts stay English and nothing else changes.
 bool LoadQtTranslations(QCoreApplication& application);
+
+}  // namespace kotobane

@@ -18,6 +18,8 @@
 #include "qtplatform/HtmlFountain.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace {
 
 // 64 MB, or the number of MB in KOTOBANE_BENCH_MB.

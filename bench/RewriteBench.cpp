@@ -18,6 +18,8 @@
 #include "rewrite/TagList.h"
 #include "tests/rewrite/ReferenceModel.h"
 
+using namespace kotobane;
+
 namespace {
 
 constexpr std::size_t kMB = 1 << 20;

@@ -11,6 +11,8 @@
 
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace corpus {
 
 inline std::string Sjis(const char16_t* text) {

@@ -16,6 +16,8 @@
 #include "textutil/LightStr.h"
 #include "textutil/TaggedText.h"
 
+using namespace kotobane;
+
 namespace {
 
 // A settings-like CP932 text of about `bytes` bytes: lines of 8 to 70 bytes with double-byte

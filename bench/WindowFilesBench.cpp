@@ -21,6 +21,8 @@
 #include "qtplatform/ValueListEditor.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace {
 
 // A field of /proc/self/status in kB (VmRSS, VmHWM), 0 when unknown.

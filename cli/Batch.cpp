@@ -28,6 +28,8 @@
 #include "textutil/FileIo.h"
 #include "textutil/SystemText.h"
 
+namespace kotobane {
+
 namespace {
 
 using State = FileOutcome::State;
@@ -529,3 +531,5 @@ int RunBatch(const std::vector<std::string>& files,
     if (!failed) return 0;
     return n + walkErrors.size() > 1 ? kSomeFilesFailed : 1;
 }
+
+}  // namespace kotobane

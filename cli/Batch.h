@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace kotobane {
+
 class AtomicFile;
 
 struct BatchOptions {
@@ -48,3 +50,5 @@ struct FileOutcome {
 int RunBatch(const std::vector<std::string>& files,
              const std::vector<std::pair<std::string, std::string>>& walkErrors, std::size_t skippedLinks,
              const std::vector<std::string>& pairLines, const BatchOptions& options);
+
+}  // namespace kotobane

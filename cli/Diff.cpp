@@ -8,6 +8,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/SystemText.h"
 
+namespace kotobane {
+
 namespace {
 
 // Lines with their LF.
@@ -214,3 +216,5 @@ std::string ShownLosslessly(std::string_view cp932) {
     flush(cp932.size());
     return out;
 }
+
+}  // namespace kotobane

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace kotobane {
+
 // How the lines of the diff are shown: the bytes as they are (the default), or in another form.
 using LineShow = std::function<std::string(std::string_view)>;
 
@@ -21,3 +23,5 @@ std::string UnifiedDiff(std::string_view before, std::string_view after, std::st
 // character is shown as "\xHH" (and a backslash followed by "x" in the text as "\\x", so that the
 // form can be told apart); everything else as LocaleTextFromCp932 converts it.
 std::string ShownLosslessly(std::string_view cp932);
+
+}  // namespace kotobane

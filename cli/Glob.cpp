@@ -1,5 +1,7 @@
 #include "cli/Glob.h"
 
+namespace kotobane {
+
 namespace {
 
 // A backslash takes the next character as it is, except on Windows, where it parts folders (and is
@@ -142,3 +144,5 @@ bool PathFilter::EntersFolder(std::string_view relative) const {
         if (Matches(pattern, relative)) return false;
     return true;
 }
+
+}  // namespace kotobane

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kotobane {
+
 // True when `path` matches the glob `pattern`: "*" stands for any characters but "/", "?" for one
 // character but "/", "[abc]", "[a-z]" and "[!abc]" for one character of a set (not "/"), and "**" as a
 // whole part ("**/", "/**/", "/**") for any number of parts, none included. A backslash takes the
@@ -30,3 +32,5 @@ private:
     static bool Matches(const std::string& pattern, std::string_view relative);
     std::vector<std::string> FIncludes, FExcludes;
 };
+
+}  // namespace kotobane

@@ -7,6 +7,8 @@
 #include "cli/Shared.h"
 #include "kotobane/Version.h"
 
+namespace kotobane {
+
 const char* const kUsage =
     R"(Usage:
   kotobane-rewrite -p PAIRS [--count] [--max-output SIZE] [-o OUT] [IN]
@@ -280,3 +282,5 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
     }
     return std::nullopt;
 }
+
+}  // namespace kotobane

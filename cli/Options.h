@@ -10,6 +10,8 @@
 #include "cli/Batch.h"
 #include "cli/Walk.h"
 
+namespace kotobane {
+
 struct Options {
     std::string pairsPath;
     bool pairsGiven = false;
@@ -31,3 +33,5 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options);
 
 // Reports a usage error on standard error; returns 2.
 int UsageError(const std::string& message);
+
+}  // namespace kotobane

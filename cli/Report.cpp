@@ -7,6 +7,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/FileIo.h"
 
+namespace kotobane {
+
 namespace {
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -209,3 +211,5 @@ int RunReport::Finish(int status) {
     }
     return status == 0 && FStrict && FStrictFailure ? kStrictStatus : status;
 }
+
+}  // namespace kotobane

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kotobane {
+
 // The exit status of a run that went well but --strict found tags left over or pairs without a hit.
 constexpr int kStrictStatus = 3;
 
@@ -49,3 +51,5 @@ private:
     std::vector<std::string> FFiles;
     bool FStrictFailure = false;
 };
+
+}  // namespace kotobane

@@ -6,6 +6,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/SystemText.h"
 
+namespace kotobane {
+
 std::string Shown(std::string_view cp932) {
     return LocaleTextFromCp932(cp932);
 }
@@ -49,3 +51,5 @@ std::optional<std::uint64_t> ParseSize(const std::string& text) {
     if (shift && value > (UINT64_MAX >> shift)) return std::nullopt;
     return value << shift;
 }
+
+}  // namespace kotobane

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kotobane {
+
 // CP932 text as the terminal shows it.
 std::string Shown(std::string_view cp932);
 
@@ -62,3 +64,5 @@ private:
     std::uint64_t FInputSoFar = 0;
     bool FReached = false;
 };
+
+}  // namespace kotobane

@@ -5,6 +5,8 @@
 #include <set>
 #include <system_error>
 
+namespace kotobane {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -93,3 +95,5 @@ WalkResult CollectFiles(const std::vector<std::string>& arguments, const WalkOpt
     for (const std::string& argument : arguments) walker.Argument(argument);
     return result;
 }
+
+}  // namespace kotobane

@@ -9,6 +9,8 @@
 
 #include "cli/Glob.h"
 
+namespace kotobane {
+
 struct WalkOptions {
     bool recursive = false;
     bool hidden = false;       // take files and folders whose names start with "."
@@ -28,3 +30,5 @@ struct WalkResult {
 // walked when `recursive`, and taken as an argument otherwise (it then fails as input). A folder
 // reached again through a link is not walked twice.
 WalkResult CollectFiles(const std::vector<std::string>& arguments, const WalkOptions& options);
+
+}  // namespace kotobane

@@ -32,6 +32,8 @@
 #include "textutil/FileIo.h"
 #include "textutil/SystemText.h"
 
+using namespace kotobane;
+
 namespace {
 
 // Messages follow the terminal: the system's reasons come in the language and encoding of the

@@ -16,6 +16,8 @@
 #include "settings/QtText.h"
 #include "textutil/CodePage.h"
 
+namespace kotobane {
+
 namespace {
 
 TUrlOpener& UrlOpener() {
@@ -256,3 +258,5 @@ void TZTUtility::EditorResize(TEditor& sender) {
 void TZTUtility::EditorMouseWheel(TEditor& sender, const QWheelEvent& event) {
     sender.SetTopRow(event.angleDelta().y() < 0 ? sender.TopRow() + 1 : sender.TopRow() - 1);
 }
+
+}  // namespace kotobane

@@ -17,6 +17,8 @@
 
 class QWheelEvent;
 
+namespace kotobane {
+
 // What the wrap-column rule reads of an editor, in pixels.
 struct TWrapLayout {
     int Width = 0;         // the whole control
@@ -69,3 +71,5 @@ public:
     // Scrolls exactly one row: down for a negative delta, up otherwise. The event is left as it came.
     static void EditorMouseWheel(TEditor& sender, const QWheelEvent& event);
 };
+
+}  // namespace kotobane

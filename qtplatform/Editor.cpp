@@ -20,6 +20,8 @@
 #include "textutil/EditorText.h"
 #include "textutil/FileIo.h"
 
+namespace kotobane {
+
 TEditor::TEditor(QWidget* parent)
     : QAbstractScrollArea(parent), FGutter(new EditorGutter(this)), FRuler(new EditorRuler(this)) {
     QFont font;
@@ -257,3 +259,5 @@ void TEditor::Redo() {
     FAnchor = anchor;
     AfterEdit();
 }
+
+}  // namespace kotobane

@@ -34,10 +34,13 @@
 #include "qtplatform/core/EditorStates.h"
 #include "qtplatform/core/HtmlLexer.h"
 
+class QWheelEvent;
+
+namespace kotobane {
+
 class THTMLFountain;
 class EditorGutter;
 class EditorRuler;
-class QWheelEvent;
 
 // Which scroll bars the editor shows.
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -361,3 +364,5 @@ private:
     bool FRulerVisible = true;
     bool FHandleAllocated = false;
 };
+
+}  // namespace kotobane

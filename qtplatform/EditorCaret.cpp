@@ -9,6 +9,8 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/EditorPrivate.h"
 
+namespace kotobane {
+
 namespace {
 
 // Word classes for word-wise caret moves: blanks, ASCII word characters, double-byte and katakana
@@ -193,3 +195,5 @@ void TEditor::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
     QAbstractScrollArea::focusOutEvent(event);
 }
+
+}  // namespace kotobane

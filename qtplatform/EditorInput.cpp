@@ -12,6 +12,8 @@
 #include "qtplatform/MessageBoxes.h"
 #include "settings/QtText.h"
 
+namespace kotobane {
+
 namespace {
 
 constexpr int kUnindentSearchLines = 1000;
@@ -328,3 +330,5 @@ QVariant TEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
             return QAbstractScrollArea::inputMethodQuery(query);
     }
 }
+
+}  // namespace kotobane

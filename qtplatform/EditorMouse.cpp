@@ -14,6 +14,8 @@
 #include "qtplatform/EditorPrivate.h"
 #include "settings/QtText.h"
 
+namespace kotobane {
+
 namespace {
 
 // Dragged text carries its CP932 bytes too, so that a drop within the program keeps every byte.
@@ -203,3 +205,5 @@ void TEditor::wheelEvent(QWheelEvent* event) {
     event->accept();
     OnMouseWheel(*this, *event);
 }
+
+}  // namespace kotobane

@@ -14,6 +14,8 @@
 #include "qtplatform/EditorPrivate.h"
 #include "qtplatform/HtmlFountain.h"
 
+namespace kotobane {
+
 namespace {
 
 // How a paint draws the rows: the geometry, the selection, the fonts and the colour of each token kind,
@@ -297,3 +299,5 @@ void TEditor::PaintCaret(QPainter& painter) {
     }
     if (FDropCaret != SIZE_MAX) painter.fillRect(CaretRect(FDropCaret), textColour);
 }
+
+}  // namespace kotobane

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace kotobane {
+
 class TEditor;
 
 inline const QColor kEditorSilver(0xC0, 0xC0, 0xC0);  // the bars
@@ -53,3 +55,5 @@ protected:
 private:
     TEditor* FEditor;
 };
+
+}  // namespace kotobane

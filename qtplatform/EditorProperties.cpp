@@ -7,6 +7,8 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/EditorPrivate.h"
 
+namespace kotobane {
+
 namespace {
 
 constexpr int kMinWrapByte = 20;
@@ -192,3 +194,5 @@ void TEditor::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) ApplyMetrics();
 }
+
+}  // namespace kotobane

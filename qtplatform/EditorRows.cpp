@@ -10,6 +10,8 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/HtmlFountain.h"
 
+namespace kotobane {
+
 // --- Colouring ---
 
 const HtmlLexer& TEditor::Lexer() const {
@@ -264,3 +266,5 @@ double TEditor::HalfWidthAdvance() const {
 qreal TEditor::ColumnPixels() const {
     return HalfWidthAdvance() + FMarginCharacter;
 }
+
+}  // namespace kotobane

@@ -7,6 +7,8 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/EditorPrivate.h"
 
+namespace kotobane {
+
 namespace {
 
 constexpr int kGaugeRange = 10;  // a numbered tick of the ruler every this many columns
@@ -89,3 +91,5 @@ void TEditor::PaintRuler(QPaintEvent* event) {
     const qreal caret = left + CurrentCaretRect().left();
     painter.fillRect(QRectF(caret, 0, std::max(1.0, adv), h - 1), QColor(0, 0, 0, 60));
 }
+
+}  // namespace kotobane

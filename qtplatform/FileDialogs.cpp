@@ -14,6 +14,8 @@
 #include "settings/QtText.h"
 #include "textutil/FileNames.h"
 
+namespace kotobane {
+
 namespace {
 
 TFileDialog::Hook& HookStore() {
@@ -195,3 +197,5 @@ bool TFileDialog::Execute() {
         return true;
     }
 }
+
+}  // namespace kotobane

@@ -13,6 +13,8 @@
 
 class QWidget;
 
+namespace kotobane {
+
 // Options of a file dialog.
 enum TOpenOption : unsigned {
     ofHideReadOnly = 1u << 0,     // no read-only check box (the dialogs never show one)
@@ -97,3 +99,5 @@ class TSaveDialog : public TFileDialog {
 public:
     explicit TSaveDialog(QWidget* owner) : TFileDialog(Kind::Save, owner) {}
 };
+
+}  // namespace kotobane

@@ -5,8 +5,12 @@
 
 #include <QWidget>
 
+namespace kotobane {
+
 class TFrame : public QWidget {
     Q_OBJECT
 public:
     explicit TFrame(QWidget* parent = nullptr) : QWidget(parent) {}
 };
+
+}  // namespace kotobane

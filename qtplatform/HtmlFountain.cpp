@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace kotobane {
+
 namespace {
 
 QTextCharFormat Coloured(QColor colour, bool bold) {
@@ -47,3 +49,5 @@ void THTMLFountain::Touch() {
     ++FGeneration;
     emit Changed();
 }
+
+}  // namespace kotobane

@@ -10,6 +10,8 @@
 
 #include "qtplatform/core/HtmlLexer.h"
 
+namespace kotobane {
+
 class THTMLFountain : public QObject {
     Q_OBJECT
 public:
@@ -39,3 +41,5 @@ private:
     std::array<QTextCharFormat, kHtmlTokenKindSlots> FFormats;  // one per token kind
     unsigned FGeneration = 1;
 };
+
+}  // namespace kotobane

@@ -12,6 +12,8 @@
 #include "textutil/Exception.h"
 #include "textutil/Scramble.h"
 
+namespace kotobane {
+
 namespace {
 
 std::string& TitleStore() {
@@ -149,3 +151,5 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
     HookStore() = std::move(hook);
     return previous;
 }
+
+}  // namespace kotobane

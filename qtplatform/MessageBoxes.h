@@ -12,6 +12,8 @@
 class QMessageBox;
 class QString;
 
+namespace kotobane {
+
 // The answer of a confirmation box; Cancel when it was closed without a button.
 enum class BoxAnswer { Yes, No, Cancel };
 
@@ -70,3 +72,5 @@ void RunGuarded(Command&& command) noexcept {
 // look at it and answer it (click a button, press a key, close it). Returns the hook it replaced.
 using MessageBoxHook = std::function<void(QMessageBox&)>;
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+
+}  // namespace kotobane

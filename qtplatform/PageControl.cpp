@@ -5,6 +5,8 @@
 #include <QStylePainter>
 #include <QTabBar>
 
+namespace kotobane {
+
 namespace {
 
 // A tab bar that draws its tabs as buttons; flat buttons show only their text until pressed in.
@@ -64,3 +66,5 @@ TTabStyle TPageControl::Style() const {
 void TPageControl::SetStyle(TTabStyle style) {
     static_cast<ButtonTabBar*>(tabBar())->SetStyle(style);
 }
+
+}  // namespace kotobane

@@ -5,6 +5,8 @@
 
 #include <QTabWidget>
 
+namespace kotobane {
+
 enum class TTabStyle { tsTabs, tsButtons, tsFlatButtons };
 
 class TPageControl : public QTabWidget {
@@ -15,3 +17,5 @@ public:
     TTabStyle Style() const;
     void SetStyle(TTabStyle style);
 };
+
+}  // namespace kotobane

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace kotobane {
+
 namespace {
 
 class ToolBarStyle : public QProxyStyle {
@@ -52,3 +54,5 @@ void SetToolBarMetrics(QToolBar& bar, QSize button, int separatorWidth) {
     bar.setContentsMargins(0, 0, 0, 0);
     for (QWidget* child : bar.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setStyle(style);
 }
+
+}  // namespace kotobane

@@ -7,6 +7,10 @@
 
 class QToolBar;
 
+namespace kotobane {
+
 // Applies the measures to the bar and to every button and separator it holds; call it once the
 // buttons are added.
 void SetToolBarMetrics(QToolBar& bar, QSize button, int separatorWidth);
+
+}  // namespace kotobane

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace kotobane {
+
 namespace {
 
 // The drawings, by picture index.
@@ -49,3 +51,5 @@ QIcon PairListPicture(PairListPictureIndex index) {
     if (i < 0 || i >= PairListPictureCount) return QIcon();
     return QIcon(QString::fromLatin1(kPairListFiles[static_cast<std::size_t>(i)]));
 }
+
+}  // namespace kotobane

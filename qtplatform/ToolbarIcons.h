@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace kotobane {
+
 // The main toolbar's pictures by their index in the window's image list (ImageList1). The numbers are
 // the window's design: each toolbar button names its picture by this index, so they follow the order
 // in which the pictures were put into the list, not the order of the buttons (the first button, New,
@@ -39,3 +41,5 @@ enum class PairListPictureIndex : int {
 inline constexpr int PairListPictureCount = 2;
 QPixmap DrawPairListPicture(PairListPictureIndex index, int size);
 QIcon PairListPicture(PairListPictureIndex index);
+
+}  // namespace kotobane

@@ -24,6 +24,8 @@
 #include "textutil/Exception.h"
 #include "textutil/MbString.h"
 
+namespace kotobane {
+
 namespace {
 
 std::string DuplicateKeyMessage(std::string_view key) {
@@ -687,3 +689,5 @@ const TValueListEditor::RowNote* TValueListEditor::NoteOf(int row) const {
     const RowNote& note = FNotes[static_cast<std::size_t>(row)];
     return note.line == FPairs.Lines()[static_cast<std::size_t>(row)] ? &note : nullptr;
 }
+
+}  // namespace kotobane

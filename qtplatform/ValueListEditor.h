@@ -19,6 +19,8 @@
 
 #include "rewrite/PairList.h"
 
+namespace kotobane {
+
 class TValueListEditor : public QTableView {
     Q_OBJECT
     // The grid's width, as the settings store writes and reads it.
@@ -119,3 +121,5 @@ private:
     QPersistentModelIndex FClickIndex;
     bool FPressOnCurrent = false;
 };
+
+}  // namespace kotobane

@@ -13,6 +13,8 @@
 #define KOTOBANE_FAST_REPLACE 1
 #endif
 
+namespace kotobane {
+
 namespace fastreplace {
 
 #ifdef KOTOBANE_FAST_REPLACE
@@ -783,3 +785,5 @@ int AvailableVectors() {
 #endif
 
 }  // namespace fastreplace
+
+}  // namespace kotobane

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace kotobane {
+
 namespace fastreplace {
 
 // Appends the text with every case-blind match of the target replaced to `out` and sets `count`;
@@ -28,3 +30,5 @@ void LimitVectors(int level);
 int AvailableVectors();
 
 }  // namespace fastreplace
+
+}  // namespace kotobane

@@ -5,6 +5,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/MbString.h"
 
+namespace kotobane {
+
 std::size_t FindIgnoringCase(std::string_view text, std::string_view target, std::size_t from,
                              bool* wrapped) {
     if (wrapped != nullptr) *wrapped = false;
@@ -20,3 +22,5 @@ std::size_t FindIgnoringCase(std::string_view text, std::string_view target, std
     if (at != std::string_view::npos && wrapped != nullptr) *wrapped = true;
     return at;
 }
+
+}  // namespace kotobane

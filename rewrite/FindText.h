@@ -6,8 +6,12 @@
 #include <cstddef>
 #include <string_view>
 
+namespace kotobane {
+
 // Offset of the first match of `target` at or after `from` (a character start), going on from the
 // text's start when there is none after it (`wrapped` then set); npos when the text has none or the
 // target is empty.
 std::size_t FindIgnoringCase(std::string_view text, std::string_view target, std::size_t from,
                              bool* wrapped = nullptr);
+
+}  // namespace kotobane

@@ -7,6 +7,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/TextLines.h"
 
+namespace kotobane {
+
 namespace {
 
 std::string Cp932(std::u16string_view text) {
@@ -413,3 +415,5 @@ PairFileWrite WritePairCsv(const std::vector<std::string>& lines, CsvEncoding en
 std::string PairFileFaultText(const PairFileFault& fault) {
     return std::to_string(fault.Line) + Cp932(u" 行目: ") + fault.What;
 }
+
+}  // namespace kotobane

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kotobane {
+
 // Why a file cannot become a pair list, or a pair list cannot become a file.
 struct PairFileFault {
     std::size_t Line = 0;  // the file's line (reading) or the grid's row (writing), from 1
@@ -54,3 +56,5 @@ PairFileWrite WritePairCsv(const std::vector<std::string>& lines, CsvEncoding en
 
 // "<n> 行目: <what>", CP932.
 std::string PairFileFaultText(const PairFileFault& fault);
+
+}  // namespace kotobane

@@ -6,6 +6,8 @@
 #include "textutil/Exception.h"
 #include "textutil/MbString.h"
 
+namespace kotobane {
+
 std::string KeyHoldsEqualsMessage() {
     return Cp932FromUnicode(u"キーは等号記号（“=”）を含めません。");
 }
@@ -85,3 +87,5 @@ void PairList::Delete(std::size_t row) {
     FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(row));
     Reindex();
 }
+
+}  // namespace kotobane

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace kotobane {
+
 class PairList {
 public:
     PairList() = default;
@@ -59,3 +61,5 @@ private:
 
 // Message of the grid's refusal of a key holding "=", as CP932 bytes.
 std::string KeyHoldsEqualsMessage();
+
+}  // namespace kotobane

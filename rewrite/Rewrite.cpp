@@ -3,6 +3,8 @@
 #include "rewrite/StreamRewrite.h"
 #include "textutil/MbString.h"
 
+namespace kotobane {
+
 ReplacePair SplitPairLine(std::string_view line) {
     const std::size_t n = PairTargetLength(line);
     ReplacePair pair;
@@ -35,3 +37,5 @@ std::string RewriteText(std::string_view text, const std::vector<std::string>& p
     RewriteStream::RewriteAll(text, pairs, result, counts);
     return result;
 }
+
+}  // namespace kotobane

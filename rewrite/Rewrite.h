@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kotobane {
+
 // One line of the pair list split at its first "=" (not a trail byte): target and replacement.
 struct ReplacePair {
     std::string target;
@@ -33,3 +35,5 @@ std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view targe
 // one before. `counts`, when given, receives the number of replacements of each line.
 std::string RewriteText(std::string_view text, const std::vector<std::string>& pairLines,
                         std::vector<std::size_t>* counts = nullptr);
+
+}  // namespace kotobane

@@ -13,6 +13,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/MbString.h"
 
+namespace kotobane {
+
 namespace {
 
 // For every byte, the bytes a character starting with it can fold to first: a single byte folds on its
@@ -375,3 +377,5 @@ std::string InteractionsOfRow(const std::vector<PairInteraction>& interactions, 
     }
     return tip;
 }
+
+}  // namespace kotobane

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kotobane {
+
 // One pair's part in a rewrite.
 struct PairOutcome {
     // Places the pair replaced, on the text the pairs before it produced.
@@ -73,3 +75,5 @@ RewriteReport ReportRewrite(std::string_view text, const std::vector<std::string
 // The row numbers and explanations of the interactions that name the row (0-based), one per line:
 // the grid's tool tip. Empty when the row interacts with none.
 std::string InteractionsOfRow(const std::vector<PairInteraction>& interactions, std::size_t row);
+
+}  // namespace kotobane

@@ -14,6 +14,8 @@
 #define KOTOBANE_HAVE_AVX2_PATH 1
 #endif
 
+namespace kotobane {
+
 namespace {
 
 using uchar = unsigned char;
@@ -1155,3 +1157,5 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
     }
     if (counts) *counts = stream.Counts();
 }
+
+}  // namespace kotobane

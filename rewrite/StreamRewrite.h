@@ -16,6 +16,8 @@
 
 #include "rewrite/Rewrite.h"
 
+namespace kotobane {
+
 class RewriteStage;
 class PairPresence;
 
@@ -86,3 +88,5 @@ private:
     std::size_t FTrialPieces = 0, FTrialSkips = 0, FRestPieces = 0;
     std::vector<std::size_t> FSpots;  // where the last stage put its replacements in its output
 };
+
+}  // namespace kotobane

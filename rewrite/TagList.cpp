@@ -7,6 +7,8 @@
 #include "rewrite/PairList.h"
 #include "textutil/MbString.h"
 
+namespace kotobane {
+
 bool NextTag(std::string_view text, std::size_t& pos, std::string& name) {
     const std::size_t open = FindAtBoundary(text, pos, "{$");
     name.clear();
@@ -95,3 +97,5 @@ std::string ColorCode(unsigned red, unsigned green, unsigned blue) {
     std::snprintf(code, sizeof code, "#%.2X%.2X%.2X", red & 0xFF, green & 0xFF, blue & 0xFF);
     return code;
 }
+
+}  // namespace kotobane

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kotobane {
+
 class PairList;
 
 // Cuts the next tag off the front of the text (everything up to its "}") and returns its name; empty
@@ -27,3 +29,5 @@ std::string ClipboardText(const PairList& pairs);
 
 // "#RRGGBB" in upper-case hexadecimal.
 std::string ColorCode(unsigned red, unsigned green, unsigned blue);
+
+}  // namespace kotobane

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace kotobane {
+
 namespace {
 
 int HexDigitValue(char c) {
@@ -123,3 +125,5 @@ std::optional<double> ReadFloat(std::string_view text, char decimalSeparator) {
     if (ec != std::errc() || ptr != plain.data() + plain.size()) return std::nullopt;
     return result;
 }
+
+}  // namespace kotobane

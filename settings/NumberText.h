@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kotobane {
+
 // The integer a text stands for: optional leading spaces, an optional sign, then decimal digits, or
 // hexadecimal digits (either case) after "$" or "0x"; nothing may follow. Decimal values must fit a
 // signed 32-bit integer; hexadecimal ones up to FFFFFFFF are taken as its 32 bits. None otherwise.
@@ -25,3 +27,5 @@ std::string FormatFloat(double value, char decimalSeparator);
 // separator, an optional exponent ("E" or "e", an optional sign, digits), optional spaces. None
 // otherwise, and for a value out of range.
 std::optional<double> ReadFloat(std::string_view text, char decimalSeparator);
+
+}  // namespace kotobane

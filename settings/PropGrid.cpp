@@ -4,6 +4,8 @@
 #include "textutil/Exception.h"
 #include "textutil/Scramble.h"
 
+namespace kotobane {
+
 namespace {
 
 // The text without the bytes up to 20 hex (blanks and control characters) at either end.
@@ -68,3 +70,5 @@ TPropGridItem* TPropGrid::Names(const std::string& name) const {
     if (!item) throw Exception("Names[" + name + "] Not Found");
     return item;
 }
+
+}  // namespace kotobane

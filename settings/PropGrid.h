@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace kotobane {
+
 class TPropGridItems;
 
 class TPropGridItem {
@@ -96,3 +98,5 @@ public:
 private:
     TPropGridItems* FItems;  // a child of the grid
 };
+
+}  // namespace kotobane

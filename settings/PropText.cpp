@@ -18,6 +18,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/TaggedText.h"
 
+namespace kotobane {
+
 namespace {
 
 enum class Kind { Integer, Enumeration, Boolean, Float, String, Bytes, StringList, GridItems, Other };
@@ -242,3 +244,5 @@ void SetPropText(QObject* component, const std::string& propName, const std::str
             return;
     }
 }
+
+}  // namespace kotobane

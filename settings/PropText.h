@@ -22,6 +22,8 @@
 
 class QObject;
 
+namespace kotobane {
+
 // The error of an enumeration text that names no value.
 class EPropertyConvertError : public Exception {
 public:
@@ -35,3 +37,5 @@ std::string GetPropText(const QObject* component, const std::string& propName, c
 // Writes the property from its text; nothing happens when the object has no such property.
 void SetPropText(QObject* component, const std::string& propName, const std::string& itemName,
                  const std::string& text);
+
+}  // namespace kotobane

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+namespace kotobane {
+
 namespace {
 
 std::u16string_view Units(const QString& text) {
@@ -57,3 +59,5 @@ std::string Cp932FromOutsideText(const QString& text, QStringList* lost) {
     }
     return kept;
 }
+
+}  // namespace kotobane

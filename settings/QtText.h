@@ -10,6 +10,8 @@
 
 #include "textutil/CodePage.h"
 
+namespace kotobane {
+
 // UTF-16 text (the program's own texts, written as u"..." literals) as a QString.
 inline QString QStringFromUnicode(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -32,3 +34,5 @@ inline std::string Cp932FromQString(const QString& text) {
 // picks the second of its two codes. The lossless escapes of bytes that are no character come back
 // as their bytes.
 std::string Cp932FromOutsideText(const QString& text, QStringList* lost = nullptr);
+
+}  // namespace kotobane

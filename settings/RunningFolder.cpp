@@ -9,6 +9,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/MbString.h"
 
+namespace kotobane {
+
 namespace {
 
 // The folder's path, or empty without an application object (Qt would warn and give nothing).
@@ -46,3 +48,5 @@ std::string ReplaceFirstFolder(const std::string& text, const std::string& folde
     result.replace(at, folder.size(), replacement);
     return result;
 }
+
+}  // namespace kotobane

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kotobane {
+
 // TAB "{$RunningFolder}" TAB: what stands in stored text for the running folder.
 inline constexpr char RunningFolderMarker[] = "\t{$RunningFolder}\t";
 
@@ -26,3 +28,5 @@ std::string ReplaceFolderIgnoringCase(const std::string& text, const std::string
 // The text with the first occurrence of `folder`, letter case included, replaced by `replacement`.
 std::string ReplaceFirstFolder(const std::string& text, const std::string& folder,
                                const std::string& replacement);
+
+}  // namespace kotobane

@@ -2,6 +2,8 @@
 
 #include "textutil/FileIo.h"
 
+namespace kotobane {
+
 std::string TStrings::Text() const {
     std::size_t size = 0;
     for (const std::string& line : FLines) size += line.size() + 2;
@@ -14,3 +16,5 @@ std::string TStrings::Text() const {
 void TStrings::SetText(std::string_view text) {
     FLines = SplitLines(text);
 }
+
+}  // namespace kotobane

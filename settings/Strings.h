@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kotobane {
+
 class TStrings {
 public:
     TStrings() = default;
@@ -26,3 +28,5 @@ public:
 private:
     std::vector<std::string> FLines;
 };
+
+}  // namespace kotobane

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace kotobane {
+
 namespace {
 
 // Numbers from the settings file may be anything a 32-bit integer holds, so every sum is taken in 64
@@ -71,3 +73,5 @@ int PaneWidthWithin(int stored, int total, int reserved) {
     const std::int64_t room = std::max<std::int64_t>(std::int64_t{total} - reserved, 0);
     return static_cast<int>(std::clamp<std::int64_t>(stored, 0, room));
 }
+
+}  // namespace kotobane

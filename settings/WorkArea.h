@@ -10,6 +10,8 @@
 
 #include "settings/ZTIniFile.h"
 
+namespace kotobane {
+
 // The numbers stored for a window's normal rectangle (in screen coordinates).
 TFormBounds BoundsInWorkArea(const QRect& normalGeometry, const QRect& primaryWorkArea);
 
@@ -25,3 +27,5 @@ QRect PlaceInWorkArea(const TFormBounds& stored, const QRect& primaryWorkArea, c
 // The width a pane of a splitter `total` wide may take when `reserved` pixels must stay for the rest
 // (the handle and the other pane's least width): the stored width, kept within 0 and that room.
 int PaneWidthWithin(int stored, int total, int reserved);
+
+}  // namespace kotobane

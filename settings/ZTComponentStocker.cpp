@@ -16,6 +16,8 @@
 #include "textutil/Scramble.h"
 #include "textutil/TaggedText.h"
 
+namespace kotobane {
+
 namespace {
 
 std::string ComponentName(const QObject* component) {
@@ -31,7 +33,7 @@ bool HasRootPart(const std::string& stockId) {
 
 TZTCompStockData::TZTCompStockData() : FKeyAlphabet(DefaultScrambleKey()) {}
 
-TZTComponentStocker::TZTComponentStocker() : FRunningFolder(::RunningFolder()) {
+TZTComponentStocker::TZTComponentStocker() : FRunningFolder(kotobane::RunningFolder()) {
     std::string folder = NativeRunningFolder();
     if (folder.empty() || folder.back() != '/') folder += '/';
     SetStockFolder(folder);
@@ -145,3 +147,5 @@ void TZTComponentStocker::LoadFromText(const std::string& text) {
         }
     }
 }
+
+}  // namespace kotobane

@@ -11,6 +11,8 @@
 
 class QObject;
 
+namespace kotobane {
+
 // How an entry's text is stored; every value not named here is stored like skPlain.
 enum TStockKind : unsigned char {
     skPlain = 0,          // unchanged, as a record
@@ -94,3 +96,5 @@ private:
     std::string FRunningFolder;  // CP932 text, as property texts hold it
     std::string FStockFolder;
 };
+
+}  // namespace kotobane

@@ -11,6 +11,8 @@
 #include "textutil/MbString.h"
 #include "textutil/TaggedText.h"
 
+namespace kotobane {
+
 std::string SectionWithDivider(const std::string& section, const std::string& divider) {
     std::string joined = section + divider;
     // Each divider must stand in the joined text where it stands in the section alone, and the
@@ -112,3 +114,5 @@ TFormBounds TZTIniFile::ReadFormPos(const std::string& formName, const TFormBoun
     }
     return bounds;
 }
+
+}  // namespace kotobane

@@ -12,6 +12,9 @@
 #include "settings/ZTComponentStocker.h"
 
 class QObject;
+
+namespace kotobane {
+
 class TLightStrings;
 
 // The dividers that close the three sections.
@@ -88,3 +91,5 @@ private:
     std::string FFileName;  // a path of the file system
     std::string FFileText;  // the text last loaded
 };
+
+}  // namespace kotobane

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace kotobane {
+
 namespace {
 
 #include "textutil/Cp932Tables.inc"
@@ -268,3 +270,5 @@ std::string Cp932FromUnicode(std::u16string_view text) {
     }
     return out;
 }
+
+}  // namespace kotobane

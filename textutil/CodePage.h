@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kotobane {
+
 // The bytes that begin a double-byte character, 0x81-0x9F and 0xE0-0xFC, as a table for the hot loops.
 inline constexpr std::array<bool, 256> kLeadBytes = [] {
     std::array<bool, 256> lead{};
@@ -83,3 +85,5 @@ bool AnsiSameText(std::string_view a, std::string_view b) noexcept;
 std::u16string Cp932ToUnicode(std::string_view bytes);
 // Encodes UTF-16 text as CP932. Characters CP932 cannot hold become "?".
 std::string Cp932FromUnicode(std::u16string_view text);
+
+}  // namespace kotobane

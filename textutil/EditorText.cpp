@@ -2,6 +2,8 @@
 
 #include "textutil/TextLines.h"
 
+namespace kotobane {
+
 EditorLines ReadEditorLines(std::string_view text) {
     EditorLines result;
     for (const TextLine& line : TextLines(text, kAnyBreak)) {
@@ -33,3 +35,5 @@ std::string EditorTextFromFileBytes(std::string_view text) {
     }
     return out;
 }
+
+}  // namespace kotobane

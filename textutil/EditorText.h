@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kotobane {
+
 // The lines of a text and whether its last line ended with a line break.
 struct EditorLines {
     std::vector<std::string> Lines;
@@ -27,3 +29,5 @@ std::string JoinEditorLines(const EditorLines& lines);
 // JoinEditorLines(ReadEditorLines(fileBytes)) in one pass, without building the list of lines: the
 // editor's whole text for a file's bytes.
 std::string EditorTextFromFileBytes(std::string_view fileBytes);
+
+}  // namespace kotobane

@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+namespace kotobane {
+
 // The program's general error: raised by range checks, carries its message as CP932 bytes.
 class Exception : public std::exception {
 public:
@@ -14,3 +16,5 @@ public:
 private:
     std::string FMessage;
 };
+
+}  // namespace kotobane

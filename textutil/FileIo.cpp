@@ -23,6 +23,8 @@
 #include "textutil/FileNames.h"
 #endif
 
+namespace kotobane {
+
 namespace {
 
 void SetError(std::string* error, int code) {
@@ -617,3 +619,5 @@ std::vector<std::string> SplitLines(std::string_view text) {
     for (const TextLine& line : TextLines(text, kAnyBreak)) lines.emplace_back(line.Text);
     return lines;
 }
+
+}  // namespace kotobane

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kotobane {
+
 // The bytes of a file, or nothing with `error` set to the system's reason.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 
@@ -103,3 +105,5 @@ private:
 // The lines of a text: CR LF, a lone CR and a lone LF each end a line; a final line break adds no
 // empty line.
 std::vector<std::string> SplitLines(std::string_view text);
+
+}  // namespace kotobane

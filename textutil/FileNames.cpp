@@ -5,6 +5,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/MbString.h"
 
+namespace kotobane {
+
 std::size_t LastPathDelimiter(std::string_view name, const PathStyle& style) {
     if (!style.Cp932) return name.find_last_of(style.Delimiters);
     std::size_t last = std::string_view::npos;
@@ -67,3 +69,5 @@ DropAction DropActionFor(std::size_t count, std::string_view path, const PathSty
         if (ext == kind) return DropAction::Load;
     return DropAction::Ask;
 }
+
+}  // namespace kotobane

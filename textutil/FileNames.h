@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace kotobane {
+
 // How the platform spells paths.
 struct PathStyle {
     std::string_view Delimiters;  // the first one is the one the program writes
@@ -60,3 +62,5 @@ enum class DropAction {
 // The rule for a drop of `count` files, the first of them `path`: the extension, lower-cased, is
 // compared with ".txt", ".dat", ".css" and ".html".
 DropAction DropActionFor(std::size_t count, std::string_view path, const PathStyle& style = kNativePaths);
+
+}  // namespace kotobane

@@ -10,6 +10,8 @@
 #include "textutil/MbString.h"
 #include "textutil/TextLines.h"
 
+namespace kotobane {
+
 namespace {
 
 constexpr char CR = '\r';
@@ -281,3 +283,5 @@ int TLightStrings::IndexOf(const std::string& entry) const {
         if (FList[static_cast<std::size_t>(i)] == entry) return i;
     return -1;
 }
+
+}  // namespace kotobane

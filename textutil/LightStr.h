@@ -10,6 +10,8 @@
 
 #include "textutil/Exception.h"
 
+namespace kotobane {
+
 // The input/output error of the list's file and stream operations; the message is the system's reason.
 class EInOutError : public Exception {
 public:
@@ -102,3 +104,5 @@ private:
 
 // The message of the list-range error, as CP932 bytes.
 std::string ListIndexErrorMessage();
+
+}  // namespace kotobane

@@ -6,6 +6,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 
+namespace kotobane {
+
 namespace {
 
 // 0-based byte offset of character number `index` (>= 1), or npos when the text ends before it.
@@ -110,3 +112,5 @@ std::string CutToken(std::string& text, std::string_view delimiters) {
     }
     return token;
 }
+
+}  // namespace kotobane

@@ -11,6 +11,8 @@
 
 #include "textutil/CodePage.h"
 
+namespace kotobane {
+
 // True when the byte at the 1-based index is the trail byte of a double-byte character.
 // Throws Exception("Illegal Index") for an index outside 1..length.
 bool MbIsTrailByte(std::string_view text, std::int32_t index);
@@ -50,3 +52,5 @@ inline bool IsCharStart(const unsigned char* p, std::size_t known, std::size_t p
     while (i > known && IsDBCSLeadByte(p[i - 1])) --i;
     return ((pos - i) & 1) == 0;
 }
+
+}  // namespace kotobane

@@ -7,6 +7,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/MbString.h"
 
+namespace kotobane {
+
 namespace {
 
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
@@ -166,3 +168,5 @@ std::string ScrambleValue(const std::string& text, const std::string& key, TScra
     }
     return {};
 }
+
+}  // namespace kotobane

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace kotobane {
+
 enum TScrambleMode : unsigned char { smAuto = 0, smEncode = 1, smDecode = 2 };
 
 // The message shown when a key alphabet is too short.
@@ -44,3 +46,5 @@ std::string SubstituteDigits(const std::string& hex, const std::string& key);
 // The hexadecimal digit (place in the working alphabet less one) for every byte; FFFFFFFF for a byte
 // that is not in the working alphabet.
 std::string RestoreDigits(const std::string& text, const std::string& key);
+
+}  // namespace kotobane

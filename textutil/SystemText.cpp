@@ -14,6 +14,8 @@
 #error "wide characters must be Unicode code points"
 #endif
 
+namespace kotobane {
+
 namespace {
 
 // How a locale's encoding relates to CP932.
@@ -95,5 +97,7 @@ std::string LocaleTextFromCp932(std::string_view cp932) {
     }
     return out;
 }
+
+}  // namespace kotobane
 
 #endif  // !_WIN32

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kotobane {
+
 // The name of the current locale's encoding as the C library gives it ("UTF-8", "EUC-JP", and
 // "ANSI_X3.4-1968" in the C locale).
 std::string LocaleEncoding();
@@ -21,3 +23,5 @@ std::string Cp932FromLocaleText(std::string_view text);
 // that are no CP932 character, become "?". In the C locale (which knows no encoding beyond ASCII)
 // and in a Shift-JIS locale the bytes stay as they are.
 std::string LocaleTextFromCp932(std::string_view cp932);
+
+}  // namespace kotobane

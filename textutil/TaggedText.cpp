@@ -9,6 +9,8 @@
 #include "textutil/MbString.h"
 #include "textutil/TextLines.h"
 
+namespace kotobane {
+
 namespace {
 
 constexpr char CR = '\r';
@@ -109,3 +111,5 @@ std::string LoadTextFile(const std::string& fileName, std::size_t maxBytes) {
 bool SaveTextFile(const std::string& fileName, const std::string& text) {
     return WriteFileAtomically(fileName, NormaliseLines(text));
 }
+
+}  // namespace kotobane

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kotobane {
+
 // What LoadTextFile gives for a file that cannot be read.
 inline constexpr char FileLoadErrorText[] = "#FileLoadError#";
 
@@ -48,3 +50,5 @@ std::string LoadTextFile(const std::string& fileName, std::size_t maxBytes = SIZ
 // Writes the lines of the text (split as LoadTextFile splits them), each followed by CR LF, as the
 // file. An existing file is replaced whole or left as it was. False when the file cannot be written.
 bool SaveTextFile(const std::string& fileName, const std::string& text);
+
+}  // namespace kotobane

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <string_view>
 
+namespace kotobane {
+
 // The break that ended a line; None for a last line that ends with the text.
 enum class LineBreak : unsigned char { None, CrLf, Lf, Cr };
 
@@ -142,3 +144,5 @@ private:
     LinePolicy FPolicy;
     std::string_view FText;
 };
+
+}  // namespace kotobane

@@ -6,6 +6,8 @@
 #include "textutil/MbString.h"
 #include "textutil/TextLines.h"
 
+namespace kotobane {
+
 namespace {
 
 bool IsLoneBreak(LineBreak b) {
@@ -247,3 +249,5 @@ std::size_t RowCountOf(std::string_view line, int wrapColumns) {
     WrapRows(line, wrapColumns, &starts);
     return starts.size() + 1;
 }
+
+}  // namespace kotobane

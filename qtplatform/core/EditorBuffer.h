@@ -16,6 +16,8 @@
 
 #include "textutil/CodePage.h"  // CharLengthAt: the length of a character on a line
 
+namespace kotobane {
+
 class EditorBuffer {
 public:
     static constexpr int kTabWidth = 8;
@@ -121,3 +123,5 @@ private:
 void WrapRows(std::string_view line, int wrapColumns, std::vector<std::size_t>* rowStarts);
 // The number of display rows of a line: WrapRows' count plus one.
 std::size_t RowCountOf(std::string_view line, int wrapColumns);
+
+}  // namespace kotobane

@@ -4,6 +4,8 @@
 #include "qtplatform/core/EditorLongLine.h"
 #include "textutil/CodePage.h"
 
+namespace kotobane {
+
 int CharWidthAt(std::string_view line, std::size_t pos, std::size_t length, std::size_t column, int wrap) {
     // A tab runs to the next tab stop (and with word wrap no further than the wrap column), any other
     // character takes its bytes.
@@ -164,3 +166,5 @@ EditorLineToken TokenAtOffset(std::string_view bytes, std::size_t offset, const 
     }
     return {token.Kind, first, last};
 }
+
+}  // namespace kotobane

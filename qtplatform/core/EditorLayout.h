@@ -18,6 +18,8 @@
 
 #include "qtplatform/core/HtmlLexer.h"
 
+namespace kotobane {
+
 struct EditorLongLine;
 
 // One character of a laid-out line: where its bytes and its decoded UTF-16 units lie in the line, and
@@ -104,3 +106,5 @@ struct EditorLineToken {
 };
 EditorLineToken TokenAtOffset(std::string_view line, std::size_t offset, const HtmlLexer& lexer,
                               int stateBefore);
+
+}  // namespace kotobane

@@ -5,6 +5,8 @@
 #include "qtplatform/core/EditorBuffer.h"
 #include "qtplatform/core/EditorLayout.h"
 
+namespace kotobane {
+
 namespace {
 
 bool Expired(EditorDeadline deadline) {
@@ -164,3 +166,5 @@ bool ColourLongLine(EditorLongLine& index, std::string_view bytes, const HtmlLex
     }
     return true;
 }
+
+}  // namespace kotobane

@@ -12,6 +12,8 @@
 
 #include "qtplatform/core/HtmlLexer.h"
 
+namespace kotobane {
+
 // When a piece of work must stop for now; time_point::max() never comes.
 using EditorDeadline = std::chrono::steady_clock::time_point;
 
@@ -67,3 +69,5 @@ public:
 private:
     std::vector<std::unique_ptr<EditorLongLine>> FLines;
 };
+
+}  // namespace kotobane

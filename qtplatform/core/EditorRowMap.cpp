@@ -4,6 +4,8 @@
 
 #include "qtplatform/core/EditorBuffer.h"
 
+namespace kotobane {
+
 void EditorRowMap::Rebuild(const EditorBuffer& buffer, int wrap) {
     std::vector<std::size_t>().swap(FPrefix);
     if (wrap <= 0) return;
@@ -41,3 +43,5 @@ std::size_t EditorRowMap::LineOfRow(std::size_t row) const {
     const auto it = std::upper_bound(FPrefix.begin(), FPrefix.end() - 1, row);
     return static_cast<std::size_t>(it - FPrefix.begin()) - 1;
 }
+
+}  // namespace kotobane

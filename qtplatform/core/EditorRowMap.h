@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace kotobane {
+
 class EditorBuffer;
 
 class EditorRowMap {
@@ -23,3 +25,5 @@ public:
 private:
     std::vector<std::size_t> FPrefix;  // the first display row of each line, and the total
 };
+
+}  // namespace kotobane

@@ -5,6 +5,8 @@
 #include "qtplatform/core/EditorBuffer.h"
 #include "qtplatform/core/EditorLayout.h"
 
+namespace kotobane {
+
 void EditorStateCache::Reset(std::size_t lines) {
     std::vector<int>().swap(FStates);
     FStates.assign(lines, HtmlLexer::kInitialState);
@@ -46,3 +48,5 @@ void EditorStateCache::LinesChanged(std::size_t line, std::size_t removedBreaks,
     FValid = std::min(FValid, line);
     FEditEnd = line + addedBreaks + 1;
 }
+
+}  // namespace kotobane

@@ -9,6 +9,8 @@
 
 #include "qtplatform/core/HtmlLexer.h"
 
+namespace kotobane {
+
 class EditorBuffer;
 
 class EditorStateCache {
@@ -37,3 +39,5 @@ private:
     std::size_t FResume = 0;
     std::size_t FEditEnd = 0;
 };
+
+}  // namespace kotobane

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace kotobane {
+
 namespace {
 
 // The state carried from line to line, packed into a non-negative int.
@@ -344,3 +346,5 @@ HtmlToken HtmlLexer::TokenAt(std::u16string_view line, int state, std::size_t co
     if (!tokens.empty()) return tokens.back();
     return {HtmlTokenKind::Text, 0, 0};
 }
+
+}  // namespace kotobane

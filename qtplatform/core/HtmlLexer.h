@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kotobane {
+
 // The kinds of token. The two address kinds keep the token codes that the desktop editor component
 // this control stands in for gives them (web address 21, mail address 22), the codes the window's
 // "open the address at the caret" goes by; the other kinds count from 0 and stay below them.
@@ -85,3 +87,5 @@ public:
 private:
     std::vector<std::u16string> FReservedWords;
 };
+
+}  // namespace kotobane

@@ -18,6 +18,8 @@
 #include "tests/support/Dialogs.h"
 #include "tests/support/QtTestText.h"
 
+using namespace kotobane;
+
 using Positions = QList<QPair<int, int>>;
 
 namespace {

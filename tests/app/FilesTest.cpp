@@ -36,6 +36,8 @@
 #include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace {
 
 using testsupport::Bytes;

@@ -26,6 +26,8 @@
 #include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 using Lines = std::vector<std::string>;
 Q_DECLARE_METATYPE(Lines)
 

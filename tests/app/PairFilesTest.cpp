@@ -27,6 +27,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/FileIo.h"
 
+using namespace kotobane;
+
 using Lines = std::vector<std::string>;
 Q_DECLARE_METATYPE(Lines)
 Q_DECLARE_METATYPE(std::string)

@@ -19,6 +19,8 @@
 #include "textutil/FileIo.h"
 #include "textutil/TaggedText.h"
 
+using namespace kotobane;
+
 namespace {
 
 std::string SettingsPath() {

@@ -22,6 +22,8 @@
 #include "tests/support/Dialogs.h"
 #include "tests/support/QtTestText.h"
 
+using namespace kotobane;
+
 namespace {
 
 using testsupport::Text;

@@ -20,6 +20,8 @@
 #include "tests/support/QtTestText.h"
 #include "textutil/FileIo.h"
 
+using namespace kotobane;
+
 namespace {
 
 using testsupport::MessageBoxAnswerer;

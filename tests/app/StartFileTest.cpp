@@ -19,6 +19,8 @@
 #include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace {
 
 using testsupport::MessageBoxAnswerer;

@@ -11,6 +11,8 @@
 #include <xmmintrin.h>
 #endif
 
+using namespace kotobane;
+
 TEST(Startup, FloatingPointFaultsRaiseNothingAndRoundToNearest) {
     SetFloatingPointControl();
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);

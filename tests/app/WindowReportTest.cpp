@@ -19,6 +19,8 @@
 #include "qtplatform/ValueListEditor.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace {
 
 QString Text(std::u16string_view text) {

@@ -10,6 +10,8 @@
 #include "tests/fault/FaultFs.h"
 #include "textutil/FileIo.h"
 
+using namespace kotobane;
+
 namespace {
 
 const std::string kOld = "keep me: abc\r\n";

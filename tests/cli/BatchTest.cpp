@@ -18,6 +18,8 @@
 #include "rewrite/Rewrite.h"
 #include "textutil/FileIo.h"
 
+using namespace kotobane;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -17,6 +17,8 @@
 #include "tests/support/TempFolder.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace fs = std::filesystem;
 
 namespace {

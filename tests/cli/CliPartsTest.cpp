@@ -8,6 +8,8 @@
 #include "cli/Diff.h"
 #include "cli/Glob.h"
 
+using namespace kotobane;
+
 namespace {
 
 struct GlobCase {

@@ -18,6 +18,8 @@
 #include "tests/support/TempFolder.h"
 #include "textutil/FileIo.h"
 
+using namespace kotobane;
+
 namespace fs = std::filesystem;
 
 namespace {

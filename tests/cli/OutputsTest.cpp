@@ -19,6 +19,8 @@
 #include "tests/support/Printing.h"
 #include "textutil/FileIo.h"
 
+using namespace kotobane;
+
 extern char** environ;
 
 namespace {

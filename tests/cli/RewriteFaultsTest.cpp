@@ -7,6 +7,8 @@
 #include "tests/fault/FaultFs.h"
 #include "textutil/FileIo.h"
 
+using namespace kotobane;
+
 namespace {
 
 const std::string kOld = "keep me: abc\r\n";

@@ -12,6 +12,8 @@
 #include "qtplatform/Frame.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 Q_DECLARE_METATYPE(TScrollStyle)
 Q_DECLARE_METATYPE(HtmlTokenKind)
 Q_DECLARE_METATYPE(std::string)

@@ -10,6 +10,8 @@
 #include "tests/fuzz/FuzzModel.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace {
 
 void Check(bool ok, const char* what) {

@@ -15,6 +15,8 @@
 
 #include "qtplatform/core/EditorBuffer.h"
 
+using namespace kotobane;
+
 namespace {
 
 void Check(bool ok, const char* what) {

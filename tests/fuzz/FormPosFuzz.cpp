@@ -19,6 +19,8 @@
 #include "settings/WorkArea.h"
 #include "settings/ZTIniFile.h"
 
+using namespace kotobane;
+
 namespace {
 
 void Check(bool ok, const char* what) {

@@ -12,6 +12,8 @@
 
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace model {
 
 // The characters of the text: a lead byte and the byte after it, or one byte; a lead byte that

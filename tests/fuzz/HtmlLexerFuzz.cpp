@@ -15,6 +15,8 @@
 #include "qtplatform/core/HtmlLexer.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace {
 
 void Check(bool ok, const char* what) {

@@ -16,6 +16,8 @@
 #include "textutil/LightStr.h"
 #include "textutil/TaggedText.h"
 
+using namespace kotobane;
+
 namespace {
 
 void Check(bool ok, const char* what) {

@@ -12,6 +12,8 @@
 #include "textutil/Exception.h"
 #include "textutil/MbString.h"
 
+using namespace kotobane;
+
 namespace {
 
 void Check(bool ok, const char* what) {

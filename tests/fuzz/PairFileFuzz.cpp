@@ -18,6 +18,8 @@
 #include "tests/fuzz/ScratchDir.h"
 #include "textutil/FileIo.h"
 
+using namespace kotobane;
+
 namespace {
 
 void Check(bool ok, const char* what) {

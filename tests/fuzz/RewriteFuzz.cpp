@@ -17,6 +17,8 @@
 #include "tests/rewrite/ReferenceModel.h"
 #include "textutil/Exception.h"
 
+using namespace kotobane;
+
 namespace {
 
 void Check(bool ok, const char* what) {

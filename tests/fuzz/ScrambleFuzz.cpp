@@ -12,6 +12,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/Scramble.h"
 
+using namespace kotobane;
+
 namespace {
 
 void Check(bool ok, const char* what) {

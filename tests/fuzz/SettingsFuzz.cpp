@@ -19,6 +19,8 @@
 #include "textutil/LightStr.h"
 #include "textutil/TaggedText.h"
 
+using namespace kotobane;
+
 namespace {
 
 std::string Show(std::int32_t n) {

@@ -7,6 +7,8 @@
 #include "qtplatform/core/EditorBuffer.h"
 #include "tests/support/Printing.h"
 
+using namespace kotobane;
+
 namespace {
 
 // The line starts of a CR LF text, worked out afresh.

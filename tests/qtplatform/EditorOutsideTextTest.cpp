@@ -15,6 +15,8 @@
 #include "tests/support/Dialogs.h"
 #include "tests/support/QtTestText.h"
 
+using namespace kotobane;
+
 Q_DECLARE_METATYPE(std::string)
 
 namespace {

@@ -12,6 +12,8 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/HtmlFountain.h"
 
+using namespace kotobane;
+
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(HtmlTokenKind)
 Q_DECLARE_METATYPE(std::size_t)

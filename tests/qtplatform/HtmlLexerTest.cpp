@@ -6,6 +6,8 @@
 #include "qtplatform/core/HtmlLexer.h"
 #include "tests/support/Printing.h"
 
+using namespace kotobane;
+
 namespace {
 
 using K = HtmlTokenKind;

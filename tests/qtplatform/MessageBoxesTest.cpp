@@ -17,6 +17,8 @@
 #include "textutil/Exception.h"
 #include "textutil/Scramble.h"
 
+using namespace kotobane;
+
 Q_DECLARE_METATYPE(std::optional<std::string>)
 
 namespace {

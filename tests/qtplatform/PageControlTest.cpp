@@ -7,6 +7,8 @@
 
 #include "qtplatform/PageControl.h"
 
+using namespace kotobane;
+
 namespace {
 
 // The pixels of the ring just inside a rectangle that differ from a colour.

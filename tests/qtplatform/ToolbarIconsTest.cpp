@@ -6,6 +6,8 @@
 
 #include "qtplatform/ToolbarIcons.h"
 
+using namespace kotobane;
+
 namespace {
 
 // How many pixels of the picture are fully opaque, and how many fully transparent.

@@ -24,6 +24,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 
+using namespace kotobane;
+
 using Lines = std::vector<std::string>;
 Q_DECLARE_METATYPE(Lines)
 Q_DECLARE_METATYPE(std::string)

@@ -5,6 +5,8 @@
 #include "rewrite/FindText.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;

@@ -6,6 +6,8 @@
 #include "rewrite/PairFile.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace {
 
 using Lines = std::vector<std::string>;

@@ -14,6 +14,8 @@
 
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace reference {
 
 // The text with every case-blind occurrence of the target that begins on a character start of the

@@ -24,6 +24,8 @@
 #include "textutil/Exception.h"
 #include "textutil/MbString.h"
 
+using namespace kotobane;
+
 namespace {
 
 // Bytes chosen to collide: lead bytes whose characters fold (82 83 84 87 EE FA) and others, trail

@@ -16,6 +16,8 @@
 #include "tests/rewrite/ReferenceModel.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace {
 
 // Pieces that collide: trail bytes equal to ASCII letters, "\", "{", "}" and "$", letters of both

@@ -12,6 +12,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
 
+using namespace kotobane;
+
 namespace {
 
 TEST(Rewrite, PairListCases) {

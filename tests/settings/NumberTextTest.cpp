@@ -8,6 +8,8 @@
 
 #include "settings/NumberText.h"
 
+using namespace kotobane;
+
 namespace {
 
 TEST(NumberText, IntegerRule) {

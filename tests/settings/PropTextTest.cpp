@@ -17,6 +17,8 @@
 #include "textutil/Exception.h"
 #include "textutil/TaggedText.h"
 
+using namespace kotobane;
+
 // A string list class of another name: falls into the row of any other class.
 class TStringList : public TStrings {};
 

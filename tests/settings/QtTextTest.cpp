@@ -7,6 +7,8 @@
 #include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 Q_DECLARE_METATYPE(std::string)
 
 namespace {

@@ -12,6 +12,8 @@
 #include "textutil/FileIo.h"
 #include "textutil/LightStr.h"
 
+using namespace kotobane;
+
 namespace {
 
 // The settings file of a window at 120, 80, 884 x 524 whose pair list is 306 wide: one line of 166 bytes.

@@ -12,6 +12,8 @@
 #include "tests/support/TempFolder.h"
 #include "textutil/FileIo.h"
 
+using namespace kotobane;
+
 namespace settings_test {
 
 // Creates the application object before the first test and destroys it after the last.

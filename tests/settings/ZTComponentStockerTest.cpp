@@ -16,6 +16,8 @@
 #include "textutil/Scramble.h"
 #include "textutil/TaggedText.h"
 
+using namespace kotobane;
+
 // A control with the property kinds the stocker meets.
 class TControl : public QObject {
     Q_OBJECT

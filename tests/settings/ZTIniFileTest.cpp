@@ -12,6 +12,8 @@
 #include "textutil/LightStr.h"
 #include "textutil/TaggedText.h"
 
+using namespace kotobane;
+
 // The pair list as far as the settings see it: a published Width.
 class TPairList : public QObject {
     Q_OBJECT

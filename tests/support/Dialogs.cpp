@@ -6,6 +6,8 @@
 
 #include "qtplatform/MessageBoxes.h"
 
+using namespace kotobane;
+
 namespace testsupport {
 
 MessageBoxAnswerer::MessageBoxAnswerer(QStringList answers, QString then)

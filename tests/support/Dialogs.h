@@ -19,6 +19,8 @@
 
 #include "qtplatform/FileDialogs.h"
 
+using namespace kotobane;
+
 namespace testsupport {
 
 // What a message box looked like when it was answered.

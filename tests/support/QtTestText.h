@@ -11,6 +11,8 @@
 
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace testsupport {
 
 // A UTF-16 literal as a QString, any character (also those CP932 cannot hold).

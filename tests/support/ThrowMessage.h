@@ -14,6 +14,8 @@
 #include "tests/support/Printing.h"
 #include "textutil/Exception.h"
 
+using namespace kotobane;
+
 namespace testsupport {
 
 template <class Expected, class Statement>

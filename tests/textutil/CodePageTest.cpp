@@ -8,6 +8,8 @@
 #include "tests/textutil/RomanNumerals.h"
 #include "textutil/CodePage.h"
 
+using namespace kotobane;
+
 namespace {
 
 std::string Bytes(unsigned code) {

@@ -6,6 +6,8 @@
 #include "tests/support/Printing.h"
 #include "textutil/EditorText.h"
 
+using namespace kotobane;
+
 namespace {
 
 using namespace std::string_literals;

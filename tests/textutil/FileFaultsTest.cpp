@@ -8,6 +8,8 @@
 #include "textutil/FileIo.h"
 #include "textutil/TaggedText.h"
 
+using namespace kotobane;
+
 namespace {
 
 const std::string kOld = "old line 1\r\nold line 2\r\n";

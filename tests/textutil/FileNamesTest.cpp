@@ -5,6 +5,8 @@
 #include "tests/support/Printing.h"
 #include "textutil/FileNames.h"
 
+using namespace kotobane;
+
 namespace {
 
 using namespace std::string_literals;

@@ -17,6 +17,8 @@
 #include "tests/fault/FaultFs.h"
 #include "textutil/FileIo.h"
 
+using namespace kotobane;
+
 namespace {
 
 const std::string kOld = "old contents\r\n";

@@ -18,6 +18,8 @@
 #include "textutil/FileIo.h"
 #include "textutil/LightStr.h"
 
+using namespace kotobane;
+
 namespace {
 
 using Entries = std::vector<std::string>;

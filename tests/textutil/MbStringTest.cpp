@@ -9,6 +9,8 @@
 #include "textutil/Exception.h"
 #include "textutil/MbString.h"
 
+using namespace kotobane;
+
 namespace {
 
 // A deliberately simple model: the character starts (0-based) found by walking from the first byte.

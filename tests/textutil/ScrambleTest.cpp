@@ -9,6 +9,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/Scramble.h"
 
+using namespace kotobane;
+
 namespace {
 
 std::string operator""_b(const char* s, std::size_t n) {

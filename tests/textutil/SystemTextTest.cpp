@@ -11,6 +11,8 @@
 #include "textutil/CodePage.h"
 #include "textutil/SystemText.h"
 
+using namespace kotobane;
+
 namespace {
 
 std::string Utf8(std::u8string_view text) {

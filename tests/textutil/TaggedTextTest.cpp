@@ -14,6 +14,8 @@
 #include "textutil/MbString.h"
 #include "textutil/TaggedText.h"
 
+using namespace kotobane;
+
 namespace {
 
 std::string operator""_b(const char* s, std::size_t n) {

@@ -6,6 +6,8 @@
 
 #include "textutil/TextLines.h"
 
+using namespace kotobane;
+
 namespace {
 
 using namespace std::string_literals;

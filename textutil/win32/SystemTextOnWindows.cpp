@@ -12,6 +12,8 @@
 
 #include "textutil/CodePage.h"
 
+namespace kotobane {
+
 namespace {
 
 constexpr UINT kCp932 = 932;
@@ -65,3 +67,5 @@ std::string LocaleTextFromCp932(std::string_view cp932) {
     WideCharToMultiByte(codePage, 0, wide.data(), size, out.data(), length, nullptr, nullptr);
     return out;
 }
+
+}  // namespace kotobane

@@ -9,6 +9,8 @@
 
 #include "textutil/FileIo.h"
 
+using namespace kotobane;
+
 namespace {
 
 // A fresh folder under the system's temporary folder, removed with all it holds afterwards.
