@@ -52,11 +52,10 @@ void TForm1::tbGetColorClick() {
 }
 
 void TForm1::tbAboutClick() {
-    ShowPlainBox(
-        Cp932FromUnicode(u"テキスト書換ツール Kotobane\nバージョン ") + KOTOBANE_VERSION +
-        Cp932FromUnicode(u"\n\n"
-                         u"置換対象語と置換文字列の一覧で Shift-JIS のテキストを書き換えます。\n"
-                         u"Qt 6 で作られています。"));
+    ShowPlainBox(Cp932FromUnicode(u"テキスト書換ツール Kotobane\nバージョン ") + KOTOBANE_VERSION +
+                 Cp932FromUnicode(u"\n\n"
+                                  u"置換対象語と置換文字列の一覧で Shift-JIS のテキストを書き換えます。\n"
+                                  u"Qt 6 で作られています。"));
 }
 
 }  // namespace kotobane

@@ -6,10 +6,10 @@
 
 #include "app/Form1.h"
 #include "qtplatform/Editor.h"
-#include "settings/QtText.h"
 #include "qtplatform/ValueListEditor.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/RewriteReport.h"
+#include "settings/QtText.h"
 
 namespace kotobane {
 
@@ -17,8 +17,9 @@ namespace {
 
 // The tool tip of a row: what it did, then the rows it depends on.
 QString RowTip(const PairOutcome& outcome, const std::string& interactions) {
-    QString tip = outcome.count > 0 ? QStringFromUnicode(u"この行は %1 箇所を置き換えました。").arg(outcome.count)
-                                    : QStringFromUnicode(u"この行が置き換えた箇所はありません。");
+    QString tip = outcome.count > 0
+                      ? QStringFromUnicode(u"この行は %1 箇所を置き換えました。").arg(outcome.count)
+                      : QStringFromUnicode(u"この行が置き換えた箇所はありません。");
     if (outcome.refused > 0)
         tip += u'\n' + QStringFromUnicode(
                            u"2バイト文字の途中から始まるため置き換えなかった一致が %1 箇所あります"
@@ -32,7 +33,8 @@ QString RowTip(const PairOutcome& outcome, const std::string& interactions) {
 
 void TForm1::CreateReportViews() {
     auto* layout = static_cast<QVBoxLayout*>(tsAfterRewrite->layout());
-    lbLeftoverTags = new QLabel(QStringFromUnicode(u"置換後に残っているタグ（クリックで移動）"), tsAfterRewrite);
+    lbLeftoverTags =
+        new QLabel(QStringFromUnicode(u"置換後に残っているタグ（クリックで移動）"), tsAfterRewrite);
     lbLeftoverTags->setObjectName(QStringLiteral("lbLeftoverTags"));
     lbLeftoverTags->setContentsMargins(4, 2, 4, 0);
     LeftoverTagList = new QListWidget(tsAfterRewrite);
@@ -72,7 +74,8 @@ std::string TForm1::RewriteAndReport(std::string_view text) {
 
     LeftoverTagList->clear();
     for (const LeftoverTag& tag : LeftoverTags(result)) {
-        auto* item = new QListWidgetItem(QStringFromUnicode(u"%1 行目: ").arg(tag.line) + QStringFromCp932(tag.tag));
+        auto* item =
+            new QListWidgetItem(QStringFromUnicode(u"%1 行目: ").arg(tag.line) + QStringFromCp932(tag.tag));
         item->setData(Qt::UserRole, static_cast<qulonglong>(tag.line));
         // The column of the tag in its line, in bytes, and its length in the text.
         const std::size_t lineStart = result.find_last_of("\r\n", tag.offset == 0 ? 0 : tag.offset - 1);

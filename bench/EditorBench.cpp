@@ -248,7 +248,8 @@ public:
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The shown editor with the caret blinking at the end of the long line, left alone for three seconds:
@@ -284,7 +285,8 @@ void BM_LongLineIdle(benchmark::State& state) {
     }
     state.counters["cpu_ms_per_s"] = cpu * 1000 / 3;
     state.counters["paints"] = counter.Paints;
-    state.counters["px_per_paint"] = counter.Paints ? static_cast<double>(counter.Pixels) / counter.Paints : 0;
+    state.counters["px_per_paint"] =
+        counter.Paints ? static_cast<double>(counter.Pixels) / counter.Paints : 0;
 }
 
 }  // namespace

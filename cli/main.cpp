@@ -218,7 +218,8 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
         const WalkResult found = CollectFiles(options.inputs, options.walk);
         return RunBatch(found.files, found.errors, found.skippedLinks, pairLines, options.batch);
     }
-    if (options.batch.dryRun || options.batch.diff || options.batch.allOrNothing || options.batch.backupSuffix)
+    if (options.batch.dryRun || options.batch.diff || options.batch.allOrNothing ||
+        options.batch.backupSuffix)
         return UsageError("--dry-run, --diff, --backup and --all-or-nothing go with -i or -r");
     if (options.inputs.size() > 1) return UsageError("more than one input; use -i to rewrite files in place");
     const std::string inputPath = options.inputs.empty() ? "-" : options.inputs[0];
@@ -241,7 +242,8 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
         return LimitError(inputPath == "-" ? "(stdin)" : inputPath, limit, partial ? &output : nullptr,
                           outputName);
     }
-    if (options.batch.count) ReportCounts(std::cerr, inputPath == "-" ? "(stdin)" : inputPath, pairLines, stream.Counts());
+    if (options.batch.count)
+        ReportCounts(std::cerr, inputPath == "-" ? "(stdin)" : inputPath, pairLines, stream.Counts());
     if (!output.Commit(&error)) return FileError("write output", outputName, error);
     return 0;
 }

@@ -183,10 +183,11 @@ bool TFileDialog::Execute() {
         // The open dialog takes a file that exists as it was typed, with or without an extension; the
         // default extension (the chosen entry's) is for a name that does not.
         const int filterIndex = answer->FilterIndex >= 1 ? answer->FilterIndex : FFilterIndex;
-        const std::string name = FKind == Kind::Open && ExistsAsFile(typed)
-                                     ? QFile::encodeName(typed).toStdString()
-                                     : AddDefaultExt(QFile::encodeName(typed).toStdString(),
-                                                     QFile::encodeName(DefaultExtFor(filterIndex)).toStdString());
+        const std::string name =
+            FKind == Kind::Open && ExistsAsFile(typed)
+                ? QFile::encodeName(typed).toStdString()
+                : AddDefaultExt(QFile::encodeName(typed).toStdString(),
+                                QFile::encodeName(DefaultExtFor(filterIndex)).toStdString());
         if (!Acceptable(name)) {
             // The dialog shows again with what was chosen.
             FFileName = name;

@@ -4,7 +4,6 @@
 #include <QProxyStyle>
 #include <QStyleOptionToolButton>
 #include <QToolBar>
-
 #include <algorithm>
 
 namespace kotobane {

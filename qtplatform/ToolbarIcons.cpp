@@ -8,8 +8,8 @@ namespace {
 
 // The drawings, by picture index.
 constexpr std::array<const char*, ToolbarPictureCount> kPictureFiles = {
-    ":/toolbar/0-open.svg",  ":/toolbar/1-save.svg",   ":/toolbar/2-about.svg",   ":/toolbar/3-rewrite.svg",
-    ":/toolbar/4-tags.svg",  ":/toolbar/5-colour.svg", ":/toolbar/6-save-as.svg", ":/toolbar/7-new.svg",
+    ":/toolbar/0-open.svg", ":/toolbar/1-save.svg",   ":/toolbar/2-about.svg",   ":/toolbar/3-rewrite.svg",
+    ":/toolbar/4-tags.svg", ":/toolbar/5-colour.svg", ":/toolbar/6-save-as.svg", ":/toolbar/7-new.svg",
 };
 
 }  // namespace

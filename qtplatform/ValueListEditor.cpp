@@ -283,14 +283,16 @@ public:
     }
 
     // A value cell with a note keeps the note's badge at its right.
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const auto* grid = static_cast<const TValueListEditor*>(parent());
         const RowNote* note = index.column() == 1 ? grid->NoteOf(index.row()) : nullptr;
         if (note == nullptr || note->badge.isEmpty()) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        const int width = std::min(option.rect.width() / 2, option.fontMetrics.horizontalAdvance(note->badge) + 8);
+        const int width =
+            std::min(option.rect.width() / 2, option.fontMetrics.horizontalAdvance(note->badge) + 8);
         QStyleOptionViewItem rest(option);
         rest.rect.setRight(option.rect.right() - width);
         QStyledItemDelegate::paint(painter, rest, index);

@@ -28,8 +28,8 @@ std::size_t PairTargetLength(std::string_view line) noexcept;
 // upper-casing, with the codes of one Roman numeral taken as one character) and beginning on a
 // character boundary, replaced by the replacement; matches are taken from the left and never overlap.
 // `count`, when given, receives the number of replacements made.
-std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view target, std::string_view replacement,
-                                   std::size_t* count = nullptr);
+std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view target,
+                                   std::string_view replacement, std::size_t* count = nullptr);
 
 // The text rewritten by every line of the pair list in order, each pair applied to the output of the
 // one before. `counts`, when given, receives the number of replacements of each line.

@@ -58,7 +58,8 @@ struct FoldTables {
             for (int trail = 0; trail < 256; ++trail) {
                 const std::uint16_t to = FoldPair(static_cast<uchar>(lead), static_cast<uchar>(trail));
                 if (to != (lead << 8 | trail))
-                    foldedFrom.push_back(static_cast<std::uint32_t>(to) << 16 | static_cast<std::uint32_t>(lead << 8 | trail));
+                    foldedFrom.push_back(static_cast<std::uint32_t>(to) << 16 |
+                                         static_cast<std::uint32_t>(lead << 8 | trail));
                 Add(static_cast<uchar>(to >> 8), static_cast<uchar>(lead));
                 AddStart(static_cast<uchar>(to >> 8), static_cast<uchar>(lead));
                 Add(static_cast<uchar>(to & 0xFF), static_cast<uchar>(trail));
@@ -393,7 +394,8 @@ public:
     // False when the target cannot occur in `in` (`size` bytes): neither among the pairs of
     // `pairs`, which hold every pair of in[keep, size), nor in the first `keep` + 1 bytes, looked at
     // here. A target of one byte may always occur.
-    bool MayOccur(const PairPresence& pairs, const uchar* in, std::size_t keep, std::size_t size) const noexcept;
+    bool MayOccur(const PairPresence& pairs, const uchar* in, std::size_t keep,
+                  std::size_t size) const noexcept;
 
     std::size_t Position() const noexcept { return FPos; }
     const std::string& Replacement() const noexcept { return FReplacement; }
@@ -518,7 +520,8 @@ void RewriteStage::ChooseKeys(const std::vector<std::uint32_t>& freq) {
     std::uint64_t quadCost = 0;
     for (std::size_t k = 0; k + 3 < m; ++k) {
         std::size_t width = 1;
-        for (std::size_t i = 0; i < 4; ++i) width *= folds.preimageList[static_cast<uchar>(FTarget[k + i])].size();
+        for (std::size_t i = 0; i < 4; ++i)
+            width *= folds.preimageList[static_cast<uchar>(FTarget[k + i])].size();
         if (width > kMaxKeysPerPosition) continue;
         const std::uint64_t cost = (keysAt(k, nullptr).first + 1) * (keysAt(k + 2, nullptr).first + 1);
         if (FQuadAt == kNone || cost < quadCost) {
@@ -559,8 +562,8 @@ bool RewriteStage::MayOccur(const PairPresence& pairs, const uchar* in, std::siz
         if (pairs.HasQuad(key)) return true;
     const auto* q = reinterpret_cast<const uchar*>(FTarget.data()) + FQuadAt;
     for (std::size_t j = 0; j < keep && j + 3 < size; ++j)
-        if (folds.CanBecome(in[j], q[0]) && folds.CanBecome(in[j + 1], q[1]) && folds.CanBecome(in[j + 2], q[2]) &&
-            folds.CanBecome(in[j + 3], q[3]))
+        if (folds.CanBecome(in[j], q[0]) && folds.CanBecome(in[j + 1], q[1]) &&
+            folds.CanBecome(in[j + 2], q[2]) && folds.CanBecome(in[j + 3], q[3]))
             return true;
     return false;
 }
@@ -853,7 +856,9 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
 }
 
 RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk)
-    : FPairs(pairs.size()), FChunk(std::max<std::size_t>(chunk, 1)), FPresence(std::make_unique<PairPresence>()) {
+    : FPairs(pairs.size()),
+      FChunk(std::max<std::size_t>(chunk, 1)),
+      FPresence(std::make_unique<PairPresence>()) {
     FStageOfPair.assign(pairs.size(), kNone);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (pairs[i].target.empty()) continue;
@@ -1064,7 +1069,8 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
         const bool absent = FFilterOn && inPlace && !s.MayOccur(*FPresence, data, keep, inSize);
         FTrialSkips += absent;
         FSpots.clear();
-        s.Settle(data, base, inSize, fin, out, kNone, 2 * FChunk, inPlace ? &passed : nullptr, absent, &FSpots);
+        s.Settle(data, base, inSize, fin, out, kNone, 2 * FChunk, inPlace ? &passed : nullptr, absent,
+                 &FSpots);
         const std::size_t after = s.Position();
         if (passed)
             cur = View{in + (before - base), after - before, inBuf};
@@ -1128,7 +1134,8 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
             work.resize(kHeadroom);
             const std::size_t before = first.Position();
             // The first stage settles at most a chunk, whose matches end before `reach`.
-            const std::size_t reach = std::min(text.size(), before + stream.FChunk + first.TargetLength() + 1);
+            const std::size_t reach =
+                std::min(text.size(), before + stream.FChunk + first.TargetLength() + 1);
             bool absent = false;
             stream.JudgeFilter();
             if (stream.FFilterOn) {

@@ -2,8 +2,8 @@
 
 // The editor's file text: how a file's bytes become the editor's lines and how the lines are written
 // back. CR LF, a lone CR and a lone LF each end a line; every other byte is kept, zero bytes and
-// Ctrl-Z (0x1A) included, so that a file read and written back loses nothing. Writing joins the lines with CR LF and ends with CR LF only when
-// the text that was read ended with a line break.
+// Ctrl-Z (0x1A) included, so that a file read and written back loses nothing. Writing joins the lines with CR
+// LF and ends with CR LF only when the text that was read ended with a line break.
 
 #include <string>
 #include <string_view>

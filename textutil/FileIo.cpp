@@ -59,7 +59,9 @@ extern "C" void RemoveTemporariesAndEnd(int signal) {
     // moment at most), so that every file there is is registered when the slots are read.
     gEnding.store(true);
     for (int waited = 0; gMaking.load() > 0 && waited < 200; ++waited) {
-        struct timespec pause {0, 5 * 1000 * 1000};
+        struct timespec pause {
+            0, 5 * 1000 * 1000
+        };
         ::nanosleep(&pause, nullptr);
     }
     for (TempBlock* block = &gTempBlocks; block; block = block->next.load())
@@ -448,7 +450,9 @@ bool AtomicFile::Open(const std::string& path, std::string* error) {
         ++gMaking;
         while (gEnding.load()) {  // the process is ending: this thread makes nothing more
             --gMaking;
-            struct timespec pause {1, 0};
+            struct timespec pause {
+                1, 0
+            };
             ::nanosleep(&pause, nullptr);
             ++gMaking;
         }

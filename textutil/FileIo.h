@@ -4,9 +4,8 @@
 
 #include <sys/types.h>
 
-#include <ctime>
-
 #include <cstddef>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>

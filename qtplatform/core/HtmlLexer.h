@@ -77,8 +77,8 @@ public:
     // Goes on cutting a line from `from`, a token start where the state was `state`, until the first
     // token start at or after `stop`, which it gives in `reached`; gives the state there. The tokens are
     // those of the whole line.
-    int LexLinePart(std::u16string_view line, int state, std::size_t from, std::size_t stop, const TokenSink& sink,
-                    std::size_t* reached) const;
+    int LexLinePart(std::u16string_view line, int state, std::size_t from, std::size_t stop,
+                    const TokenSink& sink, std::size_t* reached) const;
 
     // The token that covers `column` of the line (or ends at it, when column is the line's length);
     // a Text token of length 0 for an empty line.

@@ -327,9 +327,11 @@ private slots:
         QTest::addColumn<QKeySequence>("key");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");  // empty: any text
-        QTest::newRow("Ctrl+N new") << QKeySequence(Qt::CTRL | Qt::Key_N) << Text(u"確認") << Text(u"新規作成しますか？");
+        QTest::newRow("Ctrl+N new") << QKeySequence(Qt::CTRL | Qt::Key_N) << Text(u"確認")
+                                    << Text(u"新規作成しますか？");
         QTest::newRow("F5 rewrite") << QKeySequence(Qt::Key_F5) << Text(u"確認") << Text(u"書換を開始します");
-        QTest::newRow("F1 about") << QKeySequence(Qt::Key_F1) << Text(u"テキスト書換ツール Kotobane") << QString();
+        QTest::newRow("F1 about") << QKeySequence(Qt::Key_F1) << Text(u"テキスト書換ツール Kotobane")
+                                  << QString();
     }
     void commandKeys() {
         QFETCH(QKeySequence, key);

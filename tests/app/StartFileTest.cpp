@@ -53,14 +53,15 @@ private slots:
         QTest::addColumn<bool>("error");
         QTest::newRow("nothing") << QStringList{} << false << false << "" << false;
         QTest::newRow("a file") << QStringList{"a.html"} << false << false << "a.html" << false;
-        QTest::newRow("a Japanese name") << QStringList{Text(u"見本.txt")} << false << false << Text(u"見本.txt")
-                                         << false;
+        QTest::newRow("a Japanese name")
+            << QStringList{Text(u"見本.txt")} << false << false << Text(u"見本.txt") << false;
         QTest::newRow("version") << QStringList{"--version"} << true << false << "" << false;
         QTest::newRow("help") << QStringList{"--help"} << false << true << "" << false;
         QTest::newRow("short help") << QStringList{"-h"} << false << true << "" << false;
-        QTest::newRow("a dash name after --") << QStringList{"--", "-x.txt"} << false << false << "-x.txt" << false;
-        QTest::newRow("--version after -- is a name") << QStringList{"--", "--version"} << false << false
-                                                      << "--version" << false;
+        QTest::newRow("a dash name after --")
+            << QStringList{"--", "-x.txt"} << false << false << "-x.txt" << false;
+        QTest::newRow("--version after -- is a name")
+            << QStringList{"--", "--version"} << false << false << "--version" << false;
         QTest::newRow("standard input is a name") << QStringList{"-"} << false << false << "-" << false;
         QTest::newRow("unknown option") << QStringList{"--bogus", "a.txt"} << false << false << "" << true;
         QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << false << false << "" << true;

@@ -906,8 +906,8 @@ void EditorTest::dropsTextButNotFiles() {
 namespace {
 
 // The colour and weight of each byte of [from, to) of a line, by the formats given.
-std::vector<QString> ColoursOf(const QList<QTextLayout::FormatRange>& ranges, std::size_t from, std::size_t to,
-                               std::size_t shift = 0) {
+std::vector<QString> ColoursOf(const QList<QTextLayout::FormatRange>& ranges, std::size_t from,
+                               std::size_t to, std::size_t shift = 0) {
     std::vector<QString> colours(to - from, QStringLiteral("plain"));
     for (const QTextLayout::FormatRange& r : ranges) {
         for (int b = r.start; b < r.start + r.length; ++b) {
@@ -973,7 +973,8 @@ void EditorTest::longLineDrawnFromTheMiddle() {
         {0, kTail.size()}, {9, 40}, {31, 70}, {45, 46}, {60, kTail.size()}};
     const QList<QTextLayout::FormatRange> reference = whole.LineFormats(0);
     for (const auto& [from, to] : ranges) {
-        const std::vector<QString> drawn = ColoursOf(whole.LineFormats(0, shift + from, shift + to), from, to, shift);
+        const std::vector<QString> drawn =
+            ColoursOf(whole.LineFormats(0, shift + from, shift + to), from, to, shift);
         QCOMPARE(drawn, ColoursOf(part.LineFormats(0, from, to), from, to));
         QCOMPARE(drawn, ColoursOf(reference, from, to, shift));
     }
@@ -996,7 +997,8 @@ void EditorTest::longLineFollowsEdits() {
     editor.SetCaretPosition(0);
     editor.InsertText("<!--abcd");  // everything after it is a comment now, eight columns further on
     editor.grab();
-    QCOMPARE(ColoursOf(editor.LineFormats(0, end + 8, end + 11), 0, 3, end + 8)[0], QStringLiteral("#ff0000"));
+    QCOMPARE(ColoursOf(editor.LineFormats(0, end + 8, end + 11), 0, 3, end + 8)[0],
+             QStringLiteral("#ff0000"));
     QCOMPARE(editor.CaretRect(end + 8).left() - editor.CaretRect(0).left(),
              column + editor.CaretRect(8).left() - editor.CaretRect(0).left());
 }
@@ -1044,36 +1046,41 @@ void EditorTest::caretBeyondLineEnd_data() {
     QTest::newRow("right at a line end goes on beyond it")
         << std::string("ab\r\ncd") << 2 << keys({right, right}) << std::string("ab\r\ncd") << 2 << 2;
     QTest::newRow("typing there comes after spaces")
-        << std::string("ab\r\ncd") << 2 << typed(keys({right, right}), "x") << std::string("ab  x\r\ncd") << 5 << 0;
-    QTest::newRow("a tab there too")
-        << std::string("ab") << 2 << keys({right, {Qt::Key_Tab, none}}) << std::string("ab \t") << 4 << 0;
+        << std::string("ab\r\ncd") << 2 << typed(keys({right, right}), "x") << std::string("ab  x\r\ncd") << 5
+        << 0;
+    QTest::newRow("a tab there too") << std::string("ab") << 2 << keys({right, {Qt::Key_Tab, none}})
+                                     << std::string("ab \t") << 4 << 0;
     QTest::newRow("down keeps the column beyond a short line")
-        << std::string("abcd\r\nx") << 3 << keys({{Qt::Key_Down, none}}) << std::string("abcd\r\nx") << 7 << 2;
+        << std::string("abcd\r\nx") << 3 << keys({{Qt::Key_Down, none}}) << std::string("abcd\r\nx") << 7
+        << 2;
     QTest::newRow("up keeps it too, and typing fills the gap")
-        << std::string("x\r\nabcd") << 7 << typed(keys({{Qt::Key_Up, none}}), "y") << std::string("x   y\r\nabcd")
-        << 5 << 0;
+        << std::string("x\r\nabcd") << 7 << typed(keys({{Qt::Key_Up, none}}), "y")
+        << std::string("x   y\r\nabcd") << 5 << 0;
     QTest::newRow("down counts double-byte columns")
         << std::string("\x82\xA0\x82\xA0x\r\n\x82\xA0") << 4 << keys({{Qt::Key_Down, none}})
         << std::string("\x82\xA0\x82\xA0x\r\n\x82\xA0") << 9 << 2;
     QTest::newRow("left comes back through the blank")
-        << std::string("ab") << 2 << keys({right, right, {Qt::Key_Left, none}}) << std::string("ab") << 2 << 1;
+        << std::string("ab") << 2 << keys({right, right, {Qt::Key_Left, none}}) << std::string("ab") << 2
+        << 1;
     QTest::newRow("backspace there only moves back")
-        << std::string("ab") << 2 << keys({right, right, {Qt::Key_Backspace, none}}) << std::string("ab") << 2 << 1;
+        << std::string("ab") << 2 << keys({right, right, {Qt::Key_Backspace, none}}) << std::string("ab") << 2
+        << 1;
     QTest::newRow("delete there brings the next line up to the caret")
-        << std::string("ab\r\ncd") << 2 << keys({right, {Qt::Key_Delete, none}}) << std::string("ab cd") << 3 << 0;
-    QTest::newRow("return there adds no spaces")
-        << std::string("ab\r\ncd") << 2 << keys({right, {Qt::Key_Return, none}}) << std::string("ab\r\n\r\ncd") << 4
+        << std::string("ab\r\ncd") << 2 << keys({right, {Qt::Key_Delete, none}}) << std::string("ab cd") << 3
         << 0;
+    QTest::newRow("return there adds no spaces")
+        << std::string("ab\r\ncd") << 2 << keys({right, {Qt::Key_Return, none}})
+        << std::string("ab\r\n\r\ncd") << 4 << 0;
     QTest::newRow("end and home leave the blank")
-        << std::string("ab") << 0 << keys({{Qt::Key_End, none}, right, {Qt::Key_Home, none}}) << std::string("ab")
-        << 0 << 0;
+        << std::string("ab") << 0 << keys({{Qt::Key_End, none}, right, {Qt::Key_Home, none}})
+        << std::string("ab") << 0 << 0;
     QTestEventList undone = typed(keys({right, right}), "x");
     undone.addKeyClick(Qt::Key_Z, Qt::ControlModifier);
     QTest::newRow("undo takes the spaces back with the typing")
         << std::string("ab") << 2 << undone << std::string("ab") << 2 << 0;
     QTest::newRow("typing over a selection adds no spaces")
-        << std::string("ab") << 2 << typed(keys({right, {Qt::Key_Home, Qt::ShiftModifier}}), "x") << std::string("x")
-        << 1 << 0;
+        << std::string("ab") << 2 << typed(keys({right, {Qt::Key_Home, Qt::ShiftModifier}}), "x")
+        << std::string("x") << 1 << 0;
 }
 
 void EditorTest::caretBeyondLineEnd() {
@@ -1101,7 +1108,8 @@ void EditorTest::clickBeyondLineEnd() {
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     // Column 6 of the first line, four columns beyond its end.
     const QRect six = editor.CaretRect(editor.LineStart(1) + 6);
-    QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(six.left(), editor.CaretRect(0).center().y()));
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, {},
+                      QPoint(six.left(), editor.CaretRect(0).center().y()));
     QCOMPARE(editor.CaretPosition(), std::size_t{2});
     QCOMPARE(editor.CaretBeyondEnd(), std::size_t{4});
     const QRect shown = static_cast<QWidget&>(editor).inputMethodQuery(Qt::ImCursorRectangle).toRect();

@@ -468,7 +468,8 @@ std::vector<ReplacePair> IndependentPairs(const std::string& text, Random& rando
         std::string target = random.OneIn(3) ? random.Text(2 + random.Below(3)) : random.Target(text);
         if (target.find_first_of("xyz09\x82\x90") != std::string::npos) target = "{$";
         std::string replacement;
-        for (std::size_t j = random.Below(4); j > 0; --j) replacement += kOwnBytes[random.Below(std::size(kOwnBytes))];
+        for (std::size_t j = random.Below(4); j > 0; --j)
+            replacement += kOwnBytes[random.Below(std::size(kOwnBytes))];
         if (replacement.empty()) replacement = "x";
         pairs.push_back({target, replacement});
     }
@@ -547,7 +548,8 @@ TEST(RewriteDifferential, LongListsOverLongTextsMatchTheModel) {
         std::vector<ReplacePair> pairs =
             round % 2 ? IndependentPairs(text, random, 120) : InteractingPairs(text, random, 60);
         for (std::size_t i = 0; i < 100; ++i)
-            pairs.push_back({"{$TAG" + std::to_string(i) + "}", i % 3 ? "{$tag" + std::to_string(i + 1) + "}" : ""});
+            pairs.push_back(
+                {"{$TAG" + std::to_string(i) + "}", i % 3 ? "{$tag" + std::to_string(i + 1) + "}" : ""});
         std::vector<std::size_t> expectedCounts;
         const std::string expected = Expected(text, pairs, &expectedCounts);
         std::vector<std::size_t> counts;

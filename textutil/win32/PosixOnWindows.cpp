@@ -93,7 +93,8 @@ void* memmem(const void* haystack, size_t haystackLength, const void* needle, si
     const auto* h = static_cast<const unsigned char*>(haystack);
     const auto* n = static_cast<const unsigned char*>(needle);
     for (size_t i = 0; needleLength <= haystackLength && i <= haystackLength - needleLength; ++i) {
-        if (h[i] == n[0] && std::memcmp(h + i, n, needleLength) == 0) return const_cast<unsigned char*>(h + i);
+        if (h[i] == n[0] && std::memcmp(h + i, n, needleLength) == 0)
+            return const_cast<unsigned char*>(h + i);
     }
     return nullptr;
 }
@@ -109,8 +110,9 @@ int mkostemp(char* name, int flags) {
     std::mt19937 random(device());
     for (int attempt = 0; attempt < 100; ++attempt) {
         for (std::size_t i = length - 6; i < length; ++i) name[i] = kLetters[random() % 36];
-        const int fd = KotobaneOpen(name, _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT | (flags & ~O_CLOEXEC),
-                             _S_IREAD | _S_IWRITE);
+        const int fd =
+            KotobaneOpen(name, _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT | (flags & ~O_CLOEXEC),
+                         _S_IREAD | _S_IWRITE);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -142,7 +144,7 @@ int KotobaneOpen(const char* path, int flags, ...) {
         return -1;
     }
     const int mode = flags & (_O_RDONLY | _O_WRONLY | _O_RDWR);
-    const DWORD access = mode == _O_RDONLY ? GENERIC_READ
+    const DWORD access = mode == _O_RDONLY   ? GENERIC_READ
                          : mode == _O_WRONLY ? GENERIC_WRITE
                                              : GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = OPEN_EXISTING;
@@ -156,16 +158,17 @@ int KotobaneOpen(const char* path, int flags, ...) {
         disposition = TRUNCATE_EXISTING;
     }
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, (flags & _O_NOINHERIT) ? FALSE : TRUE};
-    const HANDLE handle =
-        CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, disposition,
-                    (permissions & _S_IWRITE) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY, nullptr);
+    const HANDLE handle = CreateFileA(
+        path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, disposition,
+        (permissions & _S_IWRITE) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = ErrnoOf(GetLastError());
         if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) errno = EEXIST;
         return -1;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
-                                   flags & (_O_RDONLY | _O_WRONLY | _O_RDWR | _O_APPEND | _O_BINARY | _O_TEXT));
+    const int fd =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                        flags & (_O_RDONLY | _O_WRONLY | _O_RDWR | _O_APPEND | _O_BINARY | _O_TEXT));
     if (fd < 0) CloseHandle(handle);
     return fd;
 }
@@ -177,8 +180,9 @@ namespace {
 bool RenameOverOpenFile(const char* from, const char* to) {
     const int length = MultiByteToWideChar(CP_ACP, 0, to, -1, nullptr, 0);
     if (length <= 0) return false;
-    const HANDLE handle = CreateFileA(from, DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileA(from, DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const std::size_t size = sizeof(FILE_RENAME_INFO) + static_cast<std::size_t>(length) * sizeof(wchar_t);
     std::vector<unsigned char> buffer(size);
@@ -189,7 +193,9 @@ bool RenameOverOpenFile(const char* from, const char* to) {
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>((length - 1) * sizeof(wchar_t));
     MultiByteToWideChar(CP_ACP, 0, to, -1, info->FileName, length);
-    const bool renamed = SetFileInformationByHandle(handle, static_cast<FILE_INFO_BY_HANDLE_CLASS>(22) /* FileRenameInfoEx */, info, static_cast<DWORD>(size));
+    const bool renamed =
+        SetFileInformationByHandle(handle, static_cast<FILE_INFO_BY_HANDLE_CLASS>(22) /* FileRenameInfoEx */,
+                                   info, static_cast<DWORD>(size));
     const DWORD code = GetLastError();
     CloseHandle(handle);
     SetLastError(code);
@@ -270,8 +276,8 @@ int fcntl(int fd, int command, ...) {
         return -1;
     }
     HANDLE copy = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(handle), GetCurrentProcess(), &copy, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
+    if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(handle), GetCurrentProcess(), &copy, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
         errno = ErrnoOf(GetLastError());
         return -1;
     }
@@ -310,6 +316,6 @@ bool IsDosDeviceName(const char* name) {
     for (char& c : base)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (base == "NUL" || base == "CON" || base == "PRN" || base == "AUX") return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
-           base[3] <= '9';
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
 }

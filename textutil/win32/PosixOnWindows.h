@@ -1,8 +1,8 @@
 #pragma once
 
-// The POSIX calls of the byte-text core and the batch tool (files, and memmem), on Windows (mingw-w64 with the
-// Microsoft C runtime). The build puts this header ahead of every source of textutil/ and cli/ when
-// it targets Windows, so that the file code is the same on both systems:
+// The POSIX calls of the byte-text core and the batch tool (files, and memmem), on Windows (mingw-w64 with
+// the Microsoft C runtime). The build puts this header ahead of every source of textutil/ and cli/ when it
+// targets Windows, so that the file code is the same on both systems:
 // - every open with O_CLOEXEC opens in binary mode (no CR LF translation, no end at Ctrl+Z) and is
 //   not inherited;
 // - a file is opened so that it can still be renamed over or deleted while open (FILE_SHARE_DELETE),

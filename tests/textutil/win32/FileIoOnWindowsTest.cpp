@@ -20,7 +20,8 @@ public:
         static int count = 0;
         char base[MAX_PATH];
         GetTempPathA(MAX_PATH, base);
-        FPath = std::string(base) + "kotobane-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
+        FPath = std::string(base) + "kotobane-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(++count);
         CreateDirectoryA(FPath.c_str(), nullptr);
     }
     ~Folder() { Remove(FPath); }
@@ -70,7 +71,8 @@ std::set<std::string> Names(const std::string& path) {
 }
 
 void Put(const std::string& path, const std::string& data) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
     DWORD written = 0;
     WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
@@ -120,8 +122,8 @@ TEST(FileIoOnWindows, WritesThroughTheFolderThePathNames) {
 // file and no temporary file appear.
 TEST(FileIoOnWindows, DeviceNamesAreWrittenAsTheDevice) {
     Folder folder;
-    for (const std::string& target : {std::string("NUL"), std::string("nul.txt"), folder.Path("NUL"),
-                                      folder.Path("Nul.html")}) {
+    for (const std::string& target :
+         {std::string("NUL"), std::string("nul.txt"), folder.Path("NUL"), folder.Path("Nul.html")}) {
         SCOPED_TRACE(target);
         std::string error;
         AtomicFile file;
@@ -141,8 +143,8 @@ PROCESS_INFORMATION StartOurselves() {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    EXPECT_TRUE(CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                               &startup, &process));
+    EXPECT_TRUE(CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                               nullptr, &startup, &process));
     return process;
 }
 
@@ -158,8 +160,9 @@ TEST(FileIoOnWindows, StaleTemporariesOfEndedRunsGoWithTheNextWrite) {
     const PROCESS_INFORMATION running = StartOurselves();
     const std::string dead = std::to_string(ended.dwProcessId);
     const std::string live = std::to_string(running.dwProcessId);
-    const std::set<std::string> kept = {".kotobane-" + live + "-abcdef.tmp", ".kotobane-" + dead + "-abcdefg.tmp",
-                                        ".kotobane-" + dead + "-abcdef.txt", "kotobane-" + dead + "-abcdef.tmp"};
+    const std::set<std::string> kept = {
+        ".kotobane-" + live + "-abcdef.tmp", ".kotobane-" + dead + "-abcdefg.tmp",
+        ".kotobane-" + dead + "-abcdef.txt", "kotobane-" + dead + "-abcdef.tmp"};
     for (const std::string& name : kept) Put(folder.Path(name), kOld);
     Put(folder.Path(".kotobane-" + dead + "-Ab12Zz.tmp"), kOld);
     CreateDirectoryA(folder.Path(".kotobane-" + dead + "-folder.tmp").c_str(), nullptr);
