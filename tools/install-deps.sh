@@ -13,6 +13,8 @@ packages=(
 )
 # The SVG toolbar pictures, and the checks of the Debian package (tools/check-package.sh).
 packages+=(qt6-svg-dev desktop-file-utils appstream man-db python3)
+# The batch tool's tests apply its --diff output with patch.
+packages+=(patch)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
