@@ -38,7 +38,7 @@ EditorLongLine* TEditor::LongLine(std::size_t line) const {
 
 bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, EditorDeadline deadline) const {
     if (!FFountain) return false;
-    return ::ColourLongLine(index, FBuffer.Line(index.Line), Lexer(), StateBefore(index.Line),
+    return kotobane::ColourLongLine(index, FBuffer.Line(index.Line), Lexer(), StateBefore(index.Line),
                             FFountain->Generation(), upTo, deadline);
 }
 
