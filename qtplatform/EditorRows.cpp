@@ -39,7 +39,7 @@ EditorLongLine* TEditor::LongLine(std::size_t line) const {
 bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, EditorDeadline deadline) const {
     if (!FFountain) return false;
     return kotobane::ColourLongLine(index, FBuffer.Line(index.Line), Lexer(), StateBefore(index.Line),
-                            FFountain->Generation(), upTo, deadline);
+                                    FFountain->Generation(), upTo, deadline);
 }
 
 // The display rows of a line as the byte offsets at which they begin.
