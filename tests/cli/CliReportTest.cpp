@@ -139,7 +139,8 @@ TEST_F(ReportTest, ReportOfManyFilesInTheirOrder) {
         Save("b.txt", big);
         Save("a.txt", "{$y}");
         Save("c.txt", "A");
-        const ToolRun run = Tool("-p pairs.txt --report -j 2 " + std::string(dryRun) + "-i b.txt a.txt c.txt");
+        const ToolRun run =
+            Tool("-p pairs.txt --report -j 2 " + std::string(dryRun) + "-i b.txt a.txt c.txt");
         EXPECT_EQ(run.status, 0);
         Save("err.json", run.err);
         EXPECT_EQ(Flat("err.json"),
