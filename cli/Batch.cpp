@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "cli/Diff.h"
+#include "cli/Report.h"
 #include "cli/Shared.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/StreamRewrite.h"
@@ -68,8 +69,8 @@ bool ShowDiffForTerminal() {
 
 // Reads, rewrites and judges one file; a file that changes is written to its temporary file, which
 // is left closed and not yet in place (`output`).
-void RewriteOneFile(const std::string& path, RewriteStream& stream, const BatchOptions& options,
-                    bool syncEach, bool terminalDiff, FileOutcome& o) {
+void RewriteOneFile(const std::string& path, RewriteStream& stream, const std::vector<std::string>& pairLines,
+                    const BatchOptions& options, bool syncEach, bool terminalDiff, FileOutcome& o) {
     o.original = path;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
@@ -91,6 +92,7 @@ void RewriteOneFile(const std::string& path, RewriteStream& stream, const BatchO
 #endif
 
     const bool holdAll = options.diff || options.dryRun;
+    const bool keepInput = holdAll || options.report;  // the report is made from the whole input
     std::string original, out;
     bool originalKept = true;
     std::shared_ptr<AtomicFile> output;
@@ -142,7 +144,7 @@ void RewriteOneFile(const std::string& path, RewriteStream& stream, const BatchO
             first = false;
             inputSize += piece.size();
             if (originalKept) {
-                if (holdAll || original.size() + piece.size() <= kHold) {
+                if (keepInput || original.size() + piece.size() <= kHold) {
                     original.append(piece);
                 } else {
                     originalKept = false;
@@ -160,6 +162,8 @@ void RewriteOneFile(const std::string& path, RewriteStream& stream, const BatchO
         return;
     }
     o.counts = stream.Counts();
+    // What the rewrite does to this file, whether or not it is written after all.
+    if (options.report) o.report = FileReportJson(path, original, pairLines, &o.strictFailure);
     bool replaced = false;
     for (const std::size_t c : o.counts) replaced = replaced || c > 0;
     if (!replaced) return;  // unchanged
@@ -356,7 +360,7 @@ std::size_t RaiseDescriptorLimit(unsigned jobs) {
 
 int RunBatch(const std::vector<std::string>& files,
              const std::vector<std::pair<std::string, std::string>>& walkErrors, std::size_t skippedLinks,
-             const std::vector<std::string>& pairLines, const BatchOptions& options) {
+             const std::vector<std::string>& pairLines, const BatchOptions& options, RunReport* report) {
     const std::size_t n = files.size();
     std::vector<FileOutcome> outcomes(n);
     std::vector<char> ready(n, 0);
@@ -402,7 +406,7 @@ int RunBatch(const std::vector<std::string>& files,
                 groupBytes = 0;
             };
             for (std::size_t i; (i = next++) < n;) {
-                RewriteOneFile(files[i], stream, options, kSyncEach, terminalDiff, outcomes[i]);
+                RewriteOneFile(files[i], stream, pairLines, options, kSyncEach, terminalDiff, outcomes[i]);
                 if (options.allOrNothing || !outcomes[i].output) {
                     markReady({i});
                     continue;
@@ -492,6 +496,10 @@ int RunBatch(const std::vector<std::string>& files,
     }
     for (std::thread& t : threads) t.join();
     progress.Clear();
+    // Every worker is done: the reports are taken in the order of the files.
+    if (report && options.report)
+        for (FileOutcome& o : outcomes)
+            if (!o.report.empty()) report->Add(std::move(o.report), o.strictFailure);
     if (outOfMemory) {
         std::cerr << "kotobane-rewrite: out of memory\n";
         return 1;

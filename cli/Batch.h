@@ -14,6 +14,7 @@
 namespace kotobane {
 
 class AtomicFile;
+class RunReport;
 
 struct BatchOptions {
     bool count = false;         // --count: the replacements of each pair on standard error
@@ -22,6 +23,7 @@ struct BatchOptions {
     bool allOrNothing = false;  // replace no file unless every file can be
     bool keepTime = false;      // keep each file's access and modification times
     bool quiet = false;         // no progress line and no summary
+    bool report = false;        // each file read through gets its report (--report, --report-file, --strict)
     std::optional<std::string> backupSuffix;
     unsigned jobs = 0;  // 0: one per processor
     std::optional<std::uint64_t> maxOutput;
@@ -41,14 +43,18 @@ struct FileOutcome {
     std::uint64_t bytes = 0;             // the file's size
     std::shared_ptr<AtomicFile> output;  // written and closed, not yet in place
     std::string original;                // the file's path as given
+    std::string report;                  // with `report`, for a file read through: FileReportJson
+    bool strictFailure = false;          // with `report`: tags are left or a pair had no hit
     long long atimeSec = 0, atimeNsec = 0, mtimeSec = 0, mtimeNsec = 0;
 };
 
 // Rewrites the files in place by the pair lines; `walkErrors` (path and reason) are reported in front
-// as failures. Returns the exit status: 0, 1 when nothing could be done (a single file failed, or
-// --all-or-nothing refused), or kSomeFilesFailed.
+// as failures. With `options.report`, the report of each file read through goes to `report` in the
+// order of the files, whatever the number of threads. Returns the exit status: 0, 1 when nothing
+// could be done (a single file failed, or --all-or-nothing refused), or kSomeFilesFailed.
 int RunBatch(const std::vector<std::string>& files,
              const std::vector<std::pair<std::string, std::string>>& walkErrors, std::size_t skippedLinks,
-             const std::vector<std::string>& pairLines, const BatchOptions& options);
+             const std::vector<std::string>& pairLines, const BatchOptions& options,
+             RunReport* report = nullptr);
 
 }  // namespace kotobane

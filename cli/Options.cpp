@@ -11,7 +11,7 @@ namespace kotobane {
 
 const char* const kUsage =
     R"(Usage:
-  kotobane-rewrite -p PAIRS [--count] [--max-output SIZE] [-o OUT] [IN]
+  kotobane-rewrite -p PAIRS [--count] [--report] [--report-file F] [--strict] [--max-output SIZE] [-o OUT] [IN]
   kotobane-rewrite -p PAIRS [OPTION...] -i FILE...
   kotobane-rewrite -p PAIRS [OPTION...] -r FOLDER|FILE...
   kotobane-rewrite --tags [-p PAIRS] IN
@@ -29,6 +29,21 @@ character. Bytes outside the matches are copied unchanged; line breaks and encod
                      rewrite leaves as it was is not written
       --count        report on standard error how many replacements each pair made (a target
                      longer than 60 bytes is shown by its start and its length)
+      --report       write a report of the run as JSON to standard error once it is done:
+                     {"files":[...]} with one object per input read through, in the order of the
+                     inputs: "file", "pairs" (per pair line in list order: "row", "target",
+                     "replacement", "count" of places replaced, "refused" matches that would have
+                     begun on the trail byte of a double-byte character), "leftover_tags" ({"tag",
+                     "line"} of every tag "{$name}" in the output, lines from 1) and "interactions"
+                     (pairs whose outcome depends on their order: "kind" creates, contains, overlaps
+                     or undoes, "rows", "joined", "explanation" in Japanese). Texts are the CP932
+                     bytes decoded to UTF-8; a byte that is no character becomes U+F0000 plus its
+                     value. With --dry-run it tells what the rewrite would do. The report keeps each
+                     input in memory while it is rewritten.
+      --report-file F  write that report into the file F instead (as OUT is written)
+      --strict       end with status 4 when the run went well but tags are left in an output or a
+                     pair with a target replaced nothing in an input (the outputs are written as
+                     usual)
       --max-output SIZE  end the run when the output of one input would grow beyond SIZE bytes
                      (a number, optionally followed by K, M, G or T for powers of 1024). The
                      default is 64 times the input's size, and at least 1G (for a pipe, the size
@@ -69,9 +84,10 @@ A file whose first 8 KB hold a zero byte is binary: it is passed over and counte
 (files, bytes, rate, time left) is shown on standard error when that is a terminal.
 
 IN defaults to standard input. Exit status: 0 on success, 1 when a file cannot be read or written,
-the output would pass its limit, memory runs out or a tag cannot become a row, 2 for a usage error,
-3 when some of several files could not be rewritten (each one named with its reason) and the others
-were. With --all-or-nothing a failure replaces nothing and gives 1.
+the output would pass its limit, memory runs out, a tag cannot become a row or the report file cannot
+be written, 2 for a usage error, 3 when some of several files could not be rewritten (each one named
+with its reason) and the others were, 4 for what --strict finds in a run that went well otherwise.
+With --all-or-nothing a failure replaces nothing and gives 1.
 The pair list takes about twice the pair file's size in memory; the input is read in pieces.
 
 Writing OUT (and each FILE of -i):
@@ -145,6 +161,22 @@ const std::vector<OptionRow>& Table() {
         {nullptr, "--count", Takes::Nothing,
          [](Options& o, const std::string&, const auto&) -> Result {
              o.batch.count = true;
+             return {};
+         }},
+        {nullptr, "--report", Takes::Nothing,
+         [](Options& o, const std::string&, const auto&) -> Result {
+             o.report.toStandardError = true;
+             return {};
+         }},
+        {nullptr, "--report-file", Takes::Value,
+         [](Options& o, const std::string& name, const auto& v) -> Result {
+             if (v->empty()) return name + " needs a file";
+             o.report.file = *v;
+             return {};
+         }},
+        {nullptr, "--strict", Takes::Nothing,
+         [](Options& o, const std::string&, const auto&) -> Result {
+             o.report.strict = true;
              return {};
          }},
         {nullptr, "--tags", Takes::Nothing,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Batch.h"
+#include "cli/Report.h"
 #include "cli/Walk.h"
 
 namespace kotobane {
@@ -22,6 +23,7 @@ struct Options {
     bool tags = false;
     WalkOptions walk;
     BatchOptions batch;  // also holds --count and --max-output for the single-file rewrite
+    ReportOptions report;
 };
 
 // The usage text of --help.

@@ -1,6 +1,7 @@
 #include "cli/Report.h"
 
 #include <iostream>
+#include <utility>
 
 #include "rewrite/Rewrite.h"
 #include "rewrite/RewriteReport.h"
@@ -169,47 +170,25 @@ std::string FileReportJson(const std::string& name, std::string_view input,
     return ReportJson(name, outcomes, output, pairLines, strictFailure);
 }
 
-bool RunReport::TakeOption(int argc, char** argv, int& i, std::string& error) {
-    const std::string arg = argv[i];
-    if (arg == "--report") {
-        FReport = true;
-    } else if (arg == "--report-file") {
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-            error = arg + " needs a file";
-            return true;
-        }
-        FReportFile = argv[++i];
-    } else if (arg == "--strict") {
-        FStrict = true;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void RunReport::InputDone(const std::string& name, const std::vector<std::string>& pairLines) {
-    if (!Wanted()) return;
-    bool failure = false;
-    FFiles.push_back(FileReportJson(name, FInput, pairLines, &failure));
-    FStrictFailure = FStrictFailure || failure;
-    FInput.clear();
-    FInput.shrink_to_fit();
+void RunReport::Add(std::string fileJson, bool strictFailure) {
+    FFiles.push_back(std::move(fileJson));
+    FStrictFailure = FStrictFailure || strictFailure;
 }
 
 int RunReport::Finish(int status) {
-    if (FReport || !FReportFile.empty()) {
+    if (FOptions.toStandardError || !FOptions.file.empty()) {
         std::string json = "{\"files\":[";
         for (std::size_t i = 0; i < FFiles.size(); ++i) json += (i ? ",\n" : "\n") + FFiles[i];
         json += "\n]}\n";
-        if (FReport) std::cerr << json << std::flush;
+        if (FOptions.toStandardError) std::cerr << json << std::flush;
         std::string error;
-        if (!FReportFile.empty() && !WriteFileAtomically(FReportFile, json, &error)) {
-            std::cerr << "kotobane-rewrite: cannot write report file '" << FReportFile << "': " << error
+        if (!FOptions.file.empty() && !WriteFileAtomically(FOptions.file, json, &error)) {
+            std::cerr << "kotobane-rewrite: cannot write report file '" << FOptions.file << "': " << error
                       << "\n";
             return 1;
         }
     }
-    return status == 0 && FStrict && FStrictFailure ? kStrictStatus : status;
+    return status == 0 && FOptions.strict && FStrictFailure ? kStrictStatus : status;
 }
 
 }  // namespace kotobane

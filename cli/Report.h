@@ -4,12 +4,23 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kotobane {
 
 // The exit status of a run that went well but --strict found tags left over or pairs without a hit.
-constexpr int kStrictStatus = 3;
+// A failure's status (1, or 3 when some of several files failed) comes first.
+constexpr int kStrictStatus = 4;
+
+// What --report, --report-file and --strict ask for.
+struct ReportOptions {
+    bool toStandardError = false;  // --report
+    std::string file;              // --report-file, empty when not given
+    bool strict = false;           // --strict
+    // True when each input must be kept for its report or for --strict.
+    bool Wanted() const { return toStandardError || !file.empty() || strict; }
+};
 
 // The report of one input as a JSON object: the name, each pair line's target, replacement, count and
 // refused trail-byte matches in list order, the tags left in the output with their lines, and the rows
@@ -21,33 +32,20 @@ std::string FileReportJson(const std::string& name, std::string_view input, std:
 std::string FileReportJson(const std::string& name, std::string_view input,
                            const std::vector<std::string>& pairLines, bool* strictFailure = nullptr);
 
-// The run's report options and the reports of the inputs rewritten so far.
+// The reports of the inputs rewritten in full, in the order of the inputs, written once at the end.
 class RunReport {
 public:
-    // Takes the option argv[i] (and its value) when it is one of the report options; `error` is set
-    // for a usage error.
-    bool TakeOption(int argc, char** argv, int& i, std::string& error);
-    // True when the inputs must be kept for a report or for --strict.
-    bool Wanted() const { return FReport || !FReportFile.empty() || FStrict; }
+    explicit RunReport(ReportOptions options) : FOptions(std::move(options)) {}
 
-    // The bytes of the input being rewritten, a piece at a time.
-    void AddInput(std::string_view piece) {
-        if (Wanted()) FInput.append(piece);
-    }
-    // The input read so far was rewritten in full: its report is made and the next input starts.
-    void InputDone(const std::string& name, const std::vector<std::string>& pairLines);
-    // The next input starts (the one before was not rewritten in full).
-    void Restart() { FInput.clear(); }
+    // The report of one input (FileReportJson) and whether --strict finds fault with it.
+    void Add(std::string fileJson, bool strictFailure);
 
     // Writes the report and returns the run's exit status: `status` unless it is 0 and --strict found
-    // something, or the report cannot be written (1, with a message).
+    // something (kStrictStatus), or the report file cannot be written (1, with a message).
     int Finish(int status);
 
 private:
-    bool FReport = false;
-    std::string FReportFile;
-    bool FStrict = false;
-    std::string FInput;
+    ReportOptions FOptions;
     std::vector<std::string> FFiles;
     bool FStrictFailure = false;
 };

@@ -17,10 +17,12 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/Batch.h"
 #include "cli/Options.h"
+#include "cli/Report.h"
 #include "cli/Shared.h"
 #include "cli/Walk.h"
 #include "rewrite/PairList.h"
@@ -186,9 +188,9 @@ private:
 // Runs the input through the pairs a piece at a time into the sink; memory stays the same whatever
 // the length of the input. False, with `error` set, when reading fails.
 // The output is counted against `limit`: once it would pass it, the run stops there and the result is
-// false with `limit` reached.
+// false with `limit` reached. With `kept`, the input is also kept there whole (for its report).
 bool StreamThrough(Input& input, RewriteStream& stream, const RewriteStream::Sink& sink, OutputLimit& limit,
-                   std::size_t* inputSize, std::string* error) {
+                   std::size_t* inputSize, std::string* error, std::string* kept) {
     *inputSize = 0;
     const RewriteStream::Sink counted = [&](std::string_view piece) {
         limit.Add(piece.size(), *inputSize);
@@ -200,6 +202,7 @@ bool StreamThrough(Input& input, RewriteStream& stream, const RewriteStream::Sin
             if (!piece) return false;
             if (piece->empty()) break;
             *inputSize += piece->size();
+            if (kept) kept->append(*piece);
             stream.Write(*piece, counted);
         }
         stream.Finish(counted);
@@ -209,14 +212,16 @@ bool StreamThrough(Input& input, RewriteStream& stream, const RewriteStream::Sin
     return true;
 }
 
-int RunRewrite(const Options& options, const std::vector<std::string>& pairLines) {
+int RunRewrite(const Options& options, const std::vector<std::string>& pairLines, RunReport& report) {
     std::string error;
     if (options.inPlace) {
         if (options.inputs.empty())
             return UsageError(options.walk.recursive ? "-r needs at least one folder or file"
                                                      : "-i needs at least one file");
         const WalkResult found = CollectFiles(options.inputs, options.walk);
-        return RunBatch(found.files, found.errors, found.skippedLinks, pairLines, options.batch);
+        BatchOptions batch = options.batch;
+        batch.report = options.report.Wanted();
+        return RunBatch(found.files, found.errors, found.skippedLinks, pairLines, batch, &report);
     }
     if (options.batch.dryRun || options.batch.diff || options.batch.allOrNothing ||
         options.batch.backupSuffix)
@@ -231,10 +236,12 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
     const bool toStdout = !options.outputGiven || options.outputPath == "-";
     const std::string outputName = toStdout ? "standard output" : options.outputPath;
     AtomicFile output;
+    std::string kept;  // the input, for its report
     if (!(toStdout ? output.OpenDescriptor(STDOUT_FILENO, &error) : output.Open(options.outputPath, &error)))
         return FileError("write output", outputName, OpenFailure(output, error));
     if (!StreamThrough(
-            input, stream, [&](std::string_view piece) { output.Write(piece); }, limit, &inputSize, &error)) {
+            input, stream, [&](std::string_view piece) { output.Write(piece); }, limit, &inputSize, &error,
+            options.report.Wanted() ? &kept : nullptr)) {
         if (!limit.Reached()) return FileError("read input", inputPath, error);
         const bool partial = output.IsStream();
         if (partial) output.Commit(nullptr);
@@ -244,6 +251,13 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
     }
     if (options.batch.count)
         ReportCounts(std::cerr, inputPath == "-" ? "(stdin)" : inputPath, pairLines, stream.Counts());
+    if (options.report.Wanted()) {
+        bool strictFailure = false;
+        std::string json = FileReportJson(inputPath, kept, pairLines, &strictFailure);
+        kept.clear();
+        kept.shrink_to_fit();
+        report.Add(std::move(json), strictFailure);
+    }
     if (!output.Commit(&error)) return FileError("write output", outputName, error);
     return 0;
 }
@@ -256,6 +270,8 @@ int main(int argc, char** argv) try {
     if (const auto end = ParseArguments(argc, argv, options)) return *end;
     if (!options.tags && !options.pairsGiven) return UsageError("no pair file given (-p PAIRS)");
     if (options.inPlace && options.outputGiven) return UsageError("-i and -o cannot be used together");
+    if (options.tags && options.report.Wanted())
+        return UsageError("--report, --report-file and --strict go with the rewrite, not --tags");
 
     std::vector<std::string> pairLines;
     if (options.pairsGiven) {
@@ -267,7 +283,9 @@ int main(int argc, char** argv) try {
         pairLines = SplitLines(*pairs);
         pairs.reset();  // the lines are all that is kept of it
     }
-    return options.tags ? RunTags(options, pairLines) : RunRewrite(options, pairLines);
+    if (options.tags) return RunTags(options, pairLines);
+    RunReport report(options.report);
+    return report.Finish(RunRewrite(options, pairLines, report));
 } catch (const std::bad_alloc&) {
     // Files being written were dropped on the way out.
     std::cerr << "kotobane-rewrite: out of memory\n";

@@ -127,6 +127,30 @@ TEST_F(ReportTest, ReportOnStandardErrorPerFile) {
     EXPECT_EQ(Load("a.txt"), "1{$x}");
 }
 
+// The files of -i in the order given, whatever the threads finish first: the first file is the
+// longest, so that the second one is usually done before it. --dry-run reports what would be done.
+TEST_F(ReportTest, ReportOfManyFilesInTheirOrder) {
+    if (std::system("python3 -c 'import json' > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    std::string big;
+    for (int i = 0; i < 100000; ++i) big += "a b\r\n";
+    Save("pairs.txt", "a=1\r\n{$y}=2\r\n");
+    for (const char* dryRun : {"", "--dry-run -q "}) {
+        SCOPED_TRACE(dryRun);
+        Save("b.txt", big);
+        Save("a.txt", "{$y}");
+        Save("c.txt", "A");
+        const ToolRun run =
+            Tool("-p pairs.txt --report -j 2 " + std::string(dryRun) + "-i b.txt a.txt c.txt");
+        EXPECT_EQ(run.status, 0);
+        Save("err.json", run.err);
+        EXPECT_EQ(Flat("err.json"),
+                  "file 'b.txt'\npair 1 'a' '1' 100000 0\npair 2 '{$y}' '2' 0 0\n"
+                  "file 'a.txt'\npair 1 'a' '1' 0 0\npair 2 '{$y}' '2' 1 0\n"
+                  "file 'c.txt'\npair 1 'a' '1' 1 0\npair 2 '{$y}' '2' 0 0\n");
+        EXPECT_EQ(Load("c.txt"), *dryRun ? "A" : "1");
+    }
+}
+
 TEST_F(ReportTest, StrictStatuses) {
     struct Case {
         const char* name;
@@ -137,13 +161,18 @@ TEST_F(ReportTest, StrictStatuses) {
     };
     const Case cases[] = {
         {"every pair hits, no tag left", "{$a} b", "{$a}=1\r\nB=2\r\n", "--strict in.txt", 0},
-        {"a tag left", "{$a} {$b}", "{$a}=1\r\n", "--strict in.txt", 3},
-        {"a pair without a hit", "{$a}", "{$a}=1\r\nzz=2\r\n", "--strict in.txt", 3},
+        {"a tag left", "{$a} {$b}", "{$a}=1\r\n", "--strict in.txt", 4},
+        {"a pair without a hit", "{$a}", "{$a}=1\r\nzz=2\r\n", "--strict in.txt", 4},
         {"a line without a target is no pair", "{$a}", "{$a}=1\r\n\r\n=x\r\n", "--strict in.txt", 0},
         {"without --strict the same run is a success", "{$a} {$b}", "zz=1\r\n", "--report-file r.json in.txt",
          0},
         {"a failed run keeps its status", "x", "zz=1\r\n", "--strict missing.txt", 1},
-        {"a file of -i that fails keeps its status", "x", "zz=1\r\n", "--strict -i in.txt missing.txt", 1},
+        {"a file of -i that fails keeps its status", "x", "zz=1\r\n", "--strict -i missing.txt", 1},
+        {"some files of -i failing keep theirs", "x", "zz=1\r\n", "--strict -i in.txt missing.txt", 3},
+        {"-i finds a tag left", "{$a} {$b}", "{$a}=1\r\n", "--strict -i in.txt", 4},
+        {"--dry-run finds what the rewrite would leave", "{$a} {$b}", "{$a}=1\r\n",
+         "--strict --dry-run -q -i in.txt", 4},
+        {"a binary file has no report", std::string("{$a}\0", 5), "zz=1\r\n", "--strict -i in.txt", 0},
         {"with the tag listing it is a usage error", "x", "a=b\r\n", "--strict --tags in.txt", 2},
         {"a report file that cannot be written", "a", "a=b\r\n", "--report-file no/such/r.json in.txt", 1},
         {"--report-file without a file", "a", "a=b\r\n", "in.txt --report-file", 2},
@@ -157,7 +186,7 @@ TEST_F(ReportTest, StrictStatuses) {
     // The output is written as usual when --strict fails the run.
     Save("in.txt", "{$a} {$b}");
     Save("pairs.txt", "{$a}=1\r\n");
-    EXPECT_EQ(Tool("-p pairs.txt --strict -o out.txt in.txt").status, 3);
+    EXPECT_EQ(Tool("-p pairs.txt --strict -o out.txt in.txt").status, 4);
     EXPECT_EQ(Load("out.txt"), "1 {$b}");
 }
 
