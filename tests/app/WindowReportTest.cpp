@@ -149,4 +149,4 @@ private slots:
 };
 
 QTEST_MAIN(ReportTest)
-#include "ReportTest.moc"
+#include "WindowReportTest.moc"
