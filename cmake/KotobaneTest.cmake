@@ -92,9 +92,11 @@ function(kotobane_add_layer_checks)
     target_link_libraries(layers_${layer} PRIVATE ${below})
     add_test(NAME layers_${layer} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target layers_${layer})
     string(REPLACE "." "\\." pattern ${above_header})
-    # GCC: "a/B.h: No such file or directory"; clang: "'a/B.h' file not found".
+    # GCC: "a/B.h: No such file or directory"; clang: "'a/B.h' file not found" (the compilers' own
+    # words, so under the C locale whatever the locale of the test run).
     set_tests_properties(layers_${layer} PROPERTIES
       PASS_REGULAR_EXPRESSION "${pattern}: No such file|'${pattern}' file not found"
+      ENVIRONMENT "LC_ALL=C;LANGUAGE=C"
       RESOURCE_LOCK kotobane_build_tree)
   endforeach()
 endfunction()
