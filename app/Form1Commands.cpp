@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QGuiApplication>
 #include <QTabWidget>
+#include <utility>
 
 #include "app/Form1.h"
 #include "kotobane/Version.h"
@@ -16,6 +17,31 @@
 #include "settings/QtText.h"
 
 namespace kotobane {
+
+namespace {
+
+// The rows the tag listing would reset although a value was typed into them: every row keyed by a tag
+// of the text whose value is neither empty nor the listing's one space, with its line, in row order.
+std::vector<std::pair<std::size_t, std::string>> TypedTagRows(std::string_view text, const PairList& pairs) {
+    std::vector<bool> listed(pairs.Count(), false);
+    std::size_t pos = 0;
+    std::string name;
+    while (NextTag(text, pos, name)) {
+        if (name.empty()) continue;
+        const std::ptrdiff_t row = pairs.IndexOfName("{$" + name + "}");
+        if (row >= 0) listed[static_cast<std::size_t>(row)] = true;
+    }
+    std::vector<std::pair<std::size_t, std::string>> typed;
+    for (std::size_t row = 0; row < listed.size(); ++row) {
+        if (!listed[row]) continue;
+        const std::string& line = pairs.Lines()[row];
+        const std::string_view value = std::string_view(line).substr(PairList::KeyOf(line).size() + 1);
+        if (!value.empty() && value != " ") typed.emplace_back(row, line);
+    }
+    return typed;
+}
+
+}  // namespace
 
 std::string TForm1::RewriteText(std::string_view text, const std::vector<std::string>& pairs) {
     return kotobane::RewriteText(text, pairs);
@@ -36,7 +62,29 @@ void TForm1::tbRewriteClick() {
 void TForm1::tbSearchRewriteTagsClick() {
     ValueListEditor1->PostEdit();
     const std::string text = edBeforeRewrite->GetText();
-    ValueListEditor1->EditPairs([&text](PairList& pairs) { ListTags(text, pairs); });
+    // Listing puts one space into every listed row; values typed there are lost only after a Yes. A No
+    // lists the new tags all the same and gives the typed rows back as they were.
+    std::vector<std::pair<std::size_t, std::string>> kept = TypedTagRows(text, ValueListEditor1->Pairs());
+    if (!kept.empty() &&
+        ConfirmBoxDefaultNo(
+            Cp932FromUnicode(u"タグを列挙すると、入力済みの置換文字列 ") + std::to_string(kept.size()) +
+            Cp932FromUnicode(u" 件が半角スペースに戻ります。\r\n\r\n"
+                             u"入力済みの置換文字列を消してよろしいですか？\r\n"
+                             u"（「いいえ」で入力済みの置換文字列を残します）")) == BoxAnswer::Yes)
+        kept.clear();
+    ValueListEditor1->EditPairs([&text, &kept](PairList& pairs) {
+        // Listing only adds rows after the last, so the rows keep their places.
+        const auto giveBack = [&kept, &pairs] {
+            for (auto& [row, line] : kept) pairs.SetLine(row, std::move(line));
+        };
+        try {
+            ListTags(text, pairs);
+        } catch (...) {
+            giveBack();
+            throw;
+        }
+        giveBack();
+    });
     QGuiApplication::clipboard()->setText(QStringFromCp932(ClipboardText(ValueListEditor1->Pairs())));
 }
 

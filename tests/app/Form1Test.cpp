@@ -231,11 +231,70 @@ private slots:
         TForm1& form = Form();
         form.ValueListEditor1->SetStrings({Ansi(u"見出し=x"), "{$title}=Hello", "{$a}=1"});
         form.edBeforeRewrite->SetText(Ansi(u"{$TITLE} {$新規}"));
-        MessageBoxAnswerer boxes;
+        // The typed value of {$title} goes only after a Yes (the answers are tried below).
+        MessageBoxAnswerer boxes({kYes});
         Click(form.tbSearchRewriteTags);
+        QCOMPARE(boxes.Texts().size(), 1);
         QCOMPARE(form.ValueListEditor1->Strings(),
                  (Lines{Ansi(u"見出し=x"), "{$TITLE}= ", "{$a}=1", Ansi(u"{$新規}= ")}));
         QCOMPARE(QGuiApplication::clipboard()->text(), Text(u"見出し\r\n{$TITLE}\r\n{$a}\r\n{$新規}\r\n"));
+    }
+
+    // A listing that would put one space over typed values asks first; the default No lists the new
+    // tags and leaves the typed rows as they were.
+    void tagListingAsksBeforeTypedValuesGo_data() {
+        QTest::addColumn<Lines>("before");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<Lines>("after");
+        const Lines typed{"{$title}=Hello", "{$a}= ", "{$b}=", Ansi(u"{$名}=太郎"), "x=1"};
+        const QString text = Text(u"{$TITLE} {$a} {$b} {$名} {$new} x");
+        const Lines reset{"{$TITLE}= ", "{$a}= ", "{$b}= ", Ansi(u"{$名}= "), "x=1", "{$new}= "};
+        const Lines kept{"{$title}=Hello", "{$a}= ", "{$b}= ", Ansi(u"{$名}=太郎"), "x=1", "{$new}= "};
+        QTest::newRow("Yes resets them") << typed << text << QStringList{kYes} << 1 << reset;
+        QTest::newRow("No keeps them") << typed << text << QStringList{kNo} << 1 << kept;
+        QTest::newRow("Enter takes the default No") << typed << text << QStringList{"Enter"} << 1 << kept;
+        QTest::newRow("Escape keeps them") << typed << text << QStringList{"Escape"} << 1 << kept;
+        QTest::newRow("closed keeps them") << typed << text << QStringList{"Close"} << 1 << kept;
+        QTest::newRow("nothing typed: no question")
+            << Lines{"{$a}= ", "{$b}=", "x=1"} << QString("{$A}{$b}{$c}") << QStringList{} << 0
+            << Lines{"{$A}= ", "{$b}= ", "x=1", "{$c}= "};
+        QTest::newRow("typed rows the text does not list: no question")
+            << Lines{"{$a}=1", "title=2"} << QString("{$title} {$") << QStringList{} << 0
+            << Lines{"{$a}=1", "title=2", "{$title}= "};
+    }
+    void tagListingAsksBeforeTypedValuesGo() {
+        QFETCH(Lines, before);
+        QFETCH(QString, text);
+        QFETCH(QStringList, answers);
+        QFETCH(int, asked);
+        QFETCH(Lines, after);
+        TForm1& form = Form();
+        form.ValueListEditor1->SetStrings(before);
+        form.edBeforeRewrite->SetText(Ansi(text.toStdU16String()));
+        MessageBoxAnswerer boxes(answers);
+        Click(form.tbSearchRewriteTags);
+        QCOMPARE(boxes.Texts().size(), asked);
+        if (asked > 0) {
+            const testsupport::SeenBox& box = boxes.Boxes()[0];
+            QCOMPARE(box.caption, Text(u"確認"));
+            QCOMPARE(box.icon, QMessageBox::Question);
+            QCOMPARE(box.buttons, (QStringList{kYes, kNo}));
+            QCOMPARE(box.defaultButton, kNo);
+            QVERIFY2(box.text.contains(Text(u"入力済みの置換文字列 2 件")), qPrintable(box.text));
+        }
+        QCOMPARE(form.ValueListEditor1->Strings(), after);
+    }
+
+    void tagListingKeepsTypedValuesWhenATagIsRefused() {
+        TForm1& form = Form();
+        form.ValueListEditor1->SetStrings({"{$a}=typed"});
+        form.edBeforeRewrite->SetText("{$A} {$n} {$x=y}");
+        MessageBoxAnswerer boxes({kNo});
+        Click(form.tbSearchRewriteTags);
+        QCOMPARE(boxes.Texts().size(), 2);  // the question, then the refusal
+        QCOMPARE(form.ValueListEditor1->Strings(), (Lines{"{$a}=typed", "{$n}= "}));
     }
 
     void tagListingWithNothingToListStillFillsTheClipboard() {
