@@ -134,9 +134,20 @@ public:
     // Brings back the saved layout (the pair grid's width, the window's bounds); the start-up
     // sequence calls it right after creating the window. Form1Persistence.cpp holds the persistence.
     void RestoreSettings();
-    // Records the window's bounds and writes the settings file, whenever the window is asked to close
-    // and when the session ends. Nothing stops the window from closing, so there is no may-close flag.
+    // Records the window's bounds and writes the settings file, whenever the window closes and when the
+    // session ends.
     void FormCloseQuery();
+    // The desktop's request to save before the session ends: writes the settings as a close does, and
+    // from then on the window closes without asking anything.
+    void CommitSessionData();
+
+    // Whether the pair list differs from the list last opened or saved as a pair file (from an empty
+    // list when there was none since the start or the last New).
+    bool PairListChanged() const;
+    // Before the pair list is thrown away (close, New): a changed list asks whether to save it. Yes saves
+    // it as the pair-file save does, No goes on without; true when the caller may go on, false after a
+    // Cancel or a save that was cancelled or failed.
+    bool AskToSavePairList();
 
 public slots:
     void FormCreate();
@@ -166,6 +177,9 @@ private:
     void CreateEditingCommands();
     void acFindClick();
     void acGoToLineClick();
+    // Saves the pair list through the save dialog; false when the dialog was cancelled or the list was
+    // refused with its box. Throws when the file cannot be written.
+    bool SavePairList();
     void RememberPairFile(const std::string& name);
     void ForgetPairFile(const std::string& name);
     void FillRecentPairMenu();
@@ -180,6 +194,8 @@ private:
     std::unique_ptr<TZTUtility> FUtility;  // the editor set-up utility, made in FormCreate
     std::unique_ptr<TZTIniFile> FIniFile;  // the settings store, made in FormCreate
     std::vector<std::string> FRecentPairFiles;  // the latest first
+    std::vector<std::string> FSavedPairs;       // the pair list as last opened or saved as a file
+    bool FSessionEnding = false;                // the desktop has asked for the session's data
 };
 
 }  // namespace kotobane

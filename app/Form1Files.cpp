@@ -60,7 +60,9 @@ QString FileCaption(const std::string& name) {
 
 void TForm1::tbNewFileClick() {
     if (ConfirmBox(Cp932FromUnicode(u"新規作成しますか？")) == Confirmation::Stop) return;
+    if (!AskToSavePairList()) return;
     ValueListEditor1->SetStrings({});
+    FSavedPairs.clear();
     edBeforeRewrite->SetText({});
     edAfterRewrite->SetText({});
     setWindowTitle(QStringFromUnicode(kCaption));

@@ -135,12 +135,17 @@ void TForm1::OpenPairFile(const std::string& name) {
                    ShownPath(name) + "]") == Confirmation::Stop)
         return;
     ValueListEditor1->SetStrings(read.Lines);
+    FSavedPairs = ValueListEditor1->Strings();
     RememberPairFile(name);
 }
 
 void TForm1::tbSavePairFileClick() {
+    SavePairList();
+}
+
+bool TForm1::SavePairList() {
     ValueListEditor1->PostEdit();
-    if (!SavePairDialog->Execute()) return;
+    if (!SavePairDialog->Execute()) return false;
     const std::string name = SavePairDialog->FileName();
     // The name decides the form as it does when the file is opened again: a ".csv" file is CSV, in
     // UTF-8 when that entry was chosen, in CP932 otherwise; any other name is a pair file.
@@ -154,13 +159,41 @@ void TForm1::tbSavePairFileClick() {
         ErrorBox(Cp932FromUnicode(u"置換リストを \"") + ShownPath(name) +
                  Cp932FromUnicode(u"\" に保存できません。ファイルは変わりません。\r\n\r\n置換リストの ") +
                  PairFileFaultText(*write.Fault));
-        return;
+        return false;
     }
     // The file is replaced whole: a write that fails leaves the old file as it was.
     std::string reason;
     if (!WriteFileAtomically(name, write.Bytes, &reason))
         throw FileError(name, u"を作成できません", Cp932FromLocaleText(reason));
+    FSavedPairs = lines;
     RememberPairFile(name);
+    return true;
+}
+
+bool TForm1::PairListChanged() const {
+    return ValueListEditor1->Strings() != FSavedPairs;
+}
+
+bool TForm1::AskToSavePairList() {
+    try {
+        // What is still being typed into the grid belongs to the list.
+        ValueListEditor1->PostEdit();
+        if (!PairListChanged()) return true;
+        switch (
+            ConfirmBoxYesNoCancel(Cp932FromUnicode(u"置換リストは変更されています。\r\n\r\n"
+                                                   u"置換リストをファイルに保存しますか？"))) {
+            case BoxAnswer::Yes:
+                return SavePairList();
+            case BoxAnswer::No:
+                return true;
+            case BoxAnswer::Cancel:
+                break;
+        }
+    } catch (const std::exception&) {
+        // A save that failed keeps the list, and the window, as they are.
+        ShowCurrentException();
+    }
+    return false;
 }
 
 void TForm1::RememberPairFile(const std::string& name) {

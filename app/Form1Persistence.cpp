@@ -1,6 +1,6 @@
 // The main window's persistence: the settings store created with the window,
 // the saved layout brought back before the window is first shown, and the
-// layout written whenever the window is asked to close. Kept between runs: the
+// layout written whenever the window closes. Kept between runs: the
 // window's normal rectangle and the pair grid's width; nothing else.
 
 #include <QCloseEvent>
@@ -62,7 +62,7 @@ void TForm1::CreateSettingsStore() {
     FIniFile = std::make_unique<TZTIniFile>();
     // Logging off or shutting down writes the layout as a close does.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { FormCloseQuery(); });
+            [this](QSessionManager&) { CommitSessionData(); });
 }
 
 void TForm1::RestoreSettings() {
@@ -96,7 +96,19 @@ void TForm1::FormCloseQuery() {
     FIniFile->SaveToFile();
 }
 
+void TForm1::CommitSessionData() {
+    FSessionEnding = true;
+    FormCloseQuery();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+    // A changed pair list may keep the window open (and nothing is written then); a close at the end
+    // of the session or while the program quits never waits on a question.
+    const bool ending = FSessionEnding || qGuiApp->isSavingSession() || QCoreApplication::closingDown();
+    if (!ending && !AskToSavePairList()) {
+        event->ignore();
+        return;
+    }
     FormCloseQuery();
     event->accept();
 }

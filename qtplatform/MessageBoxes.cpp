@@ -96,6 +96,20 @@ BoxAnswer ConfirmBoxDefaultNo(std::string_view message) {
     return Ask(QStringFromCp932(message), true);
 }
 
+BoxAnswer ConfirmBoxYesNoCancel(std::string_view message) {
+    QMessageBox box;
+    Prepare(box, QStringFromUnicode(u"確認"), QMessageBox::Question, QStringFromCp932(message));
+    QPushButton* yes = box.addButton(QStringFromUnicode(u"はい(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringFromUnicode(u"いいえ(&N)"), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(QStringFromUnicode(u"キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    QAbstractButton* clicked = Run(box);
+    if (clicked == yes) return BoxAnswer::Yes;
+    if (clicked == no) return BoxAnswer::No;
+    return BoxAnswer::Cancel;
+}
+
 std::optional<std::string> AcceptOutsideText(const QString& text) {
     QStringList lost;
     std::string bytes = Cp932FromOutsideText(text, &lost);

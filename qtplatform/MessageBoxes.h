@@ -36,6 +36,10 @@ Confirmation ConfirmBox(std::string_view message, bool skip = false, bool noFocu
 // Asks Yes or No with the No button taking Enter; returns the answer.
 BoxAnswer ConfirmBoxDefaultNo(std::string_view message);
 
+// Asks Yes, No or Cancel ("確認", question symbol), Yes taking Enter; Escape, the close button and
+// Cancel give Cancel.
+BoxAnswer ConfirmBoxYesNoCancel(std::string_view message);
+
 // Text that comes from outside the program (pasted, typed, input-method text, dropped) as CP932 bytes.
 // When CP932 cannot hold some of its characters, a confirmation box names them before anything
 // changes: Yes goes on without them, No (the default button, Escape, the close button) gives nothing,

@@ -221,9 +221,11 @@ private slots:
         const QString opened = Path("a.txt");
         FillWindow(opened);
         const QString caption = Form().windowTitle();
-        MessageBoxAnswerer boxes({answer});
+        // The pair list typed here was never saved: once New goes on it asks about it, and No drops it.
+        MessageBoxAnswerer boxes({answer, kNo});
         Form().tbNewFile->trigger();
-        QCOMPARE(boxes.Texts(), QStringList{Text(u"新規作成しますか？")});
+        QCOMPARE(boxes.Texts().value(0), Text(u"新規作成しますか？"));
+        QCOMPARE(boxes.Texts().size(), cleared ? 2 : 1);
         if (cleared) {
             QVERIFY(Form().ValueListEditor1->Strings().empty());
             QCOMPARE(Form().edBeforeRewrite->GetText(), std::string());

@@ -295,6 +295,140 @@ private slots:
         QCOMPARE(Form().RecentPairFiles(), Lines{Name(Path("one.txt"))});
     }
 
+    // Close and New with a pair list that was typed and never saved ask whether to save it. Going on
+    // (No, or a save that worked) closes the window and writes the settings, or clears the grid; a
+    // Cancel, or a save cancelled or failed, keeps the window and the list and writes nothing.
+    void askToSaveAChangedList_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("saveAs");  // empty: the save dialog is cancelled
+        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<bool>("saved");
+        const QString cancel = Text(u"キャンセル");
+        for (const QString& command : {QStringLiteral("close"), QStringLiteral("new")}) {
+            const auto row = [&command](const char* name) {
+                return &QTest::newRow(qPrintable(command + QStringLiteral(": ") + QLatin1String(name)));
+            };
+            *row("No") << command << QStringList{kNo} << QString() << true << false;
+            *row("Cancel") << command << QStringList{cancel} << QString() << false << false;
+            *row("Escape") << command << QStringList{"Escape"} << QString() << false << false;
+            *row("close button") << command << QStringList{"Close"} << QString() << false << false;
+            *row("Yes saves") << command << QStringList{kYes} << "saved.txt" << true << true;
+            *row("Enter takes the default Yes")
+                << command << QStringList{"Enter"} << "saved.txt" << true << true;
+            *row("Yes, dialog cancelled") << command << QStringList{kYes} << QString() << false << false;
+            *row("Yes, the save fails")
+                << command << QStringList{kYes} << "missing/saved.txt" << false << false;
+        }
+    }
+    void askToSaveAChangedList() {
+        QFETCH(QString, command);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, saveAs);
+        QFETCH(bool, goesOn);
+        QFETCH(bool, saved);
+        const bool isNew = command == QLatin1String("new");
+        Form().ValueListEditor1->SetStrings({"a=1", Ansi(u"{$題}=見出し")});
+        QVERIFY(Form().PairListChanged());
+        if (isNew) answers.prepend(kYes);  // "新規作成しますか？"
+        MessageBoxAnswerer boxes(answers);
+        std::deque<std::optional<TFileDialogAnswer>> dialogAnswers{std::nullopt};
+        if (!saveAs.isEmpty()) dialogAnswers = {TFileDialogAnswer{Path(saveAs), 1}};
+        FileDialogAnswerer dialogs(dialogAnswers);
+        bool closed = false;
+        if (isNew)
+            Form().tbNewFile->trigger();
+        else
+            closed = Form().close();
+
+        const QStringList texts = boxes.Texts();
+        const qsizetype question = isNew ? 1 : 0;
+        QVERIFY(texts.size() > question);
+        QCOMPARE(texts[question],
+                 Text(u"置換リストは変更されています。\r\n\r\n置換リストをファイルに保存しますか？"));
+        const testsupport::SeenBox& box = boxes.Boxes()[question];
+        QCOMPARE(box.caption, Text(u"確認"));
+        // The buttons in the order the platform lays them out.
+        QStringList buttons = box.buttons;
+        buttons.sort();
+        QStringList expected{kYes, kNo, Text(u"キャンセル")};
+        expected.sort();
+        QCOMPARE(buttons, expected);
+        QCOMPARE(box.defaultButton, kYes);
+        const bool failed = saveAs.startsWith(QLatin1String("missing/"));
+        // A failed save says so in the exception box; nothing else is asked.
+        QCOMPARE(texts.size(), question + 1 + (failed ? 1 : 0));
+        if (failed) QVERIFY2(texts.last().contains(Path(saveAs)), qPrintable(texts.last()));
+        const bool yes = answers.last() == kYes || answers.last() == QLatin1String("Enter");
+        QCOMPARE(dialogs.Showings().size(), std::size_t(yes ? 1 : 0));
+
+        if (isNew) {
+            QCOMPARE(Grid().empty(), goesOn);
+        } else {
+            QCOMPARE(closed, goesOn);
+            QCOMPARE(std::filesystem::exists(SettingsPath()), goesOn);
+        }
+        if (!goesOn) QCOMPARE(Grid(), (Lines{"a=1", Ansi(u"{$題}=見出し")}));
+        QCOMPARE(QFileInfo::exists(Path(saveAs)) && !saveAs.isEmpty(), saved);
+        if (saved) {
+            QCOMPARE(Bytes(Path(saveAs)), Ansi(u"a=1\r\n{$題}=見出し\r\n"));
+            QCOMPARE(Form().RecentPairFiles(), Lines{Name(Path(saveAs))});
+        }
+        // Once the list is saved or cleared by New it counts as unchanged; otherwise it still differs.
+        QCOMPARE(Form().PairListChanged(), !(saved || (isNew && goesOn)));
+    }
+
+    void noQuestionWhenNothingWouldBeLost() {
+        MessageBoxAnswerer boxes(QStringList{}, Text(u"キャンセル"));
+        // An empty list never saved.
+        Form().tbNewFile->trigger();  // only "新規作成しますか？", answered with Cancel: no New
+        QCOMPARE(boxes.Texts().size(), 1);
+        QVERIFY(!Form().PairListChanged());
+        // A list as it was opened.
+        Write(Path("pairs.txt"), "a=1\r\nb=2\r\n");
+        Form().OpenPairFile(Name(Path("pairs.txt")));
+        QVERIFY(!Form().PairListChanged());
+        // Changed and changed back is not a change.
+        Form().ValueListEditor1->SetValue("a", "9");
+        QVERIFY(Form().PairListChanged());
+        Form().ValueListEditor1->SetValue("a", "1");
+        QVERIFY(!Form().PairListChanged());
+        QVERIFY(Form().close());
+        QCOMPARE(boxes.Texts().size(), 1);
+        QVERIFY(std::filesystem::exists(SettingsPath()));
+    }
+
+    void anOpenedListThatChangedAsks() {
+        Write(Path("pairs.txt"), "a=1\r\n");
+        Form().OpenPairFile(Name(Path("pairs.txt")));
+        Form().ValueListEditor1->SetValue("b", "2");
+        MessageBoxAnswerer boxes({Text(u"キャンセル")});
+        QVERIFY(!Form().close());
+        QCOMPARE(boxes.Texts().size(), 1);
+        // The save starts at the file the list came from.
+        MessageBoxAnswerer again({kYes, kYes});  // save, and replace the file
+        FileDialogAnswerer dialogs({TFileDialogAnswer{Path("pairs.txt"), 1}});
+        QVERIFY(Form().close());
+        QCOMPARE(again.Texts().size(), 2);
+        QCOMPARE(dialogs.Starts(), std::vector<std::string>{Name(Path("pairs.txt"))});
+        QCOMPARE(Bytes(Path("pairs.txt")), std::string("a=1\r\nb=2\r\n"));
+    }
+
+    // At log-off the desktop asks for the data first; the close that follows asks nothing, and the
+    // settings are written as at any close.
+    void theSessionEndAsksNothing() {
+        Form().ValueListEditor1->SetStrings({"typed=1"});
+        MessageBoxAnswerer boxes(QStringList{}, Text(u"キャンセル"));
+        FileDialogAnswerer dialogs;
+        Form().CommitSessionData();
+        QVERIFY(std::filesystem::exists(SettingsPath()));
+        RemoveSettings();
+        QVERIFY(Form().close());
+        QVERIFY(boxes.Texts().isEmpty());
+        QVERIFY(dialogs.Showings().empty());
+        QVERIFY(std::filesystem::exists(SettingsPath()));
+    }
+
     void noRecentFilesLeaveTheSettingsFileAsItWas() {
         Form().close();
         const std::optional<std::string> written = ReadWholeFile(SettingsPath());
