@@ -108,6 +108,29 @@ private slots:
         QCOMPARE(static_cast<int>(ConfirmBoxDefaultNo(Ansi(u"確認します"))), expected);
     }
 
+    void confirmBoxYesNoCancelAnswers_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Yes") << kYes << static_cast<int>(BoxAnswer::Yes);
+        QTest::newRow("No") << kNo << static_cast<int>(BoxAnswer::No);
+        QTest::newRow("Cancel") << Text(u"キャンセル") << static_cast<int>(BoxAnswer::Cancel);
+        QTest::newRow("Enter takes Yes") << "Enter" << static_cast<int>(BoxAnswer::Yes);
+        QTest::newRow("Escape") << "Escape" << static_cast<int>(BoxAnswer::Cancel);
+        QTest::newRow("close button") << "Close" << static_cast<int>(BoxAnswer::Cancel);
+    }
+    void confirmBoxYesNoCancelAnswers() {
+        QFETCH(QString, answer);
+        QFETCH(int, expected);
+        auto answerer = MessageBoxAnswerer::Always(answer);
+        QCOMPARE(static_cast<int>(ConfirmBoxYesNoCancel(Ansi(u"保存しますか？"))), expected);
+        const SeenBox& box = answerer.Boxes()[0];
+        QCOMPARE(box.caption, Text(u"確認"));
+        QCOMPARE(box.text, Text(u"保存しますか？"));
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QCOMPARE(box.buttons.size(), 3);
+        QCOMPARE(box.defaultButton, kYes);
+    }
+
     void errorBoxLooksAndReturnsQuiet() {
         auto answerer = MessageBoxAnswerer::Always("Enter");
         QCOMPARE(ErrorBox(Ansi(u"ファイルを開けません")), false);
