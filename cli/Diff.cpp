@@ -192,7 +192,7 @@ std::string ShownLosslessly(std::string_view cp932) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < cp932.size();) {
         const auto b = static_cast<unsigned char>(cp932[i]);
-        const std::size_t n = IsDBCSLeadByte(b) && i + 1 < cp932.size() ? 2 : 1;
+        const std::size_t n = CharLengthAt(cp932, i);
         const std::u16string u = Cp932ToUnicode(cp932.substr(i, n));
         const bool decodes = !u.empty() && !(u[0] >= 0xD800 && u[0] <= 0xDBFF && u.size() > 1 &&
                                              0x10000 + ((u[0] - 0xD800) << 10) + (u[1] - 0xDC00) >= 0xF0000);

@@ -17,7 +17,7 @@ std::string ShownTarget(std::string_view target) {
     if (target.size() <= kWhole) return std::string(target);
     std::size_t end = 0;
     while (end < target.size()) {
-        const std::size_t next = end + (IsDBCSLeadByte(target[end]) && end + 1 < target.size() ? 2 : 1);
+        const std::size_t next = end + CharLengthAt(target, end);
         if (next > kStart) break;
         end = next;
     }

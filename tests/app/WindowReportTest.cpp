@@ -17,18 +17,15 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ValueListEditor.h"
+#include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 
 using namespace kotobane;
 
-namespace {
+using testsupport::Ansi;
+using testsupport::Text;
 
-QString Text(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string Sj(std::u16string_view text) {
-    return Cp932FromUnicode(text);
-}
+namespace {
 
 struct Row {
     QString badge;
@@ -122,7 +119,7 @@ private slots:
 
     void listsLeftoverTagsAndGoesToThem() {
         FForm->ValueListEditor1->SetStrings({"{$a}=A", "{$b}=\r"});
-        FForm->edBeforeRewrite->SetText(Sj(u"{$a} {$c}\r\n表 {$D}\rx\n  ない{$e"));
+        FForm->edBeforeRewrite->SetText(Ansi(u"{$a} {$c}\r\n表 {$D}\rx\n  ない{$e"));
         Rewrite();
         QListWidget* list = FForm->LeftoverTagList;
         QVERIFY(list->isVisible());

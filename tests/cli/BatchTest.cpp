@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "rewrite/Rewrite.h"
+#include "tests/support/TempFolder.h"
 #include "textutil/FileIo.h"
 
 using namespace kotobane;
@@ -38,12 +40,11 @@ const std::string kPairs = "{$title}=\x83\x5E\x83\x43\x83\x67\x83\x8B\r\n{$x}=X\
 class BatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kotobane-batch-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        FDir = pattern;
+        FTemp = std::make_unique<testsupport::TempFolder>("kotobane-batch-");
+        FDir = FTemp->Dir();
         Save("pairs.txt", kPairs);
     }
-    void TearDown() override { fs::remove_all(FDir); }
+    void TearDown() override { FTemp.reset(); }
 
     std::string Path(const std::string& name) const { return (FDir / name).string(); }
     void Save(const std::string& name, const std::string& bytes) const {
@@ -71,6 +72,7 @@ protected:
         return names;
     }
 
+    std::unique_ptr<testsupport::TempFolder> FTemp;
     fs::path FDir;
 };
 

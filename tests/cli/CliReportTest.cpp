@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -39,12 +42,11 @@ for f in d['files']:
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kotobane-report-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        FDir = pattern;
+        FTemp = std::make_unique<testsupport::TempFolder>("kotobane-report-");
+        FDir = FTemp->Dir();
         Save("flatten.py", kFlatten);
     }
-    void TearDown() override { fs::remove_all(FDir); }
+    void TearDown() override { FTemp.reset(); }
 
     std::string Path(const std::string& name) const { return (FDir / name).string(); }
     void Save(const std::string& name, const std::string& bytes) const {
@@ -76,6 +78,7 @@ protected:
         return run.out;
     }
 
+    std::unique_ptr<testsupport::TempFolder> FTemp;
     fs::path FDir;
 };
 
