@@ -29,6 +29,7 @@ class QToolBar;
 namespace kotobane {
 
 class TEditor;
+struct EditorMark;
 class THTMLFountain;
 class TOpenDialog;
 class TSaveDialog;
@@ -82,6 +83,10 @@ public:
     static std::string RewriteText(std::string_view text, const std::vector<std::string>& pairs);
     // Cuts the next tag off the front of the text and returns its name (empty when none).
     static std::string CutNextTag(std::string& text);
+    // The places of a rewrite's result that its pairs changed, as the after-editor marks them (its line
+    // breaks made CR LF); none when the result is not the pairs' rewrite of the text before.
+    static std::vector<EditorMark> ChangeMarks(std::string_view before, const std::string& result,
+                                               const std::vector<std::string>& pairs);
 
     // Loads a file (its name in the system's file-name bytes) into the before-editor and makes it the
     // current file.
@@ -94,6 +99,8 @@ public:
     QAction* acFind;              // Ctrl+F
     QAction* acFindNext;          // F3
     QAction* acGoToLine;          // Ctrl+G
+    QAction* acNextChange;        // F8: the after-editor's next place the rewrite changed
+    QAction* acPreviousChange;    // Shift+F8: the one before
     QMenu* EditorMenu = nullptr;  // the right-click menu of an editor, made when it opens
 
     // The editor of the page showing: the one find and go-to-line work on.
@@ -103,6 +110,9 @@ public:
     bool FindNext();
     // Puts the active editor's caret at the start of a line (from 1; past the last line, the last).
     void GoToLine(int line);
+    // Shows the after-page and puts its editor's caret on the next (or the previous) place the last
+    // rewrite changed; false when there is none that way.
+    bool GoToChange(bool next);
     // Opens the right-click menu of an editor at a point of the screen.
     void ShowEditorMenu(TEditor* editor, const QPoint& globalPos);
 

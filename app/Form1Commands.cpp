@@ -13,6 +13,7 @@
 #include "qtplatform/ValueListEditor.h"
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
+#include "rewrite/RewriteChanges.h"
 #include "rewrite/TagList.h"
 #include "settings/QtText.h"
 
@@ -55,8 +56,26 @@ void TForm1::tbRewriteClick() {
     if (ConfirmBox(Cp932FromUnicode(u"書換を開始します")) == Confirmation::Stop) return;
     // What is still being typed into the grid belongs to the pairs.
     ValueListEditor1->PostEdit();
-    edAfterRewrite->SetText(RewriteAndReport(edBeforeRewrite->GetText()));
+    const std::string before = edBeforeRewrite->GetText();
+    std::string result = RewriteAndReport(before);
+    std::vector<EditorMark> marks = ChangeMarks(before, result, ValueListEditor1->Strings());
+    // One undo step: Ctrl+Z in the after-editor brings back the text it held before.
+    edAfterRewrite->ReplaceText(std::move(result));
+    edAfterRewrite->SetChangeMarks(std::move(marks));
     PageControl1->setCurrentWidget(tsAfterRewrite);
+}
+
+std::vector<EditorMark> TForm1::ChangeMarks(std::string_view before, const std::string& result,
+                                            const std::vector<std::string>& pairs) {
+    std::string check;
+    const std::vector<ChangedRange> ranges = ChangedRanges(before, pairs, &check);
+    // The marks belong to the text they were found on; they are left out rather than misplaced.
+    if (check != result) return {};
+    std::vector<EditorMark> marks;
+    marks.reserve(ranges.size());
+    for (const ChangedRange& range : ranges) marks.push_back({range.start, range.end});
+    // The editor keeps CR LF line breaks: a replacement with a lone CR or LF moves the places after it.
+    return MarksAfterLineBreaks(result, std::move(marks));
 }
 
 void TForm1::tbSearchRewriteTagsClick() {

@@ -54,6 +54,10 @@ void TForm1::CreateEditingCommands() {
     acFindNext = command("acFindNext", u"次を検索", QKeySequence(Qt::Key_F3), [this] { FindNext(); });
     acGoToLine = command("acGoToLine", u"指定行へ移動", QKeySequence(Qt::CTRL | Qt::Key_G),
                          [this] { acGoToLineClick(); });
+    acNextChange = command("acNextChange", u"次の変更箇所へ移動", QKeySequence(Qt::Key_F8),
+                           [this] { GoToChange(true); });
+    acPreviousChange = command("acPreviousChange", u"前の変更箇所へ移動",
+                               QKeySequence(Qt::SHIFT | Qt::Key_F8), [this] { GoToChange(false); });
 
     connect(edFindText, &QLineEdit::returnPressed, this, [this] { RunGuarded([this] { FindNext(); }); });
     auto* close = new QAction(FindBar);
@@ -134,6 +138,12 @@ void TForm1::acGoToLineClick() {
     if (ok) GoToLine(line);
 }
 
+bool TForm1::GoToChange(bool next) {
+    PageControl1->setCurrentWidget(tsAfterRewrite);
+    edAfterRewrite->setFocus();
+    return next ? edAfterRewrite->GoToNextChange() : edAfterRewrite->GoToPreviousChange();
+}
+
 void TForm1::ShowEditorMenu(TEditor* editor, const QPoint& globalPos) {
     delete EditorMenu;
     EditorMenu = new QMenu(this);
@@ -166,6 +176,11 @@ void TForm1::ShowEditorMenu(TEditor* editor, const QPoint& globalPos) {
         PageControl1->setCurrentWidget(editor == edAfterRewrite ? tsAfterRewrite : TabSheet1);
         acGoToLineClick();
     });
+    if (editor == edAfterRewrite) {
+        const bool changes = !editor->ChangeMarks().empty();
+        add(u"次の変更箇所へ移動(&N)", "F8", changes, [this] { GoToChange(true); });
+        add(u"前の変更箇所へ移動(&V)", "Shift+F8", changes, [this] { GoToChange(false); });
+    }
     EditorMenu->popup(globalPos);
 }
 

@@ -82,7 +82,14 @@ void TEditor::TakeText(std::string&& bytes) {
     TextReplaced();
 }
 
+void TEditor::ReplaceText(std::string&& bytes) {
+    FBuffer.ReplaceAll(std::move(bytes), FCaret, FAnchor);
+    FBuffer.SetModified(false);
+    TextReplaced();
+}
+
 void TEditor::TextReplaced() {
+    FChangeMarks.clear();
     FLongLines.Clear();
     FCaret = FAnchor = 0;
     FCaretBeyond = 0;
@@ -203,6 +210,7 @@ void TEditor::AfterEdit() {
     FStates.LinesChanged(line, removed, added);
     if (FFountain) FIdle.start();
     FLongLines.Clear();
+    FChangeMarks.clear();
     FCaretBeyond = 0;
     FCaret = FBuffer.CharStartAtOrBefore(FCaret);
     FAnchor = FBuffer.CharStartAtOrBefore(FAnchor);
@@ -214,6 +222,34 @@ void TEditor::AfterEdit() {
     viewport()->update();
     FGutter->update();
     FRuler->update();
+}
+
+// --- Marks of changed places ---
+
+void TEditor::SetChangeMarks(std::vector<EditorMark> marks) {
+    FChangeMarks = std::move(marks);
+    viewport()->update();
+}
+
+bool TEditor::GoToNextChange() {
+    // A mark that starts inside a character takes the caret to that character's start.
+    for (std::size_t at = NextMark(FChangeMarks, FCaret); at != kNoMark && at < FChangeMarks.size(); ++at) {
+        if (FBuffer.CharStartAtOrBefore(FChangeMarks[at].Start) <= FCaret) continue;
+        SetCaretPosition(FChangeMarks[at].Start);
+        return true;
+    }
+    return false;
+}
+
+bool TEditor::GoToPreviousChange() {
+    const std::size_t at = PreviousMark(FChangeMarks, FCaret);
+    if (at == kNoMark) return false;
+    SetCaretPosition(FChangeMarks[at].Start);
+    return true;
+}
+
+QColor TEditor::ChangeTintColor() {
+    return kEditorChangeTint;
 }
 
 // --- Clipboard and undo ---

@@ -30,6 +30,7 @@
 #include "qtplatform/core/EditorBuffer.h"
 #include "qtplatform/core/EditorLayout.h"
 #include "qtplatform/core/EditorLongLine.h"
+#include "qtplatform/core/EditorMarks.h"
 #include "qtplatform/core/EditorRowMap.h"
 #include "qtplatform/core/EditorStates.h"
 #include "qtplatform/core/HtmlLexer.h"
@@ -88,6 +89,20 @@ public:
     template <class S>
     requires std::is_same_v<S, std::string>
     void SetText(S&& bytes) { TakeText(std::move(bytes)); }
+    // Replaces the whole text as SetText does (the modified flag cleared, the caret at the start), but
+    // as one undo step: undo brings the text before back, with the caret where it stood.
+    void ReplaceText(std::string&& bytes);
+
+    // Changed places marked in the text: byte ranges of GetText(), drawn with a tint behind them (an
+    // empty one, where text was taken out, as a thin bar). Any edit, undo, redo or new text drops them.
+    void SetChangeMarks(std::vector<EditorMark> marks);
+    const std::vector<EditorMark>& ChangeMarks() const { return FChangeMarks; }
+    // Moves the caret to the start of the next mark after it, or the last one before it, and brings it
+    // into view; false when there is none.
+    bool GoToNextChange();
+    bool GoToPreviousChange();
+    // The tint behind the marks: light, and unlike the selection.
+    static QColor ChangeTintColor();
 
     // Replaces the text by a file's text, every byte kept; false with the reason on failure,
     // leaving the editor empty.
@@ -348,6 +363,7 @@ private:
     bool FMovedByDrop = false;  // a drag of the selection was dropped into this editor and moved there
     std::size_t FDropCaret = SIZE_MAX;  // where a drag over the editor would drop, shown as a caret
     QString FPreedit;
+    std::vector<EditorMark> FChangeMarks;  // sorted, not overlapping
     EditorGutter* FGutter;
     EditorRuler* FRuler;
     TScrollStyle FScrollBars = TScrollStyle::ssBoth;

@@ -30,6 +30,9 @@ struct RowLook {
     QColor Text;
     QColor Highlight;
     QColor HighlightedText;
+    // The marked changed places, sorted, and their tint.
+    const std::vector<EditorMark>* Marks = nullptr;
+    QColor Tint;
     // Half-width and full-width characters, plain and bold; the character margin as spacing.
     QFont Fonts[2][2];
     // The colour and weight of each token kind, used when the editor has a colouring.
@@ -68,23 +71,70 @@ public:
 private:
     bool Selected(std::size_t at) const { return at >= FLook.SelStart && at < FLook.SelEnd; }
 
-    // The selection behind the characters, and behind the line break when it is selected; gives the
-    // column after the row's last character.
+    // How the marks lie at the bytes [at, at + bytes): tinted when a mark covers a byte of them; a bar
+    // when an empty mark stands at `at`. `next` is the first mark not yet passed, moved on.
+    struct MarkLook {
+        bool Tinted = false;
+        bool Bar = false;
+    };
+    MarkLook MarksAt(std::size_t at, std::size_t bytes, std::size_t& next) const {
+        MarkLook look;
+        const std::vector<EditorMark>& marks = *FLook.Marks;
+        while (next < marks.size() && marks[next].End <= at &&
+               !(marks[next].Start == at && marks[next].End == at))
+            ++next;
+        for (std::size_t k = next; k < marks.size() && marks[k].Start < at + std::max<std::size_t>(1, bytes);
+             ++k) {
+            if (marks[k].Start == marks[k].End) {
+                look.Bar = look.Bar || marks[k].Start == at;
+            } else {
+                look.Tinted = true;
+            }
+        }
+        return look;
+    }
+
+    // The tint of the marked places and the selection behind the characters, and behind the line
+    // break when it is marked or selected; gives the column after the row's last character.
     int Background(const RowSpan& row) {
         int endColumn = row.StartColumn;
+        const bool marks = FLook.Marks != nullptr && !FLook.Marks->empty();
+        std::size_t next = 0;
+        if (marks) {
+            const std::size_t from = row.LineStart + (row.First < row.End ? row.Layout.Cells[row.First].Byte
+                                                                          : row.Layout.LineBytes);
+            next = static_cast<std::size_t>(
+                std::lower_bound(FLook.Marks->begin(), FLook.Marks->end(), from,
+                                 [](const EditorMark& m, std::size_t at) { return m.End < at; }) -
+                FLook.Marks->begin());
+        }
+        const auto cellBox = [&](int column, int width) {
+            return QRectF(FLook.X0 + column * FLook.Column, row.Y, width * FLook.Column, FLook.LineHeight);
+        };
+        const auto bar = [&](int column) {
+            FPainter.fillRect(QRectF(FLook.X0 + column * FLook.Column - 1, row.Y, 2, FLook.LineHeight),
+                              FLook.Tint.darker(160));
+        };
         for (std::size_t i = row.First; i < row.End; ++i) {
             const EditorCell& cell = row.Layout.Cells[i];
             endColumn = cell.Column + cell.Width;
-            if (Selected(row.LineStart + cell.Byte))
-                FPainter.fillRect(QRectF(FLook.X0 + cell.Column * FLook.Column, row.Y,
-                                         cell.Width * FLook.Column, FLook.LineHeight),
-                                  FLook.Highlight);
+            const std::size_t at = row.LineStart + cell.Byte;
+            if (Selected(at)) {
+                FPainter.fillRect(cellBox(cell.Column, cell.Width), FLook.Highlight);
+            } else if (marks) {
+                const MarkLook look = MarksAt(at, cell.Bytes, next);
+                if (look.Tinted) FPainter.fillRect(cellBox(cell.Column, cell.Width), FLook.Tint);
+                if (look.Bar) bar(cell.Column);
+            }
         }
         const std::size_t breakAt = row.LineStart + row.Layout.LineBytes;
-        if (row.EndShown && row.LastRow && !row.LastLine && Selected(breakAt))
-            FPainter.fillRect(
-                QRectF(FLook.X0 + endColumn * FLook.Column, row.Y, FLook.Column, FLook.LineHeight),
-                FLook.Highlight);
+        if (row.EndShown && row.LastRow && Selected(breakAt) && !row.LastLine) {
+            FPainter.fillRect(cellBox(endColumn, 1), FLook.Highlight);
+        } else if (row.EndShown && row.LastRow && marks) {
+            const MarkLook look = MarksAt(breakAt, row.LastLine ? 0 : 2, next);
+            if (look.Tinted && !row.LastLine) FPainter.fillRect(cellBox(endColumn, 1), FLook.Tint);
+            if (look.Bar) bar(endColumn);
+        }
         return endColumn;
     }
 
@@ -183,6 +233,8 @@ RowLook LookOf(const TEditor& editor, int lineHeight, qreal column) {
     look.Text = colours.color(QPalette::Text);
     look.Highlight = colours.color(QPalette::Highlight);
     look.HighlightedText = colours.color(QPalette::HighlightedText);
+    look.Marks = &editor.ChangeMarks();
+    look.Tint = TEditor::ChangeTintColor();
     for (int bold = 0; bold < 2; ++bold) {
         for (int wide = 0; wide < 2; ++wide) {
             QFont f = editor.font();

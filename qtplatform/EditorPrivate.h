@@ -16,10 +16,11 @@ namespace kotobane {
 
 class TEditor;
 
-inline const QColor kEditorSilver(0xC0, 0xC0, 0xC0);  // the bars
-inline const QColor kEditorGray(0x80, 0x80, 0x80);    // edge lines, wrap marks, boxes of special bytes
-inline const QColor kEditorTeal(0x00, 0x80, 0x80);    // the end-of-file mark
-inline const QColor kEditorMaroon(0x80, 0x00, 0x00);  // line-end marks
+inline const QColor kEditorSilver(0xC0, 0xC0, 0xC0);      // the bars
+inline const QColor kEditorGray(0x80, 0x80, 0x80);        // edge lines, wrap marks, boxes of special bytes
+inline const QColor kEditorTeal(0x00, 0x80, 0x80);        // the end-of-file mark
+inline const QColor kEditorMaroon(0x80, 0x00, 0x00);      // line-end marks
+inline const QColor kEditorChangeTint(0xB8, 0xEC, 0xC0);  // behind places a rewrite changed
 
 // Decoded UTF-16 units as Qt shows them.
 inline QString QStringFromUnits(std::u16string_view units) {

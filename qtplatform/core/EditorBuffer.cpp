@@ -191,6 +191,42 @@ std::size_t EditorBuffer::Replace(std::size_t pos, std::size_t length, std::stri
     return pos + inserted.size();
 }
 
+void EditorBuffer::ReplaceAll(std::string&& bytes, std::size_t caretBefore, std::size_t anchorBefore) {
+    if (!HasOnlyCrLf(bytes)) bytes = NormalisedLineBreaks(bytes);
+    // Both texts hold CR LF breaks only, so the common ends never split one.
+    const std::size_t shorter = std::min(FText.size(), bytes.size());
+    const auto prefix = static_cast<std::size_t>(
+        std::mismatch(FText.begin(), FText.begin() + static_cast<std::ptrdiff_t>(shorter), bytes.begin())
+            .first -
+        FText.begin());
+    const auto suffix = static_cast<std::size_t>(
+        std::mismatch(FText.rbegin(), FText.rbegin() + static_cast<std::ptrdiff_t>(shorter - prefix),
+                      bytes.rbegin())
+            .first -
+        FText.rbegin());
+    FTypingOpen = false;
+    if (prefix == shorter && FText.size() == bytes.size()) return;  // the same text: no step
+    Step step;
+    step.Pos = prefix;
+    step.Removed = FText.substr(prefix, FText.size() - prefix - suffix);
+    step.Inserted = bytes.substr(prefix, bytes.size() - prefix - suffix);
+    step.CaretBefore = caretBefore;
+    step.AnchorBefore = anchorBefore;
+    // The new text is taken over whole; the line index is built afresh, as after Assign.
+    const std::size_t removedBreaks =
+        static_cast<std::size_t>(std::count(step.Removed.begin(), step.Removed.end(), '\n'));
+    const std::size_t addedBreaks =
+        static_cast<std::size_t>(std::count(step.Inserted.begin(), step.Inserted.end(), '\n'));
+    PushUndo(std::move(step));
+    std::string().swap(FText);
+    FText = std::move(bytes);
+    Reindex();
+    ++FRevision;
+    FLastEditLine = LineOf(prefix);
+    FLastEditRemoved = removedBreaks;
+    FLastEditAdded = addedBreaks;
+}
+
 bool EditorBuffer::Undo(std::size_t* caret, std::size_t* anchor) {
     if (FUndo.empty()) return false;
     Step step = std::move(FUndo.back());

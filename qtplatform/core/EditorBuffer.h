@@ -60,6 +60,11 @@ public:
     std::size_t Replace(std::size_t pos, std::size_t length, std::string_view bytes, std::size_t caretBefore,
                         std::size_t anchorBefore, bool typing = false);
 
+    // Replaces the whole text as one undo step (only the part that differs is kept for it), taking the
+    // string over; CR LF, a lone CR and a lone LF each end a line. `caretBefore` and `anchorBefore` are
+    // where undo puts the caret and the anchor back.
+    void ReplaceAll(std::string&& bytes, std::size_t caretBefore, std::size_t anchorBefore);
+
     // Undo and redo; each gives false when there is nothing to do, else sets the caret and the anchor
     // to where they belong after the step.
     bool Undo(std::size_t* caret, std::size_t* anchor);

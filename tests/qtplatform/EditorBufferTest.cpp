@@ -276,3 +276,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct ReplaceAllCase {
+    const char* name;
+    std::string before;
+    std::string after;     // as given; its line breaks are made CR LF
+    std::string expected;  // the text after it
+};
+
+class EditorBufferReplaceAll : public testing::TestWithParam<ReplaceAllCase> {};
+
+}  // namespace
+
+TEST_P(EditorBufferReplaceAll, IsOneUndoStepBackToTheExactBytes) {
+    const ReplaceAllCase& c = GetParam();
+    EditorBuffer buffer;
+    buffer.Assign(c.before);
+    buffer.Replace(0, 0, "typed ", 0, 0, true);  // an earlier step stays below it
+    const std::string earlier = buffer.Text();
+    buffer.ReplaceAll(std::string(c.after), 3, 1);
+    EXPECT_EQ(buffer.Text(), c.expected);
+    EXPECT_EQ(StartsIn(buffer), StartsOf(c.expected));
+    std::size_t caret = 0, anchor = 0;
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    EXPECT_EQ(buffer.Text(), earlier);
+    EXPECT_EQ(StartsIn(buffer), StartsOf(earlier));
+    EXPECT_EQ(caret, 3u);
+    EXPECT_EQ(anchor, 1u);
+    ASSERT_TRUE(buffer.Redo(&caret, &anchor));
+    EXPECT_EQ(buffer.Text(), c.expected);
+    EXPECT_EQ(StartsIn(buffer), StartsOf(c.expected));
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));  // then the typing
+    EXPECT_EQ(buffer.Text(), EditorBuffer::NormalisedLineBreaks(c.before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorBufferReplaceAll,
+    testing::Values(
+        ReplaceAllCase{"ChangeInTheMiddle", "a\r\nb\r\nc", "x\r\nyy\r\nc", "x\r\nyy\r\nc"},
+        ReplaceAllCase{"ScatteredChanges", "abc\r\ndef\r\nghi", "Xbc\r\ndef\r\nghY", "Xbc\r\ndef\r\nghY"},
+        ReplaceAllCase{"LinesAddedAtTheEnd", "ab", "typed ab\r\n\r\n", "typed ab\r\n\r\n"},
+        ReplaceAllCase{"LinesTakenOut", "a\r\nb\r\nc", "typed c", "typed c"},
+        ReplaceAllCase{"LoneBreaksBecomeCrLf", "a\r\nb", "typed a\nb\rc", "typed a\r\nb\r\nc"},
+        ReplaceAllCase{"EmptyResult", "abc", "", ""},
+        ReplaceAllCase{"OnlyTheTrailByteDiffers", "\x82\xA0", "typed \x82\xA2", "typed \x82\xA2"}),
+    [](const testing::TestParamInfo<ReplaceAllCase>& info) { return std::string(info.param.name); });
+
+TEST(EditorBuffer, ReplaceAllClearsNothingButTheRedoSteps) {
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view("old"));
+    EXPECT_FALSE(buffer.Modified());
+    buffer.ReplaceAll(std::string("new"), 0, 0);
+    EXPECT_TRUE(buffer.Modified());
+    buffer.SetModified(false);  // as the after-editor does after a rewrite
+    std::size_t caret = 0, anchor = 0;
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    EXPECT_EQ(buffer.Text(), "old");
+    EXPECT_TRUE(buffer.Modified());
+    ASSERT_TRUE(buffer.Redo(&caret, &anchor));
+    EXPECT_FALSE(buffer.Modified());
+    // The same text again makes no step.
+    buffer.ReplaceAll(std::string("new"), 0, 0);
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    EXPECT_EQ(buffer.Text(), "old");
+    EXPECT_FALSE(buffer.CanUndo());
+}
