@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "textutil/TextEncoding.h"
+
 namespace kotobane {
 
 // Offset of the first match of `target` at or after `from` (a character start), going on from the
 // text's start when there is none after it (`wrapped` then set); npos when the text has none or the
 // target is empty.
 std::size_t FindIgnoringCase(std::string_view text, std::string_view target, std::size_t from,
-                             bool* wrapped = nullptr);
+                             bool* wrapped = nullptr, TextEncoding encoding = TextEncoding::Cp932);
 
 }  // namespace kotobane

@@ -29,12 +29,12 @@ std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view targe
 }
 
 std::string RewriteText(std::string_view text, const std::vector<std::string>& pairLines,
-                        std::vector<std::size_t>* counts) {
+                        std::vector<std::size_t>* counts, TextEncoding encoding) {
     std::vector<ReplacePair> pairs;
     pairs.reserve(pairLines.size());
     for (const std::string& line : pairLines) pairs.push_back(SplitPairLine(line));
     std::string result;
-    RewriteStream::RewriteAll(text, pairs, result, counts);
+    RewriteStream::RewriteAll(text, pairs, result, counts, RewriteStream::kDefaultChunk, encoding);
     return result;
 }
 

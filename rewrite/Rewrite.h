@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textutil/TextEncoding.h"
+
 namespace kotobane {
 
 // One line of the pair list split at its first "=" (not a trail byte): target and replacement.
@@ -34,6 +36,7 @@ std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view targe
 // The text rewritten by every line of the pair list in order, each pair applied to the output of the
 // one before. `counts`, when given, receives the number of replacements of each line.
 std::string RewriteText(std::string_view text, const std::vector<std::string>& pairLines,
-                        std::vector<std::size_t>* counts = nullptr);
+                        std::vector<std::size_t>* counts = nullptr,
+                        TextEncoding encoding = TextEncoding::Cp932);
 
 }  // namespace kotobane

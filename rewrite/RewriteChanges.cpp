@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rewrite/EncodingSupport.h"
 #include "rewrite/Rewrite.h"
 #include "textutil/CodePage.h"
 #include "textutil/MbString.h"
@@ -50,7 +51,8 @@ void Append(std::vector<ChangedRange>& ranges, ChangedRange range) {
 }  // namespace
 
 std::vector<ChangedRange> ChangedRanges(std::string_view text, const std::vector<std::string>& pairLines,
-                                        std::string* result) {
+                                        std::string* result, TextEncoding encoding) {
+    RequireCp932(encoding);
     std::string current(text);
     std::string folded(text);
     CaseFoldBuff(folded.data(), folded.size());

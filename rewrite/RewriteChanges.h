@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textutil/TextEncoding.h"
+
 namespace kotobane {
 
 // The bytes [start, end) of a result; an empty range is a place where text was taken out.
@@ -24,6 +26,7 @@ struct ChangedRange {
 // pair searches the text once, and a pair that replaces something copies it once. `result`, when
 // given, receives the rewritten text (byte for byte that of RewriteText).
 std::vector<ChangedRange> ChangedRanges(std::string_view text, const std::vector<std::string>& pairLines,
-                                        std::string* result = nullptr);
+                                        std::string* result = nullptr,
+                                        TextEncoding encoding = TextEncoding::Cp932);
 
 }  // namespace kotobane

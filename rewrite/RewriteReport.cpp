@@ -8,6 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "rewrite/EncodingSupport.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/TagList.h"
 #include "textutil/CodePage.h"
@@ -200,7 +201,8 @@ std::string Explain(const PairInteraction& x, const std::vector<ReplacePair>& pa
 }  // namespace
 
 std::vector<PairOutcome> CountPairs(std::string_view text, const std::vector<std::string>& pairLines,
-                                    std::string* result) {
+                                    std::string* result, TextEncoding encoding) {
+    RequireCp932(encoding);
     std::vector<PairOutcome> outcomes(pairLines.size());
     std::string current(text);
     std::string window;
@@ -223,7 +225,8 @@ std::vector<PairOutcome> CountPairs(std::string_view text, const std::vector<std
     return outcomes;
 }
 
-std::vector<LeftoverTag> LeftoverTags(std::string_view text) {
+std::vector<LeftoverTag> LeftoverTags(std::string_view text, TextEncoding encoding) {
+    RequireCp932(encoding);
     std::vector<LeftoverTag> tags;
     std::size_t pos = 0;
     std::size_t line = 1;
@@ -246,7 +249,9 @@ std::vector<LeftoverTag> LeftoverTags(std::string_view text) {
     return tags;
 }
 
-std::vector<PairInteraction> FindInteractions(const std::vector<std::string>& pairLines) {
+std::vector<PairInteraction> FindInteractions(const std::vector<std::string>& pairLines,
+                                              TextEncoding encoding) {
+    RequireCp932(encoding);
     const std::size_t rows = pairLines.size();
     std::vector<ReplacePair> pairs(rows);
     std::vector<std::string> target(rows), replacement(rows);
@@ -358,12 +363,12 @@ std::vector<PairInteraction> FindInteractions(const std::vector<std::string>& pa
 }
 
 RewriteReport ReportRewrite(std::string_view text, const std::vector<std::string>& pairLines,
-                            std::string* result) {
+                            std::string* result, TextEncoding encoding) {
     RewriteReport report;
     std::string out;
-    report.pairs = CountPairs(text, pairLines, &out);
-    report.leftoverTags = LeftoverTags(out);
-    report.interactions = FindInteractions(pairLines);
+    report.pairs = CountPairs(text, pairLines, &out, encoding);
+    report.leftoverTags = LeftoverTags(out, encoding);
+    report.interactions = FindInteractions(pairLines, encoding);
     if (result) *result = std::move(out);
     return report;
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textutil/TextEncoding.h"
+
 namespace kotobane {
 
 // One pair's part in a rewrite.
@@ -57,20 +59,22 @@ struct RewriteReport {
 // Runs the pair lines over the text as the rewrite does, pair after pair, and gives each pair's
 // outcome; `result`, when given, receives the rewritten text (byte for byte that of RewriteText).
 std::vector<PairOutcome> CountPairs(std::string_view text, const std::vector<std::string>& pairLines,
-                                    std::string* result = nullptr);
+                                    std::string* result = nullptr,
+                                    TextEncoding encoding = TextEncoding::Cp932);
 
 // The tags of the text in order, found as the tag listing finds them; tags with an empty name or a
 // line break in it are not listed.
-std::vector<LeftoverTag> LeftoverTags(std::string_view text);
+std::vector<LeftoverTag> LeftoverTags(std::string_view text, TextEncoding encoding = TextEncoding::Cp932);
 
 // The rows of the pair list whose outcome depends on their order, by the earlier row, then the later.
 // Rows with an empty target take no part. A deletion, or a replacement that ends with a lone lead
 // byte, can join the text around it into any target; that is not reported.
-std::vector<PairInteraction> FindInteractions(const std::vector<std::string>& pairLines);
+std::vector<PairInteraction> FindInteractions(const std::vector<std::string>& pairLines,
+                                              TextEncoding encoding = TextEncoding::Cp932);
 
 // All of it for one rewrite of the text; `result`, when given, receives the rewritten text.
 RewriteReport ReportRewrite(std::string_view text, const std::vector<std::string>& pairLines,
-                            std::string* result = nullptr);
+                            std::string* result = nullptr, TextEncoding encoding = TextEncoding::Cp932);
 
 // The row numbers and explanations of the interactions that name the row (0-based), one per line:
 // the grid's tool tip. Empty when the row interacts with none.

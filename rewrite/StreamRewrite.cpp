@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "rewrite/EncodingSupport.h"
 #include "rewrite/FastReplace.h"
 #include "textutil/CodePage.h"
 
@@ -855,10 +856,11 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
     return FPos;
 }
 
-RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk)
+RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk, TextEncoding encoding)
     : FPairs(pairs.size()),
       FChunk(std::max<std::size_t>(chunk, 1)),
       FPresence(std::make_unique<PairPresence>()) {
+    RequireCp932(encoding);
     FStageOfPair.assign(pairs.size(), kNone);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (pairs[i].target.empty()) continue;
@@ -878,8 +880,9 @@ std::size_t RewriteStream::ChunkFor(std::size_t stages) {
 
 // The stages are made from the lines in place: a pair list costs its lines once more (the upper-cased
 // targets and the replacements), not a copy for each step.
-RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines, std::size_t chunk) {
-    RewriteStream stream(std::vector<ReplacePair>{}, chunk);
+RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines, std::size_t chunk,
+                                       TextEncoding encoding) {
+    RewriteStream stream(std::vector<ReplacePair>{}, chunk, encoding);
     stream.FPairs = pairLines.size();
     stream.FStageOfPair.assign(pairLines.size(), kNone);
     for (std::size_t i = 0; i < pairLines.size(); ++i) {
@@ -1099,8 +1102,8 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
 }
 
 void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplacePair>& pairs, std::string& out,
-                               std::vector<std::size_t>* counts, std::size_t chunk) {
-    RewriteStream stream(pairs, chunk);
+                               std::vector<std::size_t>* counts, std::size_t chunk, TextEncoding encoding) {
+    RewriteStream stream(pairs, chunk, encoding);
     const auto* data = reinterpret_cast<const uchar*>(text.data());
     const std::size_t n = stream.FStages.size();
     if (n == 0 || text.empty()) {

@@ -30,10 +30,12 @@ public:
 
     // A cascade of the pairs in order; `chunk` is the size of the pieces handed from stage to stage
     // (the default grows with the number of pairs, up to 256 KB).
-    explicit RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk = kDefaultChunk);
+    explicit RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk = kDefaultChunk,
+                           TextEncoding encoding = TextEncoding::Cp932);
     // The same for the lines of a pair list, each split at its first "=".
     static RewriteStream FromLines(const std::vector<std::string>& pairLines,
-                                   std::size_t chunk = kDefaultChunk);
+                                   std::size_t chunk = kDefaultChunk,
+                                   TextEncoding encoding = TextEncoding::Cp932);
 
     RewriteStream(RewriteStream&&) noexcept;
     RewriteStream& operator=(RewriteStream&&) noexcept;
@@ -56,7 +58,8 @@ public:
     // The whole text rewritten at once, appended to `out`; the text is read in place, not copied.
     // `counts`, when given, receives the number of replacements of each pair.
     static void RewriteAll(std::string_view text, const std::vector<ReplacePair>& pairs, std::string& out,
-                           std::vector<std::size_t>* counts = nullptr, std::size_t chunk = kDefaultChunk);
+                           std::vector<std::size_t>* counts = nullptr, std::size_t chunk = kDefaultChunk,
+                           TextEncoding encoding = TextEncoding::Cp932);
 
 private:
     struct View {  // a piece of bytes handed down the cascade, and which work buffer holds it

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "rewrite/EncodingSupport.h"
 #include "rewrite/PairList.h"
 #include "textutil/MbString.h"
 
 namespace kotobane {
 
-bool NextTag(std::string_view text, std::size_t& pos, std::string& name) {
+bool NextTag(std::string_view text, std::size_t& pos, std::string& name, TextEncoding encoding) {
+    RequireCp932(encoding);
     const std::size_t open = FindAtBoundary(text, pos, "{$");
     name.clear();
     if (open == std::string_view::npos) return false;
@@ -51,7 +53,8 @@ std::size_t FindByteAtBoundary(std::string_view text, std::size_t from, char b, 
 
 }  // namespace
 
-void ListTags(std::string_view text, PairList& pairs) {
+void ListTags(std::string_view text, PairList& pairs, TextEncoding encoding) {
+    RequireCp932(encoding);
     // A text holds the same few tags many times over. Rows are only ever added here (the value is
     // never empty), so a row found for a key as written stays that key's row: later sightings of the
     // same bytes go straight to it, and only a row whose line is not already "key= " is written.

@@ -1,0 +1,20 @@
+#include "rewrite/RewriteOutcome.h"
+
+namespace kotobane {
+
+std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
+                                                const std::vector<std::string>& pairLines,
+                                                TextEncoding encoding, const RewriteProgress& progress) {
+    const auto goOn = [&](std::size_t done) { return !progress || progress(done, text.size()); };
+    if (!goOn(0)) return std::nullopt;
+    RewriteOutcome outcome;
+    outcome.interactions = FindInteractions(pairLines, encoding);
+    outcome.pairs = CountPairs(text, pairLines, &outcome.result, encoding);
+    if (!goOn(text.size() / 2)) return std::nullopt;
+    outcome.changes = ChangedRanges(text, pairLines, nullptr, encoding);
+    outcome.leftoverTags = LeftoverTags(outcome.result, encoding);
+    if (!goOn(text.size())) return std::nullopt;
+    return outcome;
+}
+
+}  // namespace kotobane

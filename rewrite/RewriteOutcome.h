@@ -1,0 +1,39 @@
+#pragma once
+
+// A rewrite and everything the window and the batch tool report about it, in one call: the result,
+// per pair its count and its refused matches, the changed places of the result, the tags left over
+// in it and the rows whose outcome depends on their order. It can report its progress and be
+// stopped, so that a window can run it away from its event loop.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rewrite/RewriteChanges.h"
+#include "rewrite/RewriteReport.h"
+#include "textutil/TextEncoding.h"
+
+namespace kotobane {
+
+struct RewriteOutcome {
+    std::string result;
+    std::vector<PairOutcome> pairs;         // one per pair line, in list order
+    std::vector<ChangedRange> changes;      // in the result, ascending, disjoint
+    std::vector<LeftoverTag> leftoverTags;  // in the result
+    std::vector<PairInteraction> interactions;
+};
+
+// Called now and then with the bytes of the text done so far and the bytes in all (done <= total);
+// returning false stops the rewrite. Called from the thread that runs the rewrite.
+using RewriteProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
+// Rewrites `text` by the pair lines and reports on it; nullopt when `progress` stopped it.
+std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
+                                                const std::vector<std::string>& pairLines,
+                                                TextEncoding encoding = TextEncoding::Cp932,
+                                                const RewriteProgress& progress = {});
+
+}  // namespace kotobane
