@@ -110,4 +110,42 @@ void ForEachInteraction(const std::vector<ReplacePair>& pairs, const Interaction
     }
 }
 
+namespace {
+
+// Whether the text's last character is a lead byte standing alone.
+bool EndsWithLoneLead(std::string_view s) {
+    const std::vector<std::size_t> at = CharacterBoundaries(s);
+    return at.size() >= 2 && at[at.size() - 1] - at[at.size() - 2] == 1 && IsDBCSLeadByte(s.back());
+}
+
+}  // namespace
+
+std::vector<std::vector<std::size_t>> IndependentRuns(const std::vector<ReplacePair>& pairs) {
+    const std::size_t rows = pairs.size();
+    constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+    // The last earlier row each row interacts with.
+    std::vector<std::size_t> lastBefore(rows, kNoRow);
+    const auto later = [&](std::size_t first, std::size_t second) {
+        if (lastBefore[second] == kNoRow || lastBefore[second] < first) lastBefore[second] = first;
+    };
+    ForEachInteraction(
+        pairs, [&](std::size_t first, std::size_t second, InteractionKind, bool) { later(first, second); });
+    std::vector<std::vector<std::size_t>> runs;
+    std::size_t deletion = kNoRow;  // the last row so far that deletes its target
+    bool alone = false;             // the last row must stay a run of its own
+    for (std::size_t row = 0; row < rows; ++row) {
+        const ReplacePair& pair = pairs[row];
+        if (pair.target.empty()) continue;
+        if (deletion != kNoRow && CharacterBoundaries(pair.target).size() > 2) later(deletion, row);
+        const bool lone = EndsWithLoneLead(pair.target) || EndsWithLoneLead(pair.replacement);
+        if (runs.empty() || alone || lone ||
+            (lastBefore[row] != kNoRow && lastBefore[row] >= runs.back().front()))
+            runs.emplace_back();
+        runs.back().push_back(row);
+        alone = lone;
+        if (pair.replacement.empty()) deletion = row;
+    }
+    return runs;
+}
+
 }  // namespace kotobane

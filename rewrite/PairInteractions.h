@@ -34,4 +34,12 @@ std::vector<std::size_t> CharacterBoundaries(std::string_view s);
 // not noted.
 void ForEachInteraction(const std::vector<ReplacePair>& pairs, const InteractionNote& note);
 
+// The rows with a non-empty target, in order, cut into the longest runs of consecutive rows of which
+// no two interact; such a run gives the same text in one pass from the left, replacing each place
+// where one of its targets matches by that pair's replacement, as it does pair after pair. Besides
+// the interactions above, a deletion interacts with every later target of two characters or more (it
+// joins the text on either side), and a pair whose target or replacement ends with a lone lead byte
+// (which takes the byte after it into its character) is a run of its own.
+std::vector<std::vector<std::size_t>> IndependentRuns(const std::vector<ReplacePair>& pairs);
+
 }  // namespace kotobane

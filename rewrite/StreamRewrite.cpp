@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "rewrite/FastReplace.h"
+#include "rewrite/PairInteractions.h"
 #include "textutil/CodePage.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -358,16 +359,34 @@ private:
 //    at a character start of the input, both walks agree (upper-casing keeps lead bytes lead bytes);
 //    after a target that ended in a lone lead byte the rest begins on a trail byte, and the rest's
 //    walk is followed step by step until it meets a character start of the input again.
+//
+// A stage may also stand for a run of pairs that cannot interact (IndependentRuns): its parts are
+// stages of one pair each, whose targets and replacements it uses, and one pass from the left
+// replaces each place where one of their targets matches (MultiSearch). Such targets are whole
+// characters, as are their replacements, so the rest always begins at a character start of the input.
 class RewriteStage {
 public:
     RewriteStage(std::string_view target, std::string_view replacement)
-        : FFolds(Folds()), FTarget(AnsiCaseFold(target)), FReplacement(replacement) {}
+        : FFolds(Folds()),
+          FTarget(AnsiCaseFold(target)),
+          FReplacement(replacement),
+          FLongest(FTarget.size()) {}
+    explicit RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts);
+    ~RewriteStage();
 
-    std::size_t TargetLength() const noexcept { return FTarget.size(); }
+    // The longest target; for the bytes a stage holds back.
+    std::size_t TargetLength() const noexcept { return FLongest; }
+    // The longest replacement.
+    std::size_t ReplacementLength() const noexcept { return FLongestReplacement; }
     std::size_t Count() const noexcept { return FCount; }
+    // Whether the stage stands for several pairs.
+    bool HasParts() const noexcept { return FMulti != nullptr; }
+    // The replacements of one pair of the stage (0 for a stage of one pair).
+    std::size_t Count(std::size_t part) const noexcept;
 
     // Back to the start of a new text; the target, its search anchors and filter keys stay.
     void Restart() noexcept {
+        RestartParts();
         FCarry.clear();
         FCarryHead = FCarryBase = 0;
         FDone = false;
@@ -398,7 +417,6 @@ public:
                   std::size_t size) const noexcept;
 
     std::size_t Position() const noexcept { return FPos; }
-    const std::string& Replacement() const noexcept { return FReplacement; }
 
     // The input not settled yet, from one byte before the position on (the walks look one byte back):
     // CarryData()[0] is at stream offset FCarryBase. The bytes of FCarry before FCarryHead are spent;
@@ -435,7 +453,15 @@ private:
         std::size_t walk;  // while not in sync: the next character start of the rest (a trail byte)
     };
 
+    struct MultiSearch;
+
     void ChooseAnchors(const uchar* data, std::size_t size);
+    void RestartParts() noexcept;
+    std::size_t SettleParts(const uchar* data, std::size_t base, std::size_t size, bool final,
+                            std::string& out, std::size_t maxIn, std::size_t maxOut, bool* passed,
+                            bool absent, std::vector<std::size_t>* spots);
+    // The part whose target matches at p, a character start of the input; none when none does.
+    inline std::size_t PartAt(const uchar* t, std::size_t p, std::size_t end) const noexcept;
     inline bool IsInputStart(const uchar* t, std::size_t p, Cursor& c) const noexcept;
     inline void WalkRest(const uchar* t, std::size_t to, std::size_t end, bool final,
                          Cursor& c) const noexcept;
@@ -445,6 +471,9 @@ private:
     const FoldTables& FFolds;
     std::string FTarget;  // upper-cased
     std::string FReplacement;
+    std::size_t FLongest = 0;
+    std::size_t FLongestReplacement = FReplacement.size();
+    std::unique_ptr<MultiSearch> FMulti;  // a stage of several pairs
     Anchors FAnchors;
     bool FAnchorsChosen = false;
     // The presence filter: two positions of the target, and for each the text-byte pairs that can
@@ -464,7 +493,159 @@ private:
     std::size_t FWalk = 0;
 };
 
+// The search of a stage of several pairs. A place can begin a match only where its first two text
+// bytes can fold to the first two bytes of a target (`starts`, one bit per byte pair); there the
+// text is folded for up to four bytes, and the targets that begin with those bytes (`slots`, keyed by
+// the length and the bytes) are compared in full.
+struct RewriteStage::MultiSearch {
+    static constexpr std::size_t kPrefix = 4;
+
+    struct Slot {
+        std::uint64_t key = 0;  // 0: empty
+        std::uint32_t from = 0, count = 0;
+    };
+
+    std::vector<std::unique_ptr<RewriteStage>> parts;
+    std::size_t shortest = 0;
+    std::array<std::uint64_t, 1024> starts{};
+    unsigned prefixLengths = 0;  // bit L: a target whose prefix has L bytes
+    std::vector<Slot> slots;
+    std::size_t slotBits = 0;
+    std::vector<std::uint32_t> order;  // the parts, by slot
+
+    static std::uint64_t Key(const uchar* folded, std::size_t length) noexcept {
+        std::uint64_t key = std::uint64_t{length} << 32;
+        for (std::size_t i = 0; i < length; ++i) key |= std::uint64_t{folded[i]} << (8 * i);
+        return key;
+    }
+    std::size_t Home(std::uint64_t key) const noexcept {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - slotBits));
+    }
+    const Slot* Find(std::uint64_t key) const noexcept {
+        for (std::size_t i = Home(key);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i].key == key) return &slots[i];
+            if (slots[i].key == 0) return nullptr;
+        }
+    }
+    bool MayStart(uchar a, uchar b) const noexcept {
+        const unsigned k = static_cast<unsigned>(a) << 8 | b;
+        return (starts[k >> 6] >> (k & 63)) & 1;
+    }
+
+    void AddStarts(const std::string& target, std::array<std::uint64_t, 1024>& done) {
+        const FoldTables& folds = Folds();
+        const auto set = [&](unsigned a, unsigned b) {
+            const unsigned k = a << 8 | b;
+            starts[k >> 6] |= std::uint64_t{1} << (k & 63);
+        };
+        const auto x = static_cast<uchar>(target[0]);
+        if (target.size() == 1) {  // a one-byte character, whatever follows it
+            for (const uchar a : folds.startPreimageList[x])
+                for (unsigned b = 0; b < 256; ++b) set(a, b);
+            return;
+        }
+        const auto y = static_cast<uchar>(target[1]);
+        const unsigned key = static_cast<unsigned>(x) << 8 | y;
+        if ((done[key >> 6] >> (key & 63)) & 1) return;
+        done[key >> 6] |= std::uint64_t{1} << (key & 63);
+        if (IsDBCSLeadByte(x)) {  // a double-byte character, folded as a whole
+            if (folds.FoldPair(x, y) == key) set(x, y);
+            for (auto it = std::lower_bound(folds.foldedFrom.begin(), folds.foldedFrom.end(),
+                                            static_cast<std::uint32_t>(key) << 16);
+                 it != folds.foldedFrom.end() && (*it >> 16) == key; ++it)
+                set((*it >> 8) & 0xFF, *it & 0xFF);
+            return;
+        }
+        for (const uchar a : folds.startPreimageList[x])
+            for (const uchar b : folds.startPreimageList[y]) set(a, b);
+    }
+};
+
+RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
+    : FFolds(Folds()), FMulti(std::make_unique<MultiSearch>()) {
+    MultiSearch& ms = *FMulti;
+    std::array<std::uint64_t, 1024> done{};
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+    ms.shortest = parts.front()->FTarget.size();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const RewriteStage& part = *parts[i];
+        const std::string& target = part.FTarget;
+        FLongest = std::max(FLongest, target.size());
+        FLongestReplacement = std::max(FLongestReplacement, part.FReplacement.size());
+        ms.shortest = std::min(ms.shortest, target.size());
+        ms.AddStarts(target, done);
+        const std::size_t length = std::min(target.size(), MultiSearch::kPrefix);
+        ms.prefixLengths |= 1u << length;
+        keys.emplace_back(MultiSearch::Key(reinterpret_cast<const uchar*>(target.data()), length),
+                          static_cast<std::uint32_t>(i));
+    }
+    std::sort(keys.begin(), keys.end());
+    ms.slotBits = 4;
+    while ((std::size_t{1} << ms.slotBits) < 2 * keys.size()) ++ms.slotBits;
+    ms.slots.resize(std::size_t{1} << ms.slotBits);
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t j = i;
+        while (j < keys.size() && keys[j].first == keys[i].first) ++j;
+        std::size_t at = ms.Home(keys[i].first);
+        while (ms.slots[at].key != 0) at = (at + 1) & (ms.slots.size() - 1);
+        ms.slots[at] = {keys[i].first, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i)};
+        i = j;
+    }
+    for (const auto& [key, part] : keys) ms.order.push_back(part);
+    ms.parts = std::move(parts);
+}
+
+RewriteStage::~RewriteStage() = default;
+
+std::size_t RewriteStage::Count(std::size_t part) const noexcept {
+    return FMulti ? FMulti->parts[part]->FCount : FCount;
+}
+
+void RewriteStage::RestartParts() noexcept {
+    if (FMulti)
+        for (const auto& part : FMulti->parts) part->FCount = 0;
+}
+
+inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p, std::size_t end) const noexcept {
+    const MultiSearch& ms = *FMulti;
+    const FoldTables& folds = FFolds;
+    // The text folded from p on, as far as the prefixes reach.
+    uchar f[MultiSearch::kPrefix + 1];
+    std::size_t n = 0;
+    for (std::size_t i = p; n < MultiSearch::kPrefix && i < end;) {
+        const uchar b = t[i];
+        if (!IsDBCSLeadByte(b)) {
+            f[n++] = folds.single[b];
+            ++i;
+        } else if (i + 1 >= end) {  // a lead byte that ends the text is a character of its own
+            f[n++] = b;
+            ++i;
+        } else {
+            const std::uint16_t pair = folds.FoldPair(b, t[i + 1]);
+            f[n++] = static_cast<uchar>(pair >> 8);
+            f[n++] = static_cast<uchar>(pair & 0xFF);
+            i += 2;
+        }
+    }
+    for (std::size_t length = 1; length <= std::min(n, MultiSearch::kPrefix); ++length) {
+        if (!((ms.prefixLengths >> length) & 1)) continue;
+        const MultiSearch::Slot* slot = ms.Find(MultiSearch::Key(f, length));
+        if (!slot) continue;
+        for (std::uint32_t k = slot->from; k < slot->from + slot->count; ++k) {
+            const RewriteStage& part = *ms.parts[ms.order[k]];
+            std::size_t after = 0;
+            if (part.FTarget.size() <= end - p && part.FoldedEquals(t, p, true, end, after))
+                return ms.order[k];
+        }
+    }
+    return kNone;
+}
+
 void RewriteStage::ChooseKeys(const std::vector<std::uint32_t>& freq) {
+    if (FMulti) {
+        for (const auto& part : FMulti->parts) part->ChooseKeys(freq);
+        return;
+    }
     const FoldTables& folds = FFolds;
     const std::size_t m = FTarget.size();
     // The text-byte pairs (a, b) that can fold to the target's bytes x, y at k and k + 1. Either a
@@ -542,6 +723,11 @@ void RewriteStage::ChooseKeys(const std::vector<std::uint32_t>& freq) {
 
 bool RewriteStage::MayOccur(const PairPresence& pairs, const uchar* in, std::size_t keep,
                             std::size_t size) const noexcept {
+    if (FMulti) {
+        for (const auto& part : FMulti->parts)
+            if (part->MayOccur(pairs, in, keep, size)) return true;
+        return false;
+    }
     if (FKeys[0].empty()) return true;
     const FoldTables& folds = FFolds;
     for (int h = 0; h < 2; ++h) {
@@ -768,6 +954,7 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
                                  std::string& out, std::size_t maxIn, std::size_t maxOut, bool* passed,
                                  bool absent, std::vector<std::size_t>* spots) {
     assert(!absent || passed);
+    if (FMulti) return SettleParts(t, base, size, final, out, maxIn, maxOut, passed, absent, spots);
     if (!absent && !FAnchorsChosen) ChooseAnchors(t + (FPos - base), size - (FPos - base));
     const FoldTables& folds = FFolds;
     const auto* target = reinterpret_cast<const uchar*>(FTarget.data());
@@ -855,17 +1042,111 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
     return FPos;
 }
 
+// The first place in [x, limit) whose two bytes may begin a target; `limit` when there is none. The
+// byte after each place must be in the data.
+std::size_t NextStartPair(const uchar* t, std::size_t x, std::size_t limit, const std::uint64_t* starts) {
+    for (; x < limit; ++x) {
+        const unsigned k = static_cast<unsigned>(t[x]) << 8 | t[x + 1];
+        if ((starts[k >> 6] >> (k & 63)) & 1) return x;
+    }
+    return limit;
+}
+
+// Settle for a stage of several pairs: the same, with every target searched in one pass.
+std::size_t RewriteStage::SettleParts(const uchar* t, std::size_t base, std::size_t size, bool final,
+                                      std::string& out, std::size_t maxIn, std::size_t maxOut, bool* passed,
+                                      bool absent, std::vector<std::size_t>* spots) {
+    const MultiSearch& ms = *FMulti;
+    const std::size_t end = size;
+    std::size_t pos = FPos - base;
+    Cursor c{FKnown - base, true, 0, 0};
+
+    // As for one pair, with the longest target held back (and the byte after it); at the end of the
+    // text, places up to where the shortest target still fits.
+    std::size_t limit =
+        final ? (end >= ms.shortest ? end - ms.shortest + 1 : 0) : (end > FLongest ? end - FLongest : 0);
+    bool toEnd = final;
+    if (limit > pos && limit - pos > maxIn) {
+        limit = pos + maxIn;
+        toEnd = false;
+    }
+    const std::size_t outStart = out.size();
+    std::size_t x = pos;
+    bool full = false;
+    bool wrote = !passed;
+    if (absent) x = limit;
+    while (x < limit) {
+        if (wrote && x - pos >= kFlushBlock) {
+            out.append(reinterpret_cast<const char*>(t + pos), x - pos);
+            pos = x;
+            if (out.size() - outStart >= maxOut) {
+                full = true;
+                break;
+            }
+        }
+        const std::size_t blockEnd = wrote ? std::min(limit, pos + kFlushBlock) : limit;
+        // The last byte of the text has no byte after it: it is tried on its own.
+        const std::size_t paired = std::min(blockEnd, end - 1);
+        std::size_t p = x < paired ? NextStartPair(t, x, paired, ms.starts.data()) : paired;
+        if (p == paired && paired == blockEnd) {
+            x = blockEnd;
+            continue;
+        }
+        x = p + 1;
+        if (!IsInputStart(t, p, c)) continue;
+        const std::size_t part = PartAt(t, p, end);
+        if (part == kNone) continue;
+        RewriteStage& s = *ms.parts[part];
+        out.append(reinterpret_cast<const char*>(t + pos), p - pos);
+        if (spots) spots->push_back(out.size());
+        out.append(s.FReplacement);
+        wrote = true;
+        ++s.FCount;
+        pos = x = p + s.FTarget.size();
+        c.known = pos;
+        if (out.size() - outStart >= maxOut) {
+            full = true;
+            break;
+        }
+    }
+    if (!full) {
+        const std::size_t to = toEnd ? end : std::max(pos, limit);
+        if (wrote) out.append(reinterpret_cast<const char*>(t + pos), to - pos);
+        pos = to;
+    }
+    if (passed) *passed = !wrote;
+    if (pos < end) IsInputStart(t, pos, c);
+    FPos = base + pos;
+    FKnown = base + c.known;
+    FInSync = true;
+    FSync = FPos;
+    FWalk = 0;
+    return FPos;
+}
+
 RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk)
     : FPairs(pairs.size()),
       FChunk(std::max<std::size_t>(chunk, 1)),
       FPresence(std::make_unique<PairPresence>()) {
-    FStageOfPair.assign(pairs.size(), kNone);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (pairs[i].target.empty()) continue;
-        FStageOfPair[i] = FStages.size();
-        FStages.push_back(std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement));
-    }
+    AddStages(pairs);
     if (chunk == kDefaultChunk) FChunk = ChunkFor(FStages.size());
+}
+
+// One stage per run of pairs that cannot interact (IndependentRuns): a stage of one pair, or one that
+// searches all the run's targets in one pass.
+void RewriteStream::AddStages(const std::vector<ReplacePair>& pairs) {
+    FStageOfPair.assign(pairs.size(), kNone);
+    FPartOfPair.assign(pairs.size(), 0);
+    for (const std::vector<std::size_t>& run : IndependentRuns(pairs)) {
+        std::vector<std::unique_ptr<RewriteStage>> parts;
+        for (const std::size_t i : run) {
+            FStageOfPair[i] = FStages.size();
+            FPartOfPair[i] = parts.size();
+            parts.push_back(std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement));
+        }
+        FStages.push_back(parts.size() == 1 ? std::move(parts.front())
+                                            : std::make_unique<RewriteStage>(std::move(parts)));
+    }
 }
 
 // The default piece grows with a long list: each stage costs a little for every piece, even one that
@@ -876,22 +1157,10 @@ std::size_t RewriteStream::ChunkFor(std::size_t stages) {
     return std::clamp(stages * kBytesPerStage, kDefaultChunk, kLargestChunk);
 }
 
-// The stages are made from the lines in place: a pair list costs its lines once more (the upper-cased
-// targets and the replacements), not a copy for each step.
 RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines, std::size_t chunk) {
-    RewriteStream stream(std::vector<ReplacePair>{}, chunk);
-    stream.FPairs = pairLines.size();
-    stream.FStageOfPair.assign(pairLines.size(), kNone);
-    for (std::size_t i = 0; i < pairLines.size(); ++i) {
-        const std::string_view line = pairLines[i];
-        const std::size_t n = PairTargetLength(line);
-        if (n == 0) continue;
-        stream.FStageOfPair[i] = stream.FStages.size();
-        stream.FStages.push_back(std::make_unique<RewriteStage>(
-            line.substr(0, n), n < line.size() ? line.substr(n + 1) : std::string_view()));
-    }
-    if (chunk == kDefaultChunk) stream.FChunk = ChunkFor(stream.FStages.size());
-    return stream;
+    std::vector<ReplacePair> pairs(pairLines.size());
+    for (std::size_t i = 0; i < pairLines.size(); ++i) pairs[i] = SplitPairLine(pairLines[i]);
+    return RewriteStream(pairs, chunk);
 }
 
 void RewriteStream::Reset() {
@@ -912,7 +1181,7 @@ RewriteStream::~RewriteStream() = default;
 std::vector<std::size_t> RewriteStream::Counts() const {
     std::vector<std::size_t> counts(FPairs, 0);
     for (std::size_t i = 0; i < FPairs; ++i)
-        if (FStageOfPair[i] != kNone) counts[i] = FStages[FStageOfPair[i]]->Count();
+        if (FStageOfPair[i] != kNone) counts[i] = FStages[FStageOfPair[i]]->Count(FPartOfPair[i]);
     return counts;
 }
 
@@ -1081,7 +1350,7 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
             FPresence->Add(cur.data, cur.size);
         } else if (FFilterOn) {
             FPresence->Add(in, std::min(keep + kQuadReach, inSize));
-            const std::size_t length = s.Replacement().size();
+            const std::size_t length = s.ReplacementLength();
             for (const std::size_t at : FSpots) {
                 const std::size_t lo = std::max(kHeadroom + kQuadReach, at) - kQuadReach;
                 const std::size_t hi = std::min(out.size(), at + length + kQuadReach);
@@ -1105,7 +1374,7 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
     const std::size_t n = stream.FStages.size();
     if (n == 0 || text.empty()) {
         out.append(text);
-    } else if (n == 1) {
+    } else if (n == 1 && !stream.FStages[0]->HasParts()) {
         const std::size_t pair = std::find(stream.FStageOfPair.begin(), stream.FStageOfPair.end(), 0) -
                                  stream.FStageOfPair.begin();
         std::size_t made = 0;
@@ -1149,7 +1418,7 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
                          &stream.FSpots);
             const std::size_t after = first.Position();
             if (after == text.size()) first.FDone = true;
-            const std::size_t length = first.Replacement().size();
+            const std::size_t length = first.ReplacementLength();
             for (const std::size_t at : stream.FSpots) {
                 if (!stream.FFilterOn) break;
                 const std::size_t lo = std::max(kHeadroom + kQuadReach, at) - kQuadReach;

@@ -67,12 +67,14 @@ private:
     // `pairsKnown`: the presence table already holds every byte pair of `bytes`.
     void Run(std::size_t from, View bytes, const Sink* sink, std::string* direct, bool pairsKnown = false);
     void PrepareFilter(const char* sample, std::size_t size);
+    void AddStages(const std::vector<ReplacePair>& pairs);
     static std::size_t ChunkFor(std::size_t stages);
     void JudgeFilter();
     void Emit(const View& bytes, const Sink* sink, std::string* direct);
 
     std::vector<std::unique_ptr<RewriteStage>> FStages;  // stages with a non-empty target
     std::vector<std::size_t> FStageOfPair;               // pair -> stage, or npos for an empty target
+    std::vector<std::size_t> FPartOfPair;                // pair -> its place in a stage of several pairs
     std::size_t FPairs = 0;
     std::size_t FChunk;
     std::string FWork[2];  // the stages' input and output, in turn
