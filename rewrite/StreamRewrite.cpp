@@ -296,6 +296,11 @@ private:
     bool FVector = false;
 };
 
+// The byte classes of a stage of several pairs (MultiSearch::classes) laid out for the vector search:
+// for each place, the rows of the bytes below 80, then of those from 80 on, each twice (one copy per
+// half of a 32-byte vector).
+using ClassTables = std::array<std::array<uchar, 64>, 3>;
+
 // Most text-byte pairs one position of a target may stand for, for the presence filter.
 constexpr std::size_t kMaxKeysPerPosition = 64;
 // The bytes on either side of a changed stretch whose pairs and runs of four change with it.
@@ -493,12 +498,17 @@ private:
     std::size_t FWalk = 0;
 };
 
-// The search of a stage of several pairs. A place can begin a match only where its first two text
-// bytes can fold to the first two bytes of a target (`starts`, one bit per byte pair); there the
-// text is folded for up to four bytes, and the targets that begin with those bytes (`slots`, keyed by
-// the length and the bytes) are compared in full.
+// The search of a stage of several pairs. A place can begin a match only where its first bytes can
+// fold to the first bytes of a target: each of the first `depth` bytes one of those that can stand at
+// its place in some target (`classes`, looked for 32 bytes at a time), and the first two together a
+// pair that can fold to the first two bytes of some target (`starts`, one bit per byte pair). There the
+// text is folded for up to sixteen bytes (at once when they are all ASCII); the targets that begin
+// with its first four (`slots`, keyed by the length and the bytes) are compared on their first
+// sixteen (`heads`), which decides for a target no longer, and the others in full.
 struct RewriteStage::MultiSearch {
     static constexpr std::size_t kPrefix = 4;
+    static constexpr std::size_t kHead = 16;
+    static constexpr std::size_t kDepth = 3;
 
     struct Slot {
         std::uint64_t key = 0;  // 0: empty
@@ -512,6 +522,32 @@ struct RewriteStage::MultiSearch {
     std::vector<Slot> slots;
     std::size_t slotBits = 0;
     std::vector<std::uint32_t> order;  // the parts, by slot
+    // Per part: its first bytes (up to kHead) and the mask of them, as two little-endian numbers.
+    struct Head {
+        std::uint64_t bytes[2] = {0, 0};
+        std::uint64_t mask[2] = {0, 0};
+        std::size_t length = 0;  // of the target; the head decides a target no longer than kHead
+        bool Same(const std::uint64_t* folded) const noexcept {
+            return (folded[0] & mask[0]) == bytes[0] && (folded[1] & mask[1]) == bytes[1];
+        }
+    };
+    std::vector<Head> heads;
+    bool asciiUpper = true;  // ASCII folds as its upper case and nothing else
+    std::size_t depth = 1;
+    // The bytes that can stand at each of the first `depth` places of a match: for the byte
+    // hi << 4 | lo, bit (hi & 7) of classes[at][(hi < 8 ? 0 : 32) + lo], and again 16 bytes on.
+    ClassTables classes{};
+
+    static std::uint64_t Packed(const uchar* bytes, std::size_t length) noexcept {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < length; ++i) v |= std::uint64_t{bytes[i]} << (8 * i);
+        return v;
+    }
+    void AddClass(std::size_t at, uchar b) noexcept {
+        const std::size_t row = (b >> 7) * 32 + (b & 15);
+        classes[at][row] |= static_cast<uchar>(1u << ((b >> 4) & 7));
+        classes[at][row + 16] = classes[at][row];
+    }
 
     static std::uint64_t Key(const uchar* folded, std::size_t length) noexcept {
         std::uint64_t key = std::uint64_t{length} << 32;
@@ -579,6 +615,24 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         keys.emplace_back(MultiSearch::Key(reinterpret_cast<const uchar*>(target.data()), length),
                           static_cast<std::uint32_t>(i));
     }
+    ms.depth = std::min(ms.shortest, MultiSearch::kDepth);
+    for (int b = 0; b < 0x80; ++b)
+        ms.asciiUpper = ms.asciiUpper && Folds().single[b] == (b >= 'a' && b <= 'z' ? b - 0x20 : b);
+    for (const auto& part : parts) {
+        const auto* target = reinterpret_cast<const uchar*>(part->FTarget.data());
+        MultiSearch::Head head;
+        const std::size_t length = std::min(part->FTarget.size(), MultiSearch::kHead);
+        for (std::size_t w = 0; w < 2 && 8 * w < length; ++w) {
+            const std::size_t bytes = std::min<std::size_t>(length - 8 * w, 8);
+            head.bytes[w] = MultiSearch::Packed(target + 8 * w, bytes);
+            head.mask[w] = bytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+        }
+        head.length = part->FTarget.size();
+        ms.heads.push_back(head);
+        for (const uchar b : Folds().startPreimageList[target[0]]) ms.AddClass(0, b);
+        for (std::size_t k = 1; k < ms.depth; ++k)
+            for (const uchar b : Folds().preimageList[target[k]]) ms.AddClass(k, b);
+    }
     std::sort(keys.begin(), keys.end());
     ms.slotBits = 4;
     while ((std::size_t{1} << ms.slotBits) < 2 * keys.size()) ++ms.slotBits;
@@ -609,10 +663,25 @@ void RewriteStage::RestartParts() noexcept {
 inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p, std::size_t end) const noexcept {
     const MultiSearch& ms = *FMulti;
     const FoldTables& folds = FFolds;
-    // The text folded from p on, as far as the prefixes reach.
-    uchar f[MultiSearch::kPrefix + 1];
+    // The text folded from p on, as far as the heads reach.
+    uchar f[MultiSearch::kHead + 1] = {};
     std::size_t n = 0;
-    for (std::size_t i = p; n < MultiSearch::kPrefix && i < end;) {
+    std::uint64_t folded[2];
+    if (ms.asciiUpper && end - p >= MultiSearch::kHead) {
+        std::memcpy(folded, t + p, sizeof folded);
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull, kEach = 0x0101010101010101ull;
+        if (((folded[0] | folded[1]) & kHigh) == 0) {
+            for (std::uint64_t& w : folded) {
+                // A byte from "a" to "z" has its top bit set by the first sum and not by the second.
+                const std::uint64_t lower =
+                    (w + (0x80 - 'a') * kEach) & ~(w + (0x80 - 'z' - 1) * kEach) & kHigh;
+                w -= lower >> 2;
+            }
+            std::memcpy(f, folded, sizeof folded);
+            n = MultiSearch::kHead;
+        }
+    }
+    for (std::size_t i = p; n < MultiSearch::kHead && i < end;) {
         const uchar b = t[i];
         if (!IsDBCSLeadByte(b)) {
             f[n++] = folds.single[b];
@@ -627,15 +696,19 @@ inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p, std::size
             i += 2;
         }
     }
+    std::memcpy(folded, f, sizeof folded);
     for (std::size_t length = 1; length <= std::min(n, MultiSearch::kPrefix); ++length) {
         if (!((ms.prefixLengths >> length) & 1)) continue;
         const MultiSearch::Slot* slot = ms.Find(MultiSearch::Key(f, length));
         if (!slot) continue;
         for (std::uint32_t k = slot->from; k < slot->from + slot->count; ++k) {
-            const RewriteStage& part = *ms.parts[ms.order[k]];
+            const std::uint32_t i = ms.order[k];
+            const MultiSearch::Head& head = ms.heads[i];
+            if (!head.Same(folded) || head.length > end - p) continue;
+            // The folded bytes are those FoldedEquals compares, as far as they reach.
+            if (head.length <= n) return i;
             std::size_t after = 0;
-            if (part.FTarget.size() <= end - p && part.FoldedEquals(t, p, true, end, after))
-                return ms.order[k];
+            if (ms.parts[i]->FoldedEquals(t, p, true, end, after)) return i;
         }
     }
     return kNone;
@@ -1042,15 +1115,112 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
     return FPos;
 }
 
-// The first place in [x, limit) whose two bytes may begin a target; `limit` when there is none. The
-// byte after each place must be in the data.
-std::size_t NextStartPair(const uchar* t, std::size_t x, std::size_t limit, const std::uint64_t* starts) {
-    for (; x < limit; ++x) {
-        const unsigned k = static_cast<unsigned>(t[x]) << 8 | t[x + 1];
-        if ((starts[k >> 6] >> (k & 63)) & 1) return x;
+#ifdef KOTOBANE_HAVE_AVX2_PATH
+// The first block of 32 places at or after x whose mask is not empty, as long as the block's bytes
+// are in the data (up to `end`); false when none is. Bit i of the mask is set when the bytes at
+// x + i, x + i + 1, ... (Depth of them) are each in the class of their place: the low four bits of a
+// byte pick a row of eight bits, its high four bits one bit of that row.
+template <int Depth>
+__attribute__((target("avx2"))) bool FindClassBlock(const uchar* t, std::size_t& x, std::size_t limit,
+                                                    std::size_t end, const ClassTables& tables,
+                                                    std::uint32_t& mask) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
+                                          8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    __m256i low[Depth], high[Depth];
+    for (int k = 0; k < Depth; ++k) {
+        low[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables[k].data()));
+        high[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables[k].data() + 32));
     }
-    return limit;
+    for (; x < limit && x + 32 + Depth <= end; x += 32) {
+        __m256i all = _mm256_set1_epi8(-1);
+        for (int k = 0; k < Depth; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x + k));
+            const __m256i lo = _mm256_and_si256(v, nibble);
+            const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+            // The row of a byte of 80 or more is in the second table: the byte's top bit chooses.
+            const __m256i row =
+                _mm256_blendv_epi8(_mm256_shuffle_epi8(low[k], lo), _mm256_shuffle_epi8(high[k], lo), v);
+            const __m256i bit = _mm256_shuffle_epi8(bits, hi);
+            all = _mm256_and_si256(all, _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit));
+        }
+        mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
+        if (mask) return true;
+    }
+    return false;
 }
+#endif
+
+// The places of one settling call, in order, where a target of a stage of several pairs may begin
+// (MultiSearch): blocks of 32 by their byte classes, then each place by its byte pair.
+class StartScan {
+public:
+    StartScan(const uchar* t, std::size_t end, const std::uint64_t* starts, std::size_t depth,
+              const ClassTables& tables)
+        : FText(t), FEnd(end), FStarts(starts), FDepth(depth), FTables(tables) {
+#ifdef KOTOBANE_HAVE_AVX2_PATH
+        FVector = HaveAvx2();
+#endif
+    }
+
+    // The first place in [x, limit) whose two bytes may begin a target, `limit` when none; the byte
+    // after every place below `limit` must be in the data. Places asked for never go back.
+    std::size_t Next(std::size_t x, std::size_t limit) {
+#ifdef KOTOBANE_HAVE_AVX2_PATH
+        while (FVector && x < limit) {
+            if (x < FAt || x >= FAt + 32) {
+                std::size_t at = x;
+                if (!Find(at, limit)) {
+                    if (at >= limit) return limit;
+                    x = at;
+                    break;  // the rest is too near the end of the data for a block
+                }
+                FAt = at;
+                x = std::max(x, at);
+            }
+            const std::uint32_t m = FMask >> (x - FAt);
+            if (m == 0) {
+                x = FAt + 32;
+                continue;
+            }
+            x += static_cast<std::size_t>(__builtin_ctz(m));
+            if (x >= limit) return limit;
+            if (MayStart(x)) return x;
+            ++x;
+        }
+#endif
+        for (; x < limit; ++x)
+            if (MayStart(x)) return x;
+        return limit;
+    }
+
+private:
+    bool MayStart(std::size_t p) const noexcept {
+        const unsigned k = static_cast<unsigned>(FText[p]) << 8 | FText[p + 1];
+        return (FStarts[k >> 6] >> (k & 63)) & 1;
+    }
+#ifdef KOTOBANE_HAVE_AVX2_PATH
+    bool Find(std::size_t& x, std::size_t limit) {
+        switch (FDepth) {
+            case 1:
+                return FindClassBlock<1>(FText, x, limit, FEnd, FTables, FMask);
+            case 2:
+                return FindClassBlock<2>(FText, x, limit, FEnd, FTables, FMask);
+            default:
+                return FindClassBlock<3>(FText, x, limit, FEnd, FTables, FMask);
+        }
+    }
+#endif
+
+    const uchar* FText;
+    std::size_t FEnd;
+    const std::uint64_t* FStarts;
+    std::size_t FDepth;
+    const ClassTables& FTables;
+    bool FVector = false;
+    std::size_t FAt = kNone - 64;  // the block last found, 32 places from FAt
+    std::uint32_t FMask = 0;
+};
 
 // Settle for a stage of several pairs: the same, with every target searched in one pass.
 std::size_t RewriteStage::SettleParts(const uchar* t, std::size_t base, std::size_t size, bool final,
@@ -1071,6 +1241,7 @@ std::size_t RewriteStage::SettleParts(const uchar* t, std::size_t base, std::siz
         toEnd = false;
     }
     const std::size_t outStart = out.size();
+    StartScan scan(t, end, ms.starts.data(), ms.depth, ms.classes);
     std::size_t x = pos;
     bool full = false;
     bool wrote = !passed;
@@ -1087,7 +1258,7 @@ std::size_t RewriteStage::SettleParts(const uchar* t, std::size_t base, std::siz
         const std::size_t blockEnd = wrote ? std::min(limit, pos + kFlushBlock) : limit;
         // The last byte of the text has no byte after it: it is tried on its own.
         const std::size_t paired = std::min(blockEnd, end - 1);
-        std::size_t p = x < paired ? NextStartPair(t, x, paired, ms.starts.data()) : paired;
+        std::size_t p = x < paired ? scan.Next(x, paired) : paired;
         if (p == paired && paired == blockEnd) {
             x = blockEnd;
             continue;
