@@ -1,7 +1,7 @@
 // The rewrite pass beside memcpy over the same bytes: one pass over 16 MB for each kind of target,
-// 100 pairs over 64 MB, 1,000 pairs against 100, the tag listing over 64 MB and the pair list's
-// value access for up to a million rows. Every result is checked against the plain model once
-// before it is timed.
+// 100 pairs over 64 MB, 1,000 pairs against 100, the pass for runs of pairs against a stage per pair, the tag
+// listing over 64 MB and the pair list's value access for up to a million rows. Every result is checked
+// against the plain model once before it is timed.
 
 #include <benchmark/benchmark.h>
 
@@ -148,6 +148,35 @@ BENCHMARK(BM_RewriteText)
     ->Args({100, 64})
     ->Args({100, 16})
     ->Args({1000, 16})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The template's pairs over 16 MB in memory, the runs of pairs that cannot interact searched in one
+// pass (the second argument 1) beside a stage for every pair (0).
+void BM_PairRuns(benchmark::State& state) {
+    const std::string& text = Text16();
+    const std::vector<std::string> lines = PairLines(static_cast<std::size_t>(state.range(0)));
+    std::vector<ReplacePair> pairs;
+    for (const std::string& line : lines) pairs.push_back(SplitPairLine(line));
+    RewriteStream::PartsTogether(state.range(1) ? 0 : static_cast<std::size_t>(-1));
+    std::vector<std::size_t> counts, expectedCounts;
+    std::string out;
+    RewriteStream::RewriteAll(text, pairs, out, &counts);
+    CheckOrDie(out == reference::RewriteText(text, lines, &expectedCounts) && counts == expectedCounts,
+               "the pair runs");
+    for (auto _ : state) {
+        out.clear();
+        RewriteStream::RewriteAll(text, pairs, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    RewriteStream::PartsTogether(0);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PairRuns)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <limits>
@@ -1303,20 +1304,39 @@ RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t 
     if (chunk == kDefaultChunk) FChunk = ChunkFor(FStages.size());
 }
 
-// One stage per run of pairs that cannot interact (IndependentRuns): a stage of one pair, or one that
-// searches all the run's targets in one pass.
+namespace {
+
+std::atomic<std::size_t>& PartsTogetherNow() {
+    static std::atomic<std::size_t> pairs{RewriteStream::kPartsTogether};
+    return pairs;
+}
+
+}  // namespace
+
+void RewriteStream::PartsTogether(std::size_t pairs) {
+    PartsTogetherNow() = pairs ? pairs : kPartsTogether;
+}
+
+// One stage per run of pairs that cannot interact (IndependentRuns) when the run is long enough, one
+// that searches all the run's targets in one pass; a stage per pair otherwise.
 void RewriteStream::AddStages(const std::vector<ReplacePair>& pairs) {
     FStageOfPair.assign(pairs.size(), kNone);
     FPartOfPair.assign(pairs.size(), 0);
     for (const std::vector<std::size_t>& run : IndependentRuns(pairs)) {
+        const bool together = run.size() >= std::max<std::size_t>(PartsTogetherNow(), 2);
         std::vector<std::unique_ptr<RewriteStage>> parts;
         for (const std::size_t i : run) {
+            auto stage = std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement);
+            if (!together) {
+                FStageOfPair[i] = FStages.size();
+                FStages.push_back(std::move(stage));
+                continue;
+            }
             FStageOfPair[i] = FStages.size();
             FPartOfPair[i] = parts.size();
-            parts.push_back(std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement));
+            parts.push_back(std::move(stage));
         }
-        FStages.push_back(parts.size() == 1 ? std::move(parts.front())
-                                            : std::make_unique<RewriteStage>(std::move(parts)));
+        if (together) FStages.push_back(std::make_unique<RewriteStage>(std::move(parts)));
     }
 }
 

@@ -27,6 +27,13 @@ public:
     using Sink = std::function<void(std::string_view)>;
 
     static constexpr std::size_t kDefaultChunk = 16 * 1024;
+    // Runs of at least this many pairs that cannot interact are searched in one pass; the pairs of a
+    // shorter run each have a stage of their own, whose search of one target is quicker where the
+    // target is rare or absent.
+    static constexpr std::size_t kPartsTogether = 8;
+    // Sets that number for the streams made from then on (tests: 2 takes every run in one pass); 0
+    // puts it back.
+    static void PartsTogether(std::size_t pairs);
 
     // A cascade of the pairs in order; `chunk` is the size of the pieces handed from stage to stage
     // (the default grows with the number of pairs, up to 256 KB).

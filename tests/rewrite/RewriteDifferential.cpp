@@ -644,7 +644,14 @@ std::string WholeCharacterText(Random& random, std::size_t pieces) {
     return text;
 }
 
-TEST(RewriteDifferential, IndependentRunsMatchTheModel) {
+// Every run of two pairs or more is searched in one pass while a test of runs is under way.
+class RunsTogether : public testing::Test {
+protected:
+    void SetUp() override { RewriteStream::PartsTogether(2); }
+    void TearDown() override { RewriteStream::PartsTogether(0); }
+};
+
+TEST_F(RunsTogether, IndependentRunsMatchTheModel) {
     Random random(31);
     std::size_t grouped = 0, pairs = 0;
     for (int round = 0; round < 300 && !HasFailure(); ++round) {
@@ -657,7 +664,7 @@ TEST(RewriteDifferential, IndependentRunsMatchTheModel) {
     EXPECT_GT(grouped, pairs * 9 / 10);
 }
 
-TEST(RewriteDifferential, ListsCutIntoRunsMatchTheModel) {
+TEST_F(RunsTogether, ListsCutIntoRunsMatchTheModel) {
     Random random(32);
     std::size_t grouped = 0, pairs = 0;
     for (int round = 0; round < 400 && !HasFailure(); ++round) {
@@ -673,7 +680,7 @@ TEST(RewriteDifferential, ListsCutIntoRunsMatchTheModel) {
 
 // A template-like text of several chunks: tags and words, a run of a hundred tag pairs and word
 // pairs, some of which interact, fed whole and in pieces.
-TEST(RewriteDifferential, TagRunsOverLongTextsMatchTheModel) {
+TEST_F(RunsTogether, TagRunsOverLongTextsMatchTheModel) {
     Random random(33);
     std::string text;
     while (text.size() < 100000) {
