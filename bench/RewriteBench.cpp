@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -152,18 +153,23 @@ BENCHMARK(BM_RewriteText)
     ->Iterations(3);
 
 // The template's pairs over 16 MB in memory, the runs of pairs that cannot interact searched in one
-// pass (the second argument 1) beside a stage for every pair (0).
+// pass (the second argument 1) beside a stage for every pair (0). The model runs once per list.
 void BM_PairRuns(benchmark::State& state) {
     const std::string& text = Text16();
-    const std::vector<std::string> lines = PairLines(static_cast<std::size_t>(state.range(0)));
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::string> lines = PairLines(n);
     std::vector<ReplacePair> pairs;
     for (const std::string& line : lines) pairs.push_back(SplitPairLine(line));
+    static std::map<std::size_t, std::pair<std::string, std::vector<std::size_t>>> expected;
+    if (!expected.count(n)) {
+        auto& [model, modelCounts] = expected[n];
+        model = reference::RewriteText(text, lines, &modelCounts);
+    }
     RewriteStream::PartsTogether(state.range(1) ? 0 : static_cast<std::size_t>(-1));
-    std::vector<std::size_t> counts, expectedCounts;
+    std::vector<std::size_t> counts;
     std::string out;
     RewriteStream::RewriteAll(text, pairs, out, &counts);
-    CheckOrDie(out == reference::RewriteText(text, lines, &expectedCounts) && counts == expectedCounts,
-               "the pair runs");
+    CheckOrDie(out == expected[n].first && counts == expected[n].second, "the pair runs");
     for (auto _ : state) {
         out.clear();
         RewriteStream::RewriteAll(text, pairs, out);
