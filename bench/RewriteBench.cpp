@@ -1,13 +1,14 @@
 // The rewrite pass beside memcpy over the same bytes: one pass over 16 MB for each kind of target,
-// 100 pairs over 64 MB, 1,000 pairs against 100, the tag listing over 64 MB and the pair list's
-// value access for up to a million rows. Every result is checked against the plain model once
-// before it is timed.
+// 100 pairs over 64 MB, 1,000 pairs against 100, the pass for runs of pairs against a stage per pair, the tag
+// listing over 64 MB and the pair list's value access for up to a million rows. Every result is checked
+// against the plain model once before it is timed.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,40 @@ BENCHMARK(BM_RewriteText)
     ->Args({100, 64})
     ->Args({100, 16})
     ->Args({1000, 16})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The template's pairs over 16 MB in memory, the runs of pairs that cannot interact searched in one
+// pass (the second argument 1) beside a stage for every pair (0). The model runs once per list.
+void BM_PairRuns(benchmark::State& state) {
+    const std::string& text = Text16();
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::string> lines = PairLines(n);
+    std::vector<ReplacePair> pairs;
+    for (const std::string& line : lines) pairs.push_back(SplitPairLine(line));
+    static std::map<std::size_t, std::pair<std::string, std::vector<std::size_t>>> expected;
+    if (!expected.count(n)) {
+        auto& [model, modelCounts] = expected[n];
+        model = reference::RewriteText(text, lines, &modelCounts);
+    }
+    RewriteStream::PartsTogether(state.range(1) ? 0 : static_cast<std::size_t>(-1));
+    std::vector<std::size_t> counts;
+    std::string out;
+    RewriteStream::RewriteAll(text, pairs, out, &counts);
+    CheckOrDie(out == expected[n].first && counts == expected[n].second, "the pair runs");
+    for (auto _ : state) {
+        out.clear();
+        RewriteStream::RewriteAll(text, pairs, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    RewriteStream::PartsTogether(0);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PairRuns)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -123,18 +123,6 @@ std::size_t LineBreaks(std::string_view text, std::size_t from, std::size_t to) 
     return breaks;
 }
 
-// The offsets of the character starts of a text and its end.
-std::vector<std::size_t> Boundaries(std::string_view s) {
-    std::vector<std::size_t> at;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        at.push_back(i);
-        i += IsDBCSLeadByte(s[i]) && i + 1 < s.size() ? 2 : 1;
-    }
-    at.push_back(s.size());
-    return at;
-}
-
 std::string Cp(std::u16string_view text) {
     return Cp932FromUnicode(text);
 }
@@ -212,7 +200,7 @@ std::vector<PairOutcome> CountPairs(std::string_view text, const std::vector<std
         const std::string folded = AnsiCaseFold(pair.target);
         outcomes[i] = ScanPair(current, folded, window);
         // The replaced text comes from the rewrite itself; the scan only counts.
-        const std::vector<std::size_t> at = Boundaries(pair.target);
+        const std::vector<std::size_t> at = CharacterBoundaries(pair.target);
         const bool wholeCharacters = at.size() < 2 || at[at.size() - 1] - at[at.size() - 2] != 1 ||
                                      !IsDBCSLeadByte(pair.target.back());
         if (outcomes[i].count > 0 || !wholeCharacters) {
@@ -251,103 +239,19 @@ std::vector<LeftoverTag> LeftoverTags(std::string_view text, TextEncoding encodi
 
 std::vector<PairInteraction> FindInteractions(const std::vector<std::string>& pairLines,
                                               TextEncoding encoding) {
-    RequireCp932(encoding);
-    const std::size_t rows = pairLines.size();
-    std::vector<ReplacePair> pairs(rows);
-    std::vector<std::string> target(rows), replacement(rows);
-    std::unordered_map<std::string, std::vector<std::size_t>> whole, prefix, suffix, replacements;
-    std::set<std::size_t> lengths;
-    std::size_t longest = 0;
-    for (std::size_t i = 0; i < rows; ++i) {
-        pairs[i] = SplitPairLine(pairLines[i]);
-        if (pairs[i].target.empty()) continue;
-        target[i] = AnsiCaseFold(pairs[i].target);
-        replacement[i] = AnsiCaseFold(pairs[i].replacement);
-        whole[target[i]].push_back(i);
-        if (!replacement[i].empty()) replacements[replacement[i]].push_back(i);
-        lengths.insert(target[i].size());
-        longest = std::max(longest, target[i].size());
-        const std::vector<std::size_t> at = Boundaries(target[i]);
-        for (std::size_t k = 1; k + 1 < at.size(); ++k) {
-            prefix[target[i].substr(0, at[k])].push_back(i);
-            suffix[target[i].substr(at[k])].push_back(i);
-        }
-    }
+    if (encoding == TextEncoding::Utf8) return Utf8FindInteractions(pairLines);
+    std::vector<ReplacePair> pairs(pairLines.size());
+    for (std::size_t i = 0; i < pairLines.size(); ++i) pairs[i] = SplitPairLine(pairLines[i]);
     // (first, second, kind) -> joined; a Creates the replacement holds alone outweighs a joined one.
     std::map<std::tuple<std::size_t, std::size_t, int>, bool> found;
-    const auto note = [&](std::size_t a, std::size_t b, InteractionKind kind, bool joined) {
-        const auto key = std::make_tuple(std::min(a, b), std::max(a, b), static_cast<int>(kind));
+    ForEachInteraction(pairs, [&](std::size_t a, std::size_t b, InteractionKind kind, bool joined) {
+        const auto key = std::make_tuple(a, b, static_cast<int>(kind));
         const auto it = found.find(key);
         if (it == found.end())
             found.emplace(key, joined);
         else
             it->second = it->second && joined;
-    };
-    std::string piece;
-    for (std::size_t i = 0; i < rows; ++i) {
-        if (target[i].empty()) continue;
-        // Targets inside this one (and the same target).
-        const std::vector<std::size_t> at = Boundaries(target[i]);
-        for (std::size_t s = 0; s + 1 < at.size(); ++s)
-            for (std::size_t e = s + 1; e < at.size(); ++e) {
-                if (!lengths.count(at[e] - at[s])) continue;
-                piece.assign(target[i], at[s], at[e] - at[s]);
-                const auto hit = whole.find(piece);
-                if (hit == whole.end()) continue;
-                for (const std::size_t j : hit->second)
-                    if (j != i) note(i, j, InteractionKind::Contains, false);
-            }
-        // Targets that begin with an end of this one.
-        for (std::size_t s = 1; s + 1 < at.size(); ++s) {
-            const auto hit = prefix.find(target[i].substr(at[s]));
-            if (hit != prefix.end())
-                for (const std::size_t j : hit->second)
-                    if (j != i) note(i, j, InteractionKind::Overlaps, false);
-        }
-        // Later targets this replacement makes: alone, or joined with what stands before or after it.
-        const std::string& r = replacement[i];
-        if (r.empty()) continue;
-        const std::vector<std::size_t> rt = Boundaries(r);
-        for (std::size_t s = 0; s + 1 < rt.size(); ++s)
-            for (std::size_t e = s + 1; e < rt.size() && rt[e] - rt[s] <= longest; ++e) {
-                if (!lengths.count(rt[e] - rt[s])) continue;
-                piece.assign(r, rt[s], rt[e] - rt[s]);
-                const auto hit = whole.find(piece);
-                if (hit == whole.end()) continue;
-                for (const std::size_t j : hit->second) {
-                    if (j <= i) continue;
-                    const bool undo =
-                        piece.size() == r.size() && AnsiSameText(pairs[j].replacement, pairs[i].target);
-                    note(i, j, undo ? InteractionKind::Undoes : InteractionKind::Creates, false);
-                }
-            }
-        for (std::size_t s = 0; s + 1 < rt.size(); ++s) {
-            if (r.size() - rt[s] >= longest) continue;
-            const auto hit = prefix.find(r.substr(rt[s]));  // the replacement's end begins a target
-            if (hit != prefix.end())
-                for (const std::size_t j : hit->second)
-                    if (j > i) note(i, j, InteractionKind::Creates, true);
-        }
-        for (std::size_t e = 1; e < rt.size() && rt[e] < longest; ++e) {
-            const auto hit = suffix.find(r.substr(0, rt[e]));  // the replacement's start ends a target
-            if (hit != suffix.end())
-                for (const std::size_t j : hit->second)
-                    if (j > i) note(i, j, InteractionKind::Creates, true);
-        }
-    }
-    // Replacements that stand inside a later target with text on both sides.
-    for (std::size_t j = 0; j < rows; ++j) {
-        if (target[j].empty()) continue;
-        const std::vector<std::size_t> at = Boundaries(target[j]);
-        for (std::size_t s = 1; s + 2 < at.size(); ++s)
-            for (std::size_t e = s + 1; e + 1 < at.size(); ++e) {
-                piece.assign(target[j], at[s], at[e] - at[s]);
-                const auto hit = replacements.find(piece);
-                if (hit == replacements.end()) continue;
-                for (const std::size_t i : hit->second)
-                    if (i < j) note(i, j, InteractionKind::Creates, true);
-            }
-    }
+    });
     std::vector<PairInteraction> list;
     list.reserve(found.size());
     for (const auto& [key, joined] : found) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rewrite/PairInteractions.h"
 #include "textutil/TextEncoding.h"
 
 namespace kotobane {
@@ -29,14 +30,6 @@ struct LeftoverTag {
     std::string tag;
     std::size_t line = 0;
     std::size_t offset = 0;
-};
-
-enum class InteractionKind {
-    Creates,   // the earlier row's replacement, alone or joined with the text beside it, makes the later
-               // target
-    Contains,  // one target holds the other (or both are the same)
-    Undoes,    // the later row turns the earlier row's replacement back into its target
-    Overlaps,  // the end of one target is the start of the other: a place may hold parts of both
 };
 
 // Two rows whose outcome depends on their order; `first` < `second` are 0-based rows.

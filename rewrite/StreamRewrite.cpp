@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <limits>
 
 #include "rewrite/FastReplace.h"
+#include "rewrite/PairInteractions.h"
 #include "rewrite/Utf8Rewrite.h"
 #include "textutil/CodePage.h"
 
@@ -296,6 +298,11 @@ private:
     bool FVector = false;
 };
 
+// The byte classes of a stage of several pairs (MultiSearch::classes) laid out for the vector search:
+// for each place, the rows of the bytes below 80, then of those from 80 on, each twice (one copy per
+// half of a 32-byte vector).
+using ClassTables = std::array<std::array<uchar, 64>, 3>;
+
 // Most text-byte pairs one position of a target may stand for, for the presence filter.
 constexpr std::size_t kMaxKeysPerPosition = 64;
 // The bytes on either side of a changed stretch whose pairs and runs of four change with it.
@@ -359,16 +366,34 @@ private:
 //    at a character start of the input, both walks agree (upper-casing keeps lead bytes lead bytes);
 //    after a target that ended in a lone lead byte the rest begins on a trail byte, and the rest's
 //    walk is followed step by step until it meets a character start of the input again.
+//
+// A stage may also stand for a run of pairs that cannot interact (IndependentRuns): its parts are
+// stages of one pair each, whose targets and replacements it uses, and one pass from the left
+// replaces each place where one of their targets matches (MultiSearch). Such targets are whole
+// characters, as are their replacements, so the rest always begins at a character start of the input.
 class RewriteStage {
 public:
     RewriteStage(std::string_view target, std::string_view replacement)
-        : FFolds(Folds()), FTarget(AnsiCaseFold(target)), FReplacement(replacement) {}
+        : FFolds(Folds()),
+          FTarget(AnsiCaseFold(target)),
+          FReplacement(replacement),
+          FLongest(FTarget.size()) {}
+    explicit RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts);
+    ~RewriteStage();
 
-    std::size_t TargetLength() const noexcept { return FTarget.size(); }
+    // The longest target; for the bytes a stage holds back.
+    std::size_t TargetLength() const noexcept { return FLongest; }
+    // The longest replacement.
+    std::size_t ReplacementLength() const noexcept { return FLongestReplacement; }
     std::size_t Count() const noexcept { return FCount; }
+    // Whether the stage stands for several pairs.
+    bool HasParts() const noexcept { return FMulti != nullptr; }
+    // The replacements of one pair of the stage (0 for a stage of one pair).
+    std::size_t Count(std::size_t part) const noexcept;
 
     // Back to the start of a new text; the target, its search anchors and filter keys stay.
     void Restart() noexcept {
+        RestartParts();
         FCarry.clear();
         FCarryHead = FCarryBase = 0;
         FDone = false;
@@ -399,7 +424,6 @@ public:
                   std::size_t size) const noexcept;
 
     std::size_t Position() const noexcept { return FPos; }
-    const std::string& Replacement() const noexcept { return FReplacement; }
 
     // The input not settled yet, from one byte before the position on (the walks look one byte back):
     // CarryData()[0] is at stream offset FCarryBase. The bytes of FCarry before FCarryHead are spent;
@@ -436,7 +460,15 @@ private:
         std::size_t walk;  // while not in sync: the next character start of the rest (a trail byte)
     };
 
+    struct MultiSearch;
+
     void ChooseAnchors(const uchar* data, std::size_t size);
+    void RestartParts() noexcept;
+    std::size_t SettleParts(const uchar* data, std::size_t base, std::size_t size, bool final,
+                            std::string& out, std::size_t maxIn, std::size_t maxOut, bool* passed,
+                            bool absent, std::vector<std::size_t>* spots);
+    // The part whose target matches at p, a character start of the input; none when none does.
+    inline std::size_t PartAt(const uchar* t, std::size_t p, std::size_t end) const noexcept;
     inline bool IsInputStart(const uchar* t, std::size_t p, Cursor& c) const noexcept;
     inline void WalkRest(const uchar* t, std::size_t to, std::size_t end, bool final,
                          Cursor& c) const noexcept;
@@ -446,6 +478,9 @@ private:
     const FoldTables& FFolds;
     std::string FTarget;  // upper-cased
     std::string FReplacement;
+    std::size_t FLongest = 0;
+    std::size_t FLongestReplacement = FReplacement.size();
+    std::unique_ptr<MultiSearch> FMulti;  // a stage of several pairs
     Anchors FAnchors;
     bool FAnchorsChosen = false;
     // The presence filter: two positions of the target, and for each the text-byte pairs that can
@@ -465,7 +500,227 @@ private:
     std::size_t FWalk = 0;
 };
 
+// The search of a stage of several pairs. A place can begin a match only where its first bytes can
+// fold to the first bytes of a target: each of the first `depth` bytes one of those that can stand at
+// its place in some target (`classes`, looked for 32 bytes at a time), and the first two together a
+// pair that can fold to the first two bytes of some target (`starts`, one bit per byte pair). There the
+// text is folded for up to sixteen bytes (at once when they are all ASCII); the targets that begin
+// with its first four (`slots`, keyed by the length and the bytes) are compared on their first
+// sixteen (`heads`), which decides for a target no longer, and the others in full.
+struct RewriteStage::MultiSearch {
+    static constexpr std::size_t kPrefix = 4;
+    static constexpr std::size_t kHead = 16;
+    static constexpr std::size_t kDepth = 3;
+
+    struct Slot {
+        std::uint64_t key = 0;  // 0: empty
+        std::uint32_t from = 0, count = 0;
+    };
+
+    std::vector<std::unique_ptr<RewriteStage>> parts;
+    std::size_t shortest = 0;
+    std::array<std::uint64_t, 1024> starts{};
+    unsigned prefixLengths = 0;  // bit L: a target whose prefix has L bytes
+    std::vector<Slot> slots;
+    std::size_t slotBits = 0;
+    std::vector<std::uint32_t> order;  // the parts, by slot
+    // Per part: its first bytes (up to kHead) and the mask of them, as two little-endian numbers.
+    struct Head {
+        std::uint64_t bytes[2] = {0, 0};
+        std::uint64_t mask[2] = {0, 0};
+        std::size_t length = 0;  // of the target; the head decides a target no longer than kHead
+        bool Same(const std::uint64_t* folded) const noexcept {
+            return (folded[0] & mask[0]) == bytes[0] && (folded[1] & mask[1]) == bytes[1];
+        }
+    };
+    std::vector<Head> heads;
+    bool asciiUpper = true;  // ASCII folds as its upper case and nothing else
+    std::size_t depth = 1;
+    // The bytes that can stand at each of the first `depth` places of a match: for the byte
+    // hi << 4 | lo, bit (hi & 7) of classes[at][(hi < 8 ? 0 : 32) + lo], and again 16 bytes on.
+    ClassTables classes{};
+
+    static std::uint64_t Packed(const uchar* bytes, std::size_t length) noexcept {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < length; ++i) v |= std::uint64_t{bytes[i]} << (8 * i);
+        return v;
+    }
+    void AddClass(std::size_t at, uchar b) noexcept {
+        const std::size_t row = (b >> 7) * 32 + (b & 15);
+        classes[at][row] |= static_cast<uchar>(1u << ((b >> 4) & 7));
+        classes[at][row + 16] = classes[at][row];
+    }
+
+    static std::uint64_t Key(const uchar* folded, std::size_t length) noexcept {
+        std::uint64_t key = std::uint64_t{length} << 32;
+        for (std::size_t i = 0; i < length; ++i) key |= std::uint64_t{folded[i]} << (8 * i);
+        return key;
+    }
+    std::size_t Home(std::uint64_t key) const noexcept {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - slotBits));
+    }
+    const Slot* Find(std::uint64_t key) const noexcept {
+        for (std::size_t i = Home(key);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i].key == key) return &slots[i];
+            if (slots[i].key == 0) return nullptr;
+        }
+    }
+    bool MayStart(uchar a, uchar b) const noexcept {
+        const unsigned k = static_cast<unsigned>(a) << 8 | b;
+        return (starts[k >> 6] >> (k & 63)) & 1;
+    }
+
+    void AddStarts(const std::string& target, std::array<std::uint64_t, 1024>& done) {
+        const FoldTables& folds = Folds();
+        const auto set = [&](unsigned a, unsigned b) {
+            const unsigned k = a << 8 | b;
+            starts[k >> 6] |= std::uint64_t{1} << (k & 63);
+        };
+        const auto x = static_cast<uchar>(target[0]);
+        if (target.size() == 1) {  // a one-byte character, whatever follows it
+            for (const uchar a : folds.startPreimageList[x])
+                for (unsigned b = 0; b < 256; ++b) set(a, b);
+            return;
+        }
+        const auto y = static_cast<uchar>(target[1]);
+        const unsigned key = static_cast<unsigned>(x) << 8 | y;
+        if ((done[key >> 6] >> (key & 63)) & 1) return;
+        done[key >> 6] |= std::uint64_t{1} << (key & 63);
+        if (IsDBCSLeadByte(x)) {  // a double-byte character, folded as a whole
+            if (folds.FoldPair(x, y) == key) set(x, y);
+            for (auto it = std::lower_bound(folds.foldedFrom.begin(), folds.foldedFrom.end(),
+                                            static_cast<std::uint32_t>(key) << 16);
+                 it != folds.foldedFrom.end() && (*it >> 16) == key; ++it)
+                set((*it >> 8) & 0xFF, *it & 0xFF);
+            return;
+        }
+        for (const uchar a : folds.startPreimageList[x])
+            for (const uchar b : folds.startPreimageList[y]) set(a, b);
+    }
+};
+
+RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
+    : FFolds(Folds()), FMulti(std::make_unique<MultiSearch>()) {
+    MultiSearch& ms = *FMulti;
+    std::array<std::uint64_t, 1024> done{};
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+    ms.shortest = parts.front()->FTarget.size();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const RewriteStage& part = *parts[i];
+        const std::string& target = part.FTarget;
+        FLongest = std::max(FLongest, target.size());
+        FLongestReplacement = std::max(FLongestReplacement, part.FReplacement.size());
+        ms.shortest = std::min(ms.shortest, target.size());
+        ms.AddStarts(target, done);
+        const std::size_t length = std::min(target.size(), MultiSearch::kPrefix);
+        ms.prefixLengths |= 1u << length;
+        keys.emplace_back(MultiSearch::Key(reinterpret_cast<const uchar*>(target.data()), length),
+                          static_cast<std::uint32_t>(i));
+    }
+    ms.depth = std::min(ms.shortest, MultiSearch::kDepth);
+    for (int b = 0; b < 0x80; ++b)
+        ms.asciiUpper = ms.asciiUpper && Folds().single[b] == (b >= 'a' && b <= 'z' ? b - 0x20 : b);
+    for (const auto& part : parts) {
+        const auto* target = reinterpret_cast<const uchar*>(part->FTarget.data());
+        MultiSearch::Head head;
+        const std::size_t length = std::min(part->FTarget.size(), MultiSearch::kHead);
+        for (std::size_t w = 0; w < 2 && 8 * w < length; ++w) {
+            const std::size_t bytes = std::min<std::size_t>(length - 8 * w, 8);
+            head.bytes[w] = MultiSearch::Packed(target + 8 * w, bytes);
+            head.mask[w] = bytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+        }
+        head.length = part->FTarget.size();
+        ms.heads.push_back(head);
+        for (const uchar b : Folds().startPreimageList[target[0]]) ms.AddClass(0, b);
+        for (std::size_t k = 1; k < ms.depth; ++k)
+            for (const uchar b : Folds().preimageList[target[k]]) ms.AddClass(k, b);
+    }
+    std::sort(keys.begin(), keys.end());
+    ms.slotBits = 4;
+    while ((std::size_t{1} << ms.slotBits) < 2 * keys.size()) ++ms.slotBits;
+    ms.slots.resize(std::size_t{1} << ms.slotBits);
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t j = i;
+        while (j < keys.size() && keys[j].first == keys[i].first) ++j;
+        std::size_t at = ms.Home(keys[i].first);
+        while (ms.slots[at].key != 0) at = (at + 1) & (ms.slots.size() - 1);
+        ms.slots[at] = {keys[i].first, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i)};
+        i = j;
+    }
+    for (const auto& [key, part] : keys) ms.order.push_back(part);
+    ms.parts = std::move(parts);
+}
+
+RewriteStage::~RewriteStage() = default;
+
+std::size_t RewriteStage::Count(std::size_t part) const noexcept {
+    return FMulti ? FMulti->parts[part]->FCount : FCount;
+}
+
+void RewriteStage::RestartParts() noexcept {
+    if (FMulti)
+        for (const auto& part : FMulti->parts) part->FCount = 0;
+}
+
+inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p, std::size_t end) const noexcept {
+    const MultiSearch& ms = *FMulti;
+    const FoldTables& folds = FFolds;
+    // The text folded from p on, as far as the heads reach.
+    uchar f[MultiSearch::kHead + 1] = {};
+    std::size_t n = 0;
+    std::uint64_t folded[2];
+    if (ms.asciiUpper && end - p >= MultiSearch::kHead) {
+        std::memcpy(folded, t + p, sizeof folded);
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull, kEach = 0x0101010101010101ull;
+        if (((folded[0] | folded[1]) & kHigh) == 0) {
+            for (std::uint64_t& w : folded) {
+                // A byte from "a" to "z" has its top bit set by the first sum and not by the second.
+                const std::uint64_t lower =
+                    (w + (0x80 - 'a') * kEach) & ~(w + (0x80 - 'z' - 1) * kEach) & kHigh;
+                w -= lower >> 2;
+            }
+            std::memcpy(f, folded, sizeof folded);
+            n = MultiSearch::kHead;
+        }
+    }
+    for (std::size_t i = p; n < MultiSearch::kHead && i < end;) {
+        const uchar b = t[i];
+        if (!IsDBCSLeadByte(b)) {
+            f[n++] = folds.single[b];
+            ++i;
+        } else if (i + 1 >= end) {  // a lead byte that ends the text is a character of its own
+            f[n++] = b;
+            ++i;
+        } else {
+            const std::uint16_t pair = folds.FoldPair(b, t[i + 1]);
+            f[n++] = static_cast<uchar>(pair >> 8);
+            f[n++] = static_cast<uchar>(pair & 0xFF);
+            i += 2;
+        }
+    }
+    std::memcpy(folded, f, sizeof folded);
+    for (std::size_t length = 1; length <= std::min(n, MultiSearch::kPrefix); ++length) {
+        if (!((ms.prefixLengths >> length) & 1)) continue;
+        const MultiSearch::Slot* slot = ms.Find(MultiSearch::Key(f, length));
+        if (!slot) continue;
+        for (std::uint32_t k = slot->from; k < slot->from + slot->count; ++k) {
+            const std::uint32_t i = ms.order[k];
+            const MultiSearch::Head& head = ms.heads[i];
+            if (!head.Same(folded) || head.length > end - p) continue;
+            // The folded bytes are those FoldedEquals compares, as far as they reach.
+            if (head.length <= n) return i;
+            std::size_t after = 0;
+            if (ms.parts[i]->FoldedEquals(t, p, true, end, after)) return i;
+        }
+    }
+    return kNone;
+}
+
 void RewriteStage::ChooseKeys(const std::vector<std::uint32_t>& freq) {
+    if (FMulti) {
+        for (const auto& part : FMulti->parts) part->ChooseKeys(freq);
+        return;
+    }
     const FoldTables& folds = FFolds;
     const std::size_t m = FTarget.size();
     // The text-byte pairs (a, b) that can fold to the target's bytes x, y at k and k + 1. Either a
@@ -543,6 +798,11 @@ void RewriteStage::ChooseKeys(const std::vector<std::uint32_t>& freq) {
 
 bool RewriteStage::MayOccur(const PairPresence& pairs, const uchar* in, std::size_t keep,
                             std::size_t size) const noexcept {
+    if (FMulti) {
+        for (const auto& part : FMulti->parts)
+            if (part->MayOccur(pairs, in, keep, size)) return true;
+        return false;
+    }
     if (FKeys[0].empty()) return true;
     const FoldTables& folds = FFolds;
     for (int h = 0; h < 2; ++h) {
@@ -769,6 +1029,7 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
                                  std::string& out, std::size_t maxIn, std::size_t maxOut, bool* passed,
                                  bool absent, std::vector<std::size_t>* spots) {
     assert(!absent || passed);
+    if (FMulti) return SettleParts(t, base, size, final, out, maxIn, maxOut, passed, absent, spots);
     if (!absent && !FAnchorsChosen) ChooseAnchors(t + (FPos - base), size - (FPos - base));
     const FoldTables& folds = FFolds;
     const auto* target = reinterpret_cast<const uchar*>(FTarget.data());
@@ -856,6 +1117,186 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
     return FPos;
 }
 
+#ifdef KOTOBANE_HAVE_AVX2_PATH
+// The first block of 32 places at or after x whose mask is not empty, as long as the block's bytes
+// are in the data (up to `end`); false when none is. Bit i of the mask is set when the bytes at
+// x + i, x + i + 1, ... (Depth of them) are each in the class of their place: the low four bits of a
+// byte pick a row of eight bits, its high four bits one bit of that row.
+template <int Depth>
+__attribute__((target("avx2"))) bool FindClassBlock(const uchar* t, std::size_t& x, std::size_t limit,
+                                                    std::size_t end, const ClassTables& tables,
+                                                    std::uint32_t& mask) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
+                                          8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    __m256i low[Depth], high[Depth];
+    for (int k = 0; k < Depth; ++k) {
+        low[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables[k].data()));
+        high[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables[k].data() + 32));
+    }
+    for (; x < limit && x + 32 + Depth <= end; x += 32) {
+        __m256i all = _mm256_set1_epi8(-1);
+        for (int k = 0; k < Depth; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x + k));
+            const __m256i lo = _mm256_and_si256(v, nibble);
+            const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+            // The row of a byte of 80 or more is in the second table: the byte's top bit chooses.
+            const __m256i row =
+                _mm256_blendv_epi8(_mm256_shuffle_epi8(low[k], lo), _mm256_shuffle_epi8(high[k], lo), v);
+            const __m256i bit = _mm256_shuffle_epi8(bits, hi);
+            all = _mm256_and_si256(all, _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit));
+        }
+        mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
+        if (mask) return true;
+    }
+    return false;
+}
+#endif
+
+// The places of one settling call, in order, where a target of a stage of several pairs may begin
+// (MultiSearch): blocks of 32 by their byte classes, then each place by its byte pair.
+class StartScan {
+public:
+    StartScan(const uchar* t, std::size_t end, const std::uint64_t* starts, std::size_t depth,
+              const ClassTables& tables)
+        : FText(t), FEnd(end), FStarts(starts), FDepth(depth), FTables(tables) {
+#ifdef KOTOBANE_HAVE_AVX2_PATH
+        FVector = HaveAvx2();
+#endif
+    }
+
+    // The first place in [x, limit) whose two bytes may begin a target, `limit` when none; the byte
+    // after every place below `limit` must be in the data. Places asked for never go back.
+    std::size_t Next(std::size_t x, std::size_t limit) {
+#ifdef KOTOBANE_HAVE_AVX2_PATH
+        while (FVector && x < limit) {
+            if (x < FAt || x >= FAt + 32) {
+                std::size_t at = x;
+                if (!Find(at, limit)) {
+                    if (at >= limit) return limit;
+                    x = at;
+                    break;  // the rest is too near the end of the data for a block
+                }
+                FAt = at;
+                x = std::max(x, at);
+            }
+            const std::uint32_t m = FMask >> (x - FAt);
+            if (m == 0) {
+                x = FAt + 32;
+                continue;
+            }
+            x += static_cast<std::size_t>(__builtin_ctz(m));
+            if (x >= limit) return limit;
+            if (MayStart(x)) return x;
+            ++x;
+        }
+#endif
+        for (; x < limit; ++x)
+            if (MayStart(x)) return x;
+        return limit;
+    }
+
+private:
+    bool MayStart(std::size_t p) const noexcept {
+        const unsigned k = static_cast<unsigned>(FText[p]) << 8 | FText[p + 1];
+        return (FStarts[k >> 6] >> (k & 63)) & 1;
+    }
+#ifdef KOTOBANE_HAVE_AVX2_PATH
+    bool Find(std::size_t& x, std::size_t limit) {
+        switch (FDepth) {
+            case 1:
+                return FindClassBlock<1>(FText, x, limit, FEnd, FTables, FMask);
+            case 2:
+                return FindClassBlock<2>(FText, x, limit, FEnd, FTables, FMask);
+            default:
+                return FindClassBlock<3>(FText, x, limit, FEnd, FTables, FMask);
+        }
+    }
+#endif
+
+    const uchar* FText;
+    std::size_t FEnd;
+    const std::uint64_t* FStarts;
+    std::size_t FDepth;
+    const ClassTables& FTables;
+    bool FVector = false;
+    std::size_t FAt = kNone - 64;  // the block last found, 32 places from FAt
+    std::uint32_t FMask = 0;
+};
+
+// Settle for a stage of several pairs: the same, with every target searched in one pass.
+std::size_t RewriteStage::SettleParts(const uchar* t, std::size_t base, std::size_t size, bool final,
+                                      std::string& out, std::size_t maxIn, std::size_t maxOut, bool* passed,
+                                      bool absent, std::vector<std::size_t>* spots) {
+    const MultiSearch& ms = *FMulti;
+    const std::size_t end = size;
+    std::size_t pos = FPos - base;
+    Cursor c{FKnown - base, true, 0, 0};
+
+    // As for one pair, with the longest target held back (and the byte after it); at the end of the
+    // text, places up to where the shortest target still fits.
+    std::size_t limit =
+        final ? (end >= ms.shortest ? end - ms.shortest + 1 : 0) : (end > FLongest ? end - FLongest : 0);
+    bool toEnd = final;
+    if (limit > pos && limit - pos > maxIn) {
+        limit = pos + maxIn;
+        toEnd = false;
+    }
+    const std::size_t outStart = out.size();
+    StartScan scan(t, end, ms.starts.data(), ms.depth, ms.classes);
+    std::size_t x = pos;
+    bool full = false;
+    bool wrote = !passed;
+    if (absent) x = limit;
+    while (x < limit) {
+        if (wrote && x - pos >= kFlushBlock) {
+            out.append(reinterpret_cast<const char*>(t + pos), x - pos);
+            pos = x;
+            if (out.size() - outStart >= maxOut) {
+                full = true;
+                break;
+            }
+        }
+        const std::size_t blockEnd = wrote ? std::min(limit, pos + kFlushBlock) : limit;
+        // The last byte of the text has no byte after it: it is tried on its own.
+        const std::size_t paired = std::min(blockEnd, end - 1);
+        std::size_t p = x < paired ? scan.Next(x, paired) : paired;
+        if (p == paired && paired == blockEnd) {
+            x = blockEnd;
+            continue;
+        }
+        x = p + 1;
+        if (!IsInputStart(t, p, c)) continue;
+        const std::size_t part = PartAt(t, p, end);
+        if (part == kNone) continue;
+        RewriteStage& s = *ms.parts[part];
+        out.append(reinterpret_cast<const char*>(t + pos), p - pos);
+        if (spots) spots->push_back(out.size());
+        out.append(s.FReplacement);
+        wrote = true;
+        ++s.FCount;
+        pos = x = p + s.FTarget.size();
+        c.known = pos;
+        if (out.size() - outStart >= maxOut) {
+            full = true;
+            break;
+        }
+    }
+    if (!full) {
+        const std::size_t to = toEnd ? end : std::max(pos, limit);
+        if (wrote) out.append(reinterpret_cast<const char*>(t + pos), to - pos);
+        pos = to;
+    }
+    if (passed) *passed = !wrote;
+    if (pos < end) IsInputStart(t, pos, c);
+    FPos = base + pos;
+    FKnown = base + c.known;
+    FInSync = true;
+    FSync = FPos;
+    FWalk = 0;
+    return FPos;
+}
+
 RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk, TextEncoding encoding)
     : FPairs(pairs.size()),
       FChunk(std::max<std::size_t>(chunk, 1)),
@@ -866,13 +1307,44 @@ RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t 
         FUtf8 = std::make_unique<Utf8Rewriter>(pairs, chunk == kDefaultChunk ? ChunkFor(stages) : FChunk);
         return;
     }
-    FStageOfPair.assign(pairs.size(), kNone);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (pairs[i].target.empty()) continue;
-        FStageOfPair[i] = FStages.size();
-        FStages.push_back(std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement));
-    }
+    AddStages(pairs);
     if (chunk == kDefaultChunk) FChunk = ChunkFor(FStages.size());
+}
+
+namespace {
+
+std::atomic<std::size_t>& PartsTogetherNow() {
+    static std::atomic<std::size_t> pairs{RewriteStream::kPartsTogether};
+    return pairs;
+}
+
+}  // namespace
+
+void RewriteStream::PartsTogether(std::size_t pairs) {
+    PartsTogetherNow() = pairs ? pairs : kPartsTogether;
+}
+
+// One stage per run of pairs that cannot interact (IndependentRuns) when the run is long enough, one
+// that searches all the run's targets in one pass; a stage per pair otherwise.
+void RewriteStream::AddStages(const std::vector<ReplacePair>& pairs) {
+    FStageOfPair.assign(pairs.size(), kNone);
+    FPartOfPair.assign(pairs.size(), 0);
+    for (const std::vector<std::size_t>& run : IndependentRuns(pairs)) {
+        const bool together = run.size() >= std::max<std::size_t>(PartsTogetherNow(), 2);
+        std::vector<std::unique_ptr<RewriteStage>> parts;
+        for (const std::size_t i : run) {
+            auto stage = std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement);
+            if (!together) {
+                FStageOfPair[i] = FStages.size();
+                FStages.push_back(std::move(stage));
+                continue;
+            }
+            FStageOfPair[i] = FStages.size();
+            FPartOfPair[i] = parts.size();
+            parts.push_back(std::move(stage));
+        }
+        if (together) FStages.push_back(std::make_unique<RewriteStage>(std::move(parts)));
+    }
 }
 
 // The default piece grows with a long list: each stage costs a little for every piece, even one that
@@ -883,28 +1355,11 @@ std::size_t RewriteStream::ChunkFor(std::size_t stages) {
     return std::clamp(stages * kBytesPerStage, kDefaultChunk, kLargestChunk);
 }
 
-// The stages are made from the lines in place: a pair list costs its lines once more (the upper-cased
-// targets and the replacements), not a copy for each step.
 RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines, std::size_t chunk,
                                        TextEncoding encoding) {
-    if (encoding == TextEncoding::Utf8) {
-        std::vector<ReplacePair> pairs;
-        for (const std::string& line : pairLines) pairs.push_back(SplitPairLine(line, encoding));
-        return RewriteStream(pairs, chunk, encoding);
-    }
-    RewriteStream stream(std::vector<ReplacePair>{}, chunk, encoding);
-    stream.FPairs = pairLines.size();
-    stream.FStageOfPair.assign(pairLines.size(), kNone);
-    for (std::size_t i = 0; i < pairLines.size(); ++i) {
-        const std::string_view line = pairLines[i];
-        const std::size_t n = PairTargetLength(line);
-        if (n == 0) continue;
-        stream.FStageOfPair[i] = stream.FStages.size();
-        stream.FStages.push_back(std::make_unique<RewriteStage>(
-            line.substr(0, n), n < line.size() ? line.substr(n + 1) : std::string_view()));
-    }
-    if (chunk == kDefaultChunk) stream.FChunk = ChunkFor(stream.FStages.size());
-    return stream;
+    std::vector<ReplacePair> pairs(pairLines.size());
+    for (std::size_t i = 0; i < pairLines.size(); ++i) pairs[i] = SplitPairLine(pairLines[i], encoding);
+    return RewriteStream(pairs, chunk, encoding);
 }
 
 void RewriteStream::Reset() {
@@ -927,7 +1382,7 @@ std::vector<std::size_t> RewriteStream::Counts() const {
     if (FUtf8) return FUtf8->Counts();
     std::vector<std::size_t> counts(FPairs, 0);
     for (std::size_t i = 0; i < FPairs; ++i)
-        if (FStageOfPair[i] != kNone) counts[i] = FStages[FStageOfPair[i]]->Count();
+        if (FStageOfPair[i] != kNone) counts[i] = FStages[FStageOfPair[i]]->Count(FPartOfPair[i]);
     return counts;
 }
 
@@ -1098,7 +1553,7 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
             FPresence->Add(cur.data, cur.size);
         } else if (FFilterOn) {
             FPresence->Add(in, std::min(keep + kQuadReach, inSize));
-            const std::size_t length = s.Replacement().size();
+            const std::size_t length = s.ReplacementLength();
             for (const std::size_t at : FSpots) {
                 const std::size_t lo = std::max(kHeadroom + kQuadReach, at) - kQuadReach;
                 const std::size_t hi = std::min(out.size(), at + length + kQuadReach);
@@ -1127,7 +1582,7 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
     const std::size_t n = stream.FStages.size();
     if (n == 0 || text.empty()) {
         out.append(text);
-    } else if (n == 1) {
+    } else if (n == 1 && !stream.FStages[0]->HasParts()) {
         const std::size_t pair = std::find(stream.FStageOfPair.begin(), stream.FStageOfPair.end(), 0) -
                                  stream.FStageOfPair.begin();
         std::size_t made = 0;
@@ -1171,7 +1626,7 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
                          &stream.FSpots);
             const std::size_t after = first.Position();
             if (after == text.size()) first.FDone = true;
-            const std::size_t length = first.Replacement().size();
+            const std::size_t length = first.ReplacementLength();
             for (const std::size_t at : stream.FSpots) {
                 if (!stream.FFilterOn) break;
                 const std::size_t lo = std::max(kHeadroom + kQuadReach, at) - kQuadReach;

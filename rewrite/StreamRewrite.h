@@ -28,6 +28,13 @@ public:
     using Sink = std::function<void(std::string_view)>;
 
     static constexpr std::size_t kDefaultChunk = 16 * 1024;
+    // Runs of at least this many pairs that cannot interact are searched in one pass; the pairs of a
+    // shorter run each have a stage of their own, whose search of one target is quicker where the
+    // target is rare or absent.
+    static constexpr std::size_t kPartsTogether = 8;
+    // Sets that number for the streams made from then on (tests: 2 takes every run in one pass); 0
+    // puts it back.
+    static void PartsTogether(std::size_t pairs);
 
     // A cascade of the pairs in order; `chunk` is the size of the pieces handed from stage to stage
     // (the default grows with the number of pairs, up to 256 KB).
@@ -71,12 +78,14 @@ private:
     // `pairsKnown`: the presence table already holds every byte pair of `bytes`.
     void Run(std::size_t from, View bytes, const Sink* sink, std::string* direct, bool pairsKnown = false);
     void PrepareFilter(const char* sample, std::size_t size);
+    void AddStages(const std::vector<ReplacePair>& pairs);
     static std::size_t ChunkFor(std::size_t stages);
     void JudgeFilter();
     void Emit(const View& bytes, const Sink* sink, std::string* direct);
 
     std::vector<std::unique_ptr<RewriteStage>> FStages;  // stages with a non-empty target
     std::vector<std::size_t> FStageOfPair;               // pair -> stage, or npos for an empty target
+    std::vector<std::size_t> FPartOfPair;                // pair -> its place in a stage of several pairs
     std::size_t FPairs = 0;
     std::size_t FChunk;
     std::string FWork[2];  // the stages' input and output, in turn

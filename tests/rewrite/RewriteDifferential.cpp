@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rewrite/FastReplace.h"
+#include "rewrite/PairInteractions.h"
 #include "rewrite/PairList.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/StreamRewrite.h"
@@ -560,6 +561,139 @@ TEST(RewriteDifferential, LongListsOverLongTextsMatchTheModel) {
         ASSERT_EQ(Streamed(text, pairs, 4096 + random.Below(100), random, &counts) == expected, true);
         ASSERT_EQ(counts, expectedCounts);
     }
+}
+
+// Lists whose pairs the rewrite takes in one pass (IndependentRuns), against the model. Their
+// targets and replacements are whole characters of every folding kind (ASCII and full-width letters
+// in both cases, Greek, Cyrillic, the codes of the Roman numerals, trail bytes that equal letters,
+// "{$" and "}"), short, so that most of them come close to interacting: lists grown pair by pair
+// while they stay one run, and lists taken as they come, which the interactions cut into runs.
+const std::vector<std::string> kWholeCharacters = {
+    "a",        "A",        "b",        "B",        "\\",       "{$",       "}",        " ",
+    "\x82\x60", "\x82\x81", "\x83\x9F", "\x83\xBF", "\x84\x40", "\x84\x70", "\x83\x41", "\x83\x61",
+    "\x95\x5C", "\x81\x81", "\x82\x7D", "\xB1",     "\x87\x54", "\xFA\x40", "\xEE\xEF", "\xFA\x4A",
+};
+
+std::string WholeCharacters(Random& random, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += kWholeCharacters[random.Below(kWholeCharacters.size())];
+    return s;
+}
+
+// A target of whole characters: a stretch of the text from a character start, or made up.
+std::string WholeTarget(const std::string& text, Random& random) {
+    if (text.empty() || random.OneIn(3)) return WholeCharacters(random, 1 + random.Below(3));
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); i += IsDBCSLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1)
+        starts.push_back(i);
+    starts.push_back(text.size());
+    const std::size_t from = random.Below(starts.size() - 1);
+    const std::size_t to = std::min(starts.size() - 1, from + 1 + random.Below(4));
+    std::string t = text.substr(starts[from], starts[to] - starts[from]);
+    for (char& c : t)
+        if (random.OneIn(3) && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c ^= 0x20;
+    random.SwapNumeralForms(t);
+    return t;
+}
+
+std::vector<ReplacePair> OneRunPairs(const std::string& text, Random& random, std::size_t n) {
+    std::vector<ReplacePair> pairs;
+    for (int tries = 0; tries < 400 && pairs.size() < n; ++tries) {
+        pairs.push_back({WholeTarget(text, random), WholeCharacters(random, random.Below(4))});
+        if (IndependentRuns(pairs).size() > 1) pairs.pop_back();
+    }
+    return pairs;
+}
+
+std::vector<ReplacePair> MixedRunPairs(const std::string& text, Random& random, std::size_t n) {
+    std::vector<ReplacePair> pairs;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string replacement = WholeCharacters(random, random.Below(4));
+        if (random.OneIn(8)) replacement += kLoneLeads[random.Below(std::size(kLoneLeads))];
+        pairs.push_back({random.OneIn(10) ? random.Target(text) : WholeTarget(text, random), replacement});
+    }
+    return pairs;
+}
+
+// Checks a list against the model whole (in chunks of several sizes) and as streams; returns the
+// number of pairs that went into runs of more than one.
+std::size_t CheckRuns(const std::string& text, const std::vector<ReplacePair>& pairs, Random& random,
+                      const std::string& what) {
+    std::vector<std::size_t> expectedCounts;
+    const std::string expected = Expected(text, pairs, &expectedCounts);
+    for (const std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64}, RewriteStream::kDefaultChunk}) {
+        std::vector<std::size_t> counts;
+        EXPECT_EQ(Hex(Streamed(text, pairs, chunk, random, &counts)), Hex(expected))
+            << what << " streamed, chunk " << chunk << " text " << Hex(text);
+        EXPECT_EQ(counts, expectedCounts) << what;
+        std::string whole = "before";
+        RewriteStream::RewriteAll(text, pairs, whole, &counts, chunk);
+        EXPECT_EQ(Hex(whole), Hex("before" + expected)) << what << " whole, chunk " << chunk;
+        EXPECT_EQ(counts, expectedCounts) << what;
+    }
+    std::size_t grouped = 0;
+    for (const auto& run : IndependentRuns(pairs)) grouped += run.size() > 1 ? run.size() : 0;
+    return grouped;
+}
+
+std::string WholeCharacterText(Random& random, std::size_t pieces) {
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i)
+        text += random.OneIn(3) ? random.Text(1) : WholeCharacters(random, 1 + random.Below(3));
+    return text;
+}
+
+// Every run of two pairs or more is searched in one pass while a test of runs is under way.
+class RunsTogether : public testing::Test {
+protected:
+    void SetUp() override { RewriteStream::PartsTogether(2); }
+    void TearDown() override { RewriteStream::PartsTogether(0); }
+};
+
+TEST_F(RunsTogether, IndependentRunsMatchTheModel) {
+    Random random(31);
+    std::size_t grouped = 0, pairs = 0;
+    for (int round = 0; round < 300 && !HasFailure(); ++round) {
+        const std::string text = WholeCharacterText(random, random.Below(60));
+        const std::vector<ReplacePair> list = OneRunPairs(text, random, 2 + random.Below(12));
+        grouped += CheckRuns(text, list, random, "one run, round " + std::to_string(round));
+        pairs += list.size();
+    }
+    // The lists are long runs: the pass for several pairs is what was checked.
+    EXPECT_GT(grouped, pairs * 9 / 10);
+}
+
+TEST_F(RunsTogether, ListsCutIntoRunsMatchTheModel) {
+    Random random(32);
+    std::size_t grouped = 0, pairs = 0;
+    for (int round = 0; round < 400 && !HasFailure(); ++round) {
+        const std::string text = WholeCharacterText(random, random.Below(60));
+        const std::vector<ReplacePair> list = MixedRunPairs(text, random, 2 + random.Below(20));
+        grouped += CheckRuns(text, list, random, "mixed, round " + std::to_string(round));
+        pairs += list.size();
+    }
+    // Some pairs in runs, some alone.
+    EXPECT_GT(grouped, pairs / 10);
+    EXPECT_LT(grouped, pairs * 9 / 10);
+}
+
+// A template-like text of several chunks: tags and words, a run of a hundred tag pairs and word
+// pairs, some of which interact, fed whole and in pieces.
+TEST_F(RunsTogether, TagRunsOverLongTextsMatchTheModel) {
+    Random random(33);
+    std::string text;
+    while (text.size() < 100000) {
+        text += WholeCharacterText(random, 1 + random.Below(8));
+        text += "{$tag" + std::to_string(random.Below(120)) + "}";
+    }
+    std::vector<ReplacePair> pairs;
+    for (std::size_t i = 0; i < 100; ++i)
+        pairs.push_back({(i % 4 ? "{$tag" : "{$TAG") + std::to_string(i) + "}",
+                         i % 7 ? WholeCharacters(random, 1 + random.Below(6)) : std::string()});
+    for (std::size_t i = 0; i < 20; ++i)
+        pairs.push_back({WholeTarget(text, random), WholeCharacters(random, 2)});
+    EXPECT_GT(CheckRuns(text, pairs, random, "tags"), 90u);
 }
 
 TEST(RewriteDifferential, EmptyTargetsAndTextsPassThrough) {
