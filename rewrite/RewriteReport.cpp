@@ -239,7 +239,7 @@ std::vector<LeftoverTag> LeftoverTags(std::string_view text, TextEncoding encodi
 
 std::vector<PairInteraction> FindInteractions(const std::vector<std::string>& pairLines,
                                               TextEncoding encoding) {
-    if (encoding == TextEncoding::Utf8) return Utf8FindInteractions(pairLines);
+    RequireCp932(encoding);
     std::vector<ReplacePair> pairs(pairLines.size());
     for (std::size_t i = 0; i < pairLines.size(); ++i) pairs[i] = SplitPairLine(pairLines[i]);
     // (first, second, kind) -> joined; a Creates the replacement holds alone outweighs a joined one.
