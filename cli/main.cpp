@@ -217,9 +217,10 @@ bool StreamThrough(Input& input, Stream& stream, const RewriteStream::Sink& sink
 }
 
 // One input runs on two threads, the pair list cut in two, when there are two processors, -j does not
-// ask for one, the list has two targets or more and the input is large or of unknown size (a pipe);
-// PipelineRewrite itself stays on one thread when the first megabyte shows no gain.
-constexpr std::uint64_t kTwoThreadsFrom = 4 << 20;
+// ask for one, the list has two targets or more and the input is large (the cut is chosen on its first
+// half megabyte) or of unknown size (a pipe);
+// PipelineRewrite itself stays on one thread when that sample shows no gain.
+constexpr std::uint64_t kTwoThreadsFrom = 16 << 20;
 
 bool UseTwoThreads(const Options& options, const std::vector<std::string>& pairLines,
                    std::optional<std::uint64_t> inputSize) {

@@ -37,7 +37,7 @@ struct PipelineOptions {
     // from the sample.
     std::size_t cut = kChooseCut;
     // Bytes gathered before the cut is chosen and the second thread starts.
-    std::size_t sampleBytes = 1 << 20;
+    std::size_t sampleBytes = 512 * 1024;
     // Bytes the queues hold at most in each direction (a single larger piece still passes).
     std::size_t queueBytes = 1 << 20;
     // Pieces handed to the first part's thread.

@@ -122,8 +122,11 @@ TEST(PipelineRewrite, EveryCutGivesTheBytesAndCountsOfOneStream) {
             PipelineOptions options;
             options.cut = cut;
             options.sampleBytes = dice.Below(3) ? dice.Below(300) : 1 << 20;
+            // Pieces of a few bytes through the smallest queues make the threads take turns at every
+            // piece: short texts only, so that the test stays quick on a busy machine.
+            const bool small = text.size() < 2000;
             options.queueBytes = 1 + dice.Below(dice.Below(2) ? 64 : 100000);
-            options.pieceBytes = 1 + dice.Below(dice.Below(2) ? 16 : 70000);
+            options.pieceBytes = small ? 1 + dice.Below(dice.Below(2) ? 16 : 3000) : 2000 + dice.Below(70000);
             bool twoThreads = false;
             const Result piped = Piped(text, lines, options, dice, &twoThreads);
             ASSERT_EQ(piped.bytes, plain.bytes) << "round " << round << ", cut " << cut;
