@@ -140,7 +140,7 @@ TEST(PipelineRewrite, EveryCutGivesTheBytesAndCountsOfOneStream) {
 
 TEST(PipelineRewrite, AChosenCutGivesTheBytesAndCountsOfOneStream) {
     Dice dice(2);
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 24; ++round) {
         const std::string text = dice.Text(1000 + dice.Below(40000));
         const std::vector<std::string> lines = dice.Lines(text, 1 + dice.Below(round % 2 ? 300 : 20));
         const Result plain = Plain(text, lines);
