@@ -282,22 +282,27 @@ void PipelineRewrite::TakeMiddle(std::unique_lock<std::mutex>& lock, const Sink&
 }
 
 void PipelineRewrite::Work() {
-    const Sink toMiddle = [this](std::string_view bytes) {
+    // The first part's output, gathered into pieces as large as the input's, so that the threads wake
+    // each other less often.
+    std::string gathered;
+    const auto handOn = [&] {
         std::unique_lock lock(FMutex);
-        std::string piece;
-        if (!FSpareMiddle.empty()) {
-            piece = std::move(FSpareMiddle.back());
-            FSpareMiddle.pop_back();
-        }
-        lock.unlock();
-        piece.assign(bytes);
-        lock.lock();
         FWorkerWakes.wait(lock,
                           [&] { return FStopping || FMiddle.empty() || FMiddleBytes < FOptions.queueBytes; });
         if (FStopping) throw Stopped{};
-        FMiddleBytes += piece.size();
-        FMiddle.push_back(std::move(piece));
+        FMiddleBytes += gathered.size();
+        FMiddle.push_back(std::move(gathered));
         FCallerWakes.notify_one();
+        gathered = std::string();
+        if (!FSpareMiddle.empty()) {
+            gathered = std::move(FSpareMiddle.back());
+            FSpareMiddle.pop_back();
+        }
+        gathered.clear();
+    };
+    const Sink toMiddle = [&](std::string_view bytes) {
+        gathered.append(bytes);
+        if (gathered.size() >= FOptions.pieceBytes) handOn();
     };
     try {
         for (;;) {
@@ -305,6 +310,11 @@ void PipelineRewrite::Work() {
             bool end = false;
             {
                 std::unique_lock lock(FMutex);
+                if (FIn.empty() && !FInEnded && !FStopping && !gathered.empty()) {
+                    lock.unlock();  // nothing to do but wait: hand on what is gathered first
+                    handOn();
+                    continue;
+                }
                 FWorkerWakes.wait(lock, [&] { return FStopping || !FIn.empty() || FInEnded; });
                 if (FStopping) throw Stopped{};
                 if (FIn.empty()) {
@@ -318,6 +328,7 @@ void PipelineRewrite::Work() {
             }
             if (end) {
                 FFirst->Finish(toMiddle);
+                if (!gathered.empty()) handOn();
                 break;
             }
             FFirst->Write(piece, toMiddle);
