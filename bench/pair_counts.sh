@@ -15,7 +15,10 @@
 #
 # With --one-thread, the AFTER tool is also timed with -j 1, which keeps one input on one thread, and
 # the speed-up of its default (two threads for a large input) over it is shown; its output is compared
-# with the default's first.
+# with the default's first. Where `perf` is installed, each list is also run once more both ways under
+# `perf record`, and the processor time of the one-thread run is divided by that of the busiest thread
+# of the two-thread run: the speed-up the two threads would give on processors that nothing else
+# uses ("cpu est."), whatever the machine's load while the wall times were taken.
 #
 # With --big, the AFTER tool also rewrites a 1 GB template with the largest pair list, from standard
 # input to /dev/null, for its peak memory.
@@ -106,6 +109,11 @@ median() {  # median of the first column, "-" when any run did not finish
 peak() { awk '$2 != "-" && $2 > m { m = $2 } END { print m + 0 }' "$1"; }
 # A peer's median, or "> LIMIT" when it did not finish.
 peer() { local m; m=$(median "$1"); [ "$m" != - ] && echo "$m" || echo "> $peer_limit"; }
+# Samples of processor time of the busiest thread of a run (perf record at 999 a second).
+busiest() {
+  perf record -q -e task-clock -F 999 -o "$work/perf.data" -- "$@" > /dev/null 2>&1 || { echo -; return; }
+  perf report -i "$work/perf.data" --sort=pid -n --stdio 2>/dev/null | awk '/^ *[0-9.]+%/ && $2 > m { m = $2 } END { print m + 0 }'
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 for n in $counts; do
@@ -121,8 +129,8 @@ for n in $counts; do
   fi
 done
 
-printf '%-8s %10s %10s %10s %10s %8s %10s %10s %8s %12s\n' pairs before after after/0 "1 thread" speed-up \
-  perl sed cat "after peak"
+printf '%-8s %10s %10s %10s %10s %8s %9s %10s %10s %8s %12s\n' pairs before after after/0 "1 thread" speed-up \
+  "cpu est." perl sed cat "after peak"
 base=""
 for n in $counts; do
   p="$work/pairs$n.txt"
@@ -141,9 +149,14 @@ for n in $counts; do
   [ -n "$base" ] || base="$a"
   b=-; [ -z "$before" ] || b=$(median "$work/before.runs")
   o=-; ((!one)) || o=$(median "$work/one.runs")
-  printf '%-8s %10s %10s %10s %10s %8s %10s %10s %8s %9s KB\n' "$n" "$b" "$a" \
+  est=-
+  if ((one)) && command -v perf > /dev/null; then
+    est=$(ratio "$(busiest "$after" -j 1 -p "$p" -o "$work/one.html" "$work/template.html")" \
+      "$(busiest "$after" -p "$p" -o "$work/after.html" "$work/template.html")")
+  fi
+  printf '%-8s %10s %10s %10s %10s %8s %9s %10s %10s %8s %9s KB\n' "$n" "$b" "$a" \
     "$(awk -v a="$a" -v b="$base" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }')" \
-    "$o" "$(ratio "$o" "$a")" "$(peer "$work/perl.runs")" "$(peer "$work/sed.runs")" \
+    "$o" "$(ratio "$o" "$a")" "$est" "$(peer "$work/perl.runs")" "$(peer "$work/sed.runs")" \
     "$(median "$work/cat.runs")" "$(peak "$work/after.runs")"
   echo "  load $(cut -d' ' -f1-3 /proc/loadavg)"
 done

@@ -24,6 +24,9 @@ constexpr int kLevels = 4;
 constexpr double kLeastWork = 8;
 // One pair taking more than this share of the time leaves little for the other thread to take over.
 constexpr double kMostForOnePair = 0.8;
+// The caller's own work between its calls, reading the input, is taken twice: writing the output
+// costs about as much again.
+constexpr double kOwnWorkFactor = 2;
 // Emptied pieces kept for their room, in each direction.
 constexpr std::size_t kSpares = 4;
 
@@ -61,16 +64,20 @@ std::vector<std::size_t> GroupBounds(const std::vector<std::string>& lines, std:
     return bounds;
 }
 
-// Rewrites `input` by the lines from `from` to `to` into `output`; returns the seconds it took.
+// Rewrites `input` by the lines from `from` to `to` into `output`; returns the seconds it took per byte.
+// The first eighth is left out of the time: a stream sets itself up on the first bytes it sees, once
+// per text, which a long text does not feel.
 double TimeGroup(const std::vector<std::string>& lines, std::size_t from, std::size_t to,
                  std::string_view input, std::string& output) {
     RewriteStream stream = RewriteStream::FromLines(LinesOf(lines, from, to));
     output.clear();
     const RewriteStream::Sink sink = [&](std::string_view piece) { output.append(piece); };
+    const std::size_t untimed = input.size() / 8;
+    stream.Write(input.substr(0, untimed), sink);
     const double start = ThreadSeconds();
-    stream.Write(input, sink);
+    stream.Write(input.substr(untimed), sink);
     stream.Finish(sink);
-    return ThreadSeconds() - start;
+    return (ThreadSeconds() - start) / static_cast<double>(std::max<std::size_t>(input.size() - untimed, 1));
 }
 
 double CopySeconds(const std::string& sample) {
@@ -113,12 +120,15 @@ std::optional<std::size_t> PipelineRewrite::ChooseCut() const {
         std::string output;
         for (std::size_t g = 0; g < groups; ++g) {
             inputs[g] = g == 0 ? std::move(input) : std::move(output);
-            cost[g] = std::max(TimeGroup(FLines, bounds[g], bounds[g + 1], inputs[g], output), 0.0);
+            cost[g] = std::max(TimeGroup(FLines, bounds[g], bounds[g + 1], inputs[g], output), 0.0) *
+                      static_cast<double>(FSample.size());
             total += cost[g];
         }
         if (level == 0) {
             if (total < kLeastWork * CopySeconds(FSample)) return std::nullopt;
-            need = total / 2;
+            // The caller's thread also reads the input and writes the output: the first part takes
+            // that much more of the pairs' time.
+            need = std::clamp((total + kOwnWorkFactor * FOwnWork) / 2, 0.0, total);
         } else {
             need *= total;  // `need` was the share of the group's time
         }
@@ -170,8 +180,13 @@ void PipelineRewrite::Write(std::string_view bytes, const Sink& sink) {
     if (FFinished) throw std::logic_error("PipelineRewrite: bytes after the end of the text");
     try {
         if (!FStarted) {
+            const double now = ThreadSeconds();
+            if (FLastReturn >= 0) FOwnWork += now - FLastReturn;
             FSample.append(bytes);
-            if (FSample.size() >= FOptions.sampleBytes) Start(sink);
+            if (FSample.size() >= FOptions.sampleBytes)
+                Start(sink);
+            else
+                FLastReturn = ThreadSeconds();
             return;
         }
         if (FSingle) {

@@ -7,8 +7,10 @@
 //
 // Where the list is cut is chosen from the first bytes of the text (`sampleBytes`): the sample is
 // rewritten by groups of the pairs, each timed on the thread's processor time, and the group where
-// half the time is reached is timed again in smaller groups. When the sample shows no gain (one pair
-// takes nearly all the time, or the pairs cost little beside copying the bytes), or the text ends
+// half the time is reached is timed again in smaller groups. The caller's own work between its calls
+// while the sample comes in (reading the input) is counted twice (writing the output is about as
+// much) on the caller's side, so that the first part takes more of the pairs. When the sample shows no gain
+// (one pair takes nearly all the time, or the pairs cost little beside copying the bytes), or the text ends
 // within the sample, the whole list runs as one RewriteStream on the caller's thread.
 //
 // The sink is called only on the caller's thread, from within Write and Finish. An exception from
@@ -81,7 +83,9 @@ private:
     std::vector<std::string> FLines;
     PipelineOptions FOptions;
     std::size_t FCut = 0;
-    std::string FSample;   // the text's first bytes, until the mode is chosen
+    std::string FSample;  // the text's first bytes, until the mode is chosen
+    // The caller's processor time between its calls while the sample is gathered (reading the input).
+    double FOwnWork = 0, FLastReturn = -1;
     std::string FPending;  // bytes not yet handed to the first part's thread
     bool FStarted = false, FFinished = false;
     std::exception_ptr FFailure;  // what spent the stream
