@@ -217,17 +217,20 @@ bool StreamThrough(Input& input, Stream& stream, const RewriteStream::Sink& sink
 }
 
 // One input runs on two threads, the pair list cut in two, when there are two processors, -j does not
-// ask for one, the list has two targets or more and the input is large (the cut is chosen on its first
-// half megabyte) or of unknown size (a pipe);
-// PipelineRewrite itself stays on one thread when that sample shows no gain.
+// ask for one, the list has 500 targets or more (below that the second thread gains little for the
+// processor time it adds: bench/pair_counts.md) and the input is large (the cut is chosen on its first
+// half megabyte) or of unknown size (a pipe). PipelineRewrite itself stays on one thread when that
+// sample shows no gain.
 constexpr std::uint64_t kTwoThreadsFrom = 16 << 20;
+constexpr std::ptrdiff_t kTwoThreadsTargets = 500;
 
 bool UseTwoThreads(const Options& options, const std::vector<std::string>& pairLines,
                    std::optional<std::uint64_t> inputSize) {
     if (options.batch.jobs == 1 || std::thread::hardware_concurrency() < 2) return false;
     if (inputSize && *inputSize < kTwoThreadsFrom) return false;
-    return std::count_if(pairLines.begin(), pairLines.end(),
-                         [](const std::string& line) { return PairTargetLength(line) > 0; }) >= 2;
+    return std::count_if(pairLines.begin(), pairLines.end(), [](const std::string& line) {
+               return PairTargetLength(line) > 0;
+           }) >= kTwoThreadsTargets;
 }
 
 int RunRewrite(const Options& options, const std::vector<std::string>& pairLines, RunReport& report) {

@@ -106,13 +106,15 @@ TEST_F(CliTest, LongInputsStreamToTheSameResult) {
     EXPECT_TRUE(run.out == RewriteText(text, SplitLines(Load("pairs.txt"))));
 }
 
-// An input past 16 MB goes on two threads, the pair list cut in two: the same bytes and counts as on
-// one (-j 1), and the output limit still ends the run with its message.
+// An input past 16 MB with 500 pairs or more goes on two threads, the pair list cut in two: the same
+// bytes and counts as on one (-j 1), and the output limit still ends the run with its message.
 TEST_F(CliTest, ALargeInputOnTwoThreadsGivesTheResultOfOne) {
     std::string text;
     for (int i = 0; text.size() < 17'000'000; ++i) text += kText + std::to_string(i) + "\r\n\x83";
     Save("big.txt", text);
-    Save("pairs.txt", kPairs + "LINE=\x83\r\n\x83=[lead]\r\n0=zero\r\n");
+    std::string pairs = kPairs + "LINE=\x83\r\n\x83=[lead]\r\n0=zero\r\n";
+    for (int i = 0; i < 500; ++i) pairs += "{$absent" + std::to_string(i) + "}=x\r\n";
+    Save("pairs.txt", pairs + "1=one\r\n");
     const ToolRun two = Tool("--count -p pairs.txt big.txt");
     EXPECT_EQ(two.status, 0) << two.err;
     EXPECT_TRUE(two.out == RewriteText(text, SplitLines(Load("pairs.txt"))));
