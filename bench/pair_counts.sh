@@ -7,9 +7,18 @@
 # checked against the plain model by the tests and by RewriteBench).
 #
 #   bench/pair_counts.sh BEFORE_TOOL AFTER_TOOL [--size MB] [--runs N] [--limit SECS] [--peer-limit SECS]
-#                        [--counts "0 1 100"] [--gen PATH] [--big]
+#                        [--counts "0 1 100"] [--gen PATH] [--big] [--one-thread]
 #
-# --limit bounds every run (600 s unless given); --peer-limit bounds the runs of perl and sed alone.
+# BEFORE_TOOL "-" leaves the before column out. --limit bounds every run (600 s unless given);
+# --peer-limit bounds the runs of perl and sed alone, and one that does not finish within it is not
+# run again for the longer lists (shown as "> SECS").
+#
+# With --one-thread, the AFTER tool is also timed with -j 1, which keeps one input on one thread, and
+# the speed-up of its default (two threads for a large input) over it is shown; its output is compared
+# with the default's first. Where `perf` is installed, each list is also run once more both ways under
+# `perf record`, and the processor time of the one-thread run is divided by that of the busiest thread
+# of the two-thread run: the speed-up the two threads would give on processors that nothing else
+# uses ("cpu est."), whatever the machine's load while the wall times were taken.
 #
 # With --big, the AFTER tool also rewrites a 1 GB template with the largest pair list, from standard
 # input to /dev/null, for its peak memory.
@@ -22,6 +31,7 @@ peer_limit=""
 counts="0 1 100 1000 10000"
 gen=build/bin/rewrite-template
 big=0
+one=0
 tools=()
 while (($#)); do
   case "$1" in
@@ -32,6 +42,7 @@ while (($#)); do
     --counts) counts="$2"; shift 2 ;;
     --gen) gen="$2"; shift 2 ;;
     --big) big=1; shift ;;
+    --one-thread) one=1; shift ;;
     *) tools+=("$1"); shift ;;
   esac
 done
@@ -39,7 +50,8 @@ done
 [ -n "$peer_limit" ] || peer_limit="$limit"
 before="${tools[0]}"
 after="${tools[1]}"
-for exe in "$before" "$after" "$gen"; do
+[ "$before" != - ] || before=""
+for exe in ${before:+"$before"} "$after" "$gen"; do
   [ -x "$exe" ] || { echo "missing $exe" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "missing /usr/bin/time (package time)" >&2; exit 1; }
@@ -79,10 +91,13 @@ once() {
   local name="$1"; shift
   local secs="$limit"
   case "$name" in perl | sed) secs="$peer_limit" ;; esac
-  if timeout "$secs" /usr/bin/time -f "%e %M" -o "$work/t" "$@"; then
+  if [ -e "$work/$name.over" ]; then  # it did not finish on a shorter list
+    echo "- -" >> "$work/$name.runs"
+  elif timeout "$secs" /usr/bin/time -f "%e %M" -o "$work/t" "$@"; then
     cat "$work/t" >> "$work/$name.runs"
   else
     echo "- -" >> "$work/$name.runs"
+    case "$name" in perl | sed) touch "$work/$name.over" ;; esac
   fi
 }
 median() {  # median of the first column, "-" when any run did not finish
@@ -92,15 +107,30 @@ median() {  # median of the first column, "-" when any run did not finish
        END { if (bad || !n) print "-"; else print v[int((n - 1) / 2)] }'
 }
 peak() { awk '$2 != "-" && $2 > m { m = $2 } END { print m + 0 }' "$1"; }
+# A peer's median, or "> LIMIT" when it did not finish.
+peer() { local m; m=$(median "$1"); [ "$m" != - ] && echo "$m" || echo "> $peer_limit"; }
+# Samples of processor time of the busiest thread of a run (perf record at 999 a second).
+busiest() {
+  perf record -q -e task-clock -F 999 -o "$work/perf.data" -- "$@" > /dev/null 2>&1 || { echo -; return; }
+  perf report -i "$work/perf.data" --sort=pid -n --stdio 2>/dev/null | awk '/^ *[0-9.]+%/ && $2 > m { m = $2 } END { print m + 0 }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 for n in $counts; do
   p="$work/pairs$n.txt"
-  "$before" -p "$p" -o "$work/before.html" "$work/template.html"
   "$after" -p "$p" -o "$work/after.html" "$work/template.html"
-  cmp -s "$work/before.html" "$work/after.html" || { echo "$n pairs: the two builds differ" >&2; exit 1; }
+  if [ -n "$before" ]; then
+    "$before" -p "$p" -o "$work/before.html" "$work/template.html"
+    cmp -s "$work/before.html" "$work/after.html" || { echo "$n pairs: the two builds differ" >&2; exit 1; }
+  fi
+  if ((one)); then
+    "$after" -j 1 -p "$p" -o "$work/one.html" "$work/template.html"
+    cmp -s "$work/one.html" "$work/after.html" || { echo "$n pairs: one thread and two differ" >&2; exit 1; }
+  fi
 done
 
-printf '%-8s %10s %10s %10s %10s %10s %8s %12s\n' pairs before after after/0 perl sed cat "after peak"
+printf '%-8s %10s %10s %10s %10s %8s %9s %10s %10s %8s %12s\n' pairs before after after/0 "1 thread" speed-up \
+  "cpu est." perl sed cat "after peak"
 base=""
 for n in $counts; do
   p="$work/pairs$n.txt"
@@ -108,24 +138,33 @@ for n in $counts; do
   rm -f "$work"/*.runs
   for ((r = 0; r < runs; ++r)); do
     once cat sh -c "cat '$work/template.html' > /dev/null"
-    once before "$before" -p "$p" -o "$work/before.html" "$work/template.html"
+    [ -z "$before" ] || once before "$before" -p "$p" -o "$work/before.html" "$work/template.html"
     once after "$after" -p "$p" -o "$work/after.html" "$work/template.html"
+    ((!one)) || once one "$after" -j 1 -p "$p" -o "$work/one.html" "$work/template.html"
   done
   # perl and sed once each: at 1,000 pairs and more they take minutes.
-  once perl sh -c "LC_ALL=C perl -0777 -pe \"\$(cat '$work/prog.pl')\" '$work/template.html' > '$work/perl.html'"
+  once perl sh -c "LC_ALL=C perl -0777 -p '$work/prog.pl' '$work/template.html' > '$work/perl.html'"
   once sed sh -c "LC_ALL=C sed -f '$work/prog.sed' '$work/template.html' > '$work/sed.html'"
   a=$(median "$work/after.runs")
   [ -n "$base" ] || base="$a"
-  printf '%-8s %10s %10s %10s %10s %10s %8s %9s KB\n' "$n" "$(median "$work/before.runs")" "$a" \
+  b=-; [ -z "$before" ] || b=$(median "$work/before.runs")
+  o=-; ((!one)) || o=$(median "$work/one.runs")
+  est=-
+  if ((one)) && command -v perf > /dev/null; then
+    est=$(ratio "$(busiest "$after" -j 1 -p "$p" -o "$work/one.html" "$work/template.html")" \
+      "$(busiest "$after" -p "$p" -o "$work/after.html" "$work/template.html")")
+  fi
+  printf '%-8s %10s %10s %10s %10s %8s %9s %10s %10s %8s %9s KB\n' "$n" "$b" "$a" \
     "$(awk -v a="$a" -v b="$base" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }')" \
-    "$(median "$work/perl.runs")" "$(median "$work/sed.runs")" "$(median "$work/cat.runs")" \
-    "$(peak "$work/after.runs")"
+    "$o" "$(ratio "$o" "$a")" "$est" "$(peer "$work/perl.runs")" "$(peer "$work/sed.runs")" \
+    "$(median "$work/cat.runs")" "$(peak "$work/after.runs")"
+  echo "  load $(cut -d' ' -f1-3 /proc/loadavg)"
 done
 
 if ((big)); then
   last="${counts##* }"
   "$gen" 1024 "$work/big.html" "$work/big-pairs.txt" "$last"
   rm -f "$work/big.runs"
-  once big sh -c "'$after' -p '$work/big-pairs.txt' < '$work/big.html' > /dev/null"
-  echo "1 GB template, $last pairs, standard input to /dev/null: $(median "$work/big.runs") s, $(peak "$work/big.runs") KB peak"
+  once big sh -c "cat '$work/big.html' | '$after' -p '$work/big-pairs.txt' > /dev/null"
+  echo "1 GB template, $last pairs, through a pipe to /dev/null: $(median "$work/big.runs") s, $(peak "$work/big.runs") KB peak; load $(cut -d' ' -f1-3 /proc/loadavg)"
 fi

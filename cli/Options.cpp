@@ -78,7 +78,9 @@ Many files (with -i, or -r which implies it):
       --all-or-nothing  write every file first and replace none unless every one can be
       --keep-time    keep each rewritten file's modification and access times
   -j, --jobs N       rewrite N files at a time (default: one per processor); messages and output
-                     come in the order of the files all the same
+                     come in the order of the files all the same. With 500 pairs or more,
+                     one large input or a pipe is rewritten on two threads, the pair list
+                     cut in two; -j 1 keeps it on one
   -q, --quiet        no progress line and no summary on standard error
 A file whose first 8 KB hold a zero byte is binary: it is passed over and counted. A progress line
 (files, bytes, rate, time left) is shown on standard error when that is a terminal.

@@ -17,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "cli/Shared.h"
 #include "cli/Walk.h"
 #include "rewrite/PairList.h"
+#include "rewrite/PipelineRewrite.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/StreamRewrite.h"
 #include "rewrite/TagList.h"
@@ -189,7 +191,9 @@ private:
 // the length of the input. False, with `error` set, when reading fails.
 // The output is counted against `limit`: once it would pass it, the run stops there and the result is
 // false with `limit` reached. With `kept`, the input is also kept there whole (for its report).
-bool StreamThrough(Input& input, RewriteStream& stream, const RewriteStream::Sink& sink, OutputLimit& limit,
+// `Stream` is a RewriteStream or a PipelineRewrite.
+template <class Stream>
+bool StreamThrough(Input& input, Stream& stream, const RewriteStream::Sink& sink, OutputLimit& limit,
                    std::size_t* inputSize, std::string* error, std::string* kept) {
     *inputSize = 0;
     const RewriteStream::Sink counted = [&](std::string_view piece) {
@@ -212,6 +216,23 @@ bool StreamThrough(Input& input, RewriteStream& stream, const RewriteStream::Sin
     return true;
 }
 
+// One input runs on two threads, the pair list cut in two, when there are two processors, -j does not
+// ask for one, the list has 500 targets or more (below that the second thread gains little for the
+// processor time it adds: bench/pair_counts.md) and the input is large (the cut is chosen on its first
+// half megabyte) or of unknown size (a pipe). PipelineRewrite itself stays on one thread when that
+// sample shows no gain.
+constexpr std::uint64_t kTwoThreadsFrom = 16 << 20;
+constexpr std::ptrdiff_t kTwoThreadsTargets = 500;
+
+bool UseTwoThreads(const Options& options, const std::vector<std::string>& pairLines,
+                   std::optional<std::uint64_t> inputSize) {
+    if (options.batch.jobs == 1 || std::thread::hardware_concurrency() < 2) return false;
+    if (inputSize && *inputSize < kTwoThreadsFrom) return false;
+    return std::count_if(pairLines.begin(), pairLines.end(), [](const std::string& line) {
+               return PairTargetLength(line) > 0;
+           }) >= kTwoThreadsTargets;
+}
+
 int RunRewrite(const Options& options, const std::vector<std::string>& pairLines, RunReport& report) {
     std::string error;
     if (options.inPlace) {
@@ -230,7 +251,6 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
     const std::string inputPath = options.inputs.empty() ? "-" : options.inputs[0];
     Input input;
     if (!input.Open(inputPath, &error)) return FileError("read input", inputPath, error);
-    RewriteStream stream = RewriteStream::FromLines(pairLines);
     OutputLimit limit(options.batch.maxOutput, input.KnownSize());
     std::size_t inputSize = 0;
     const bool toStdout = !options.outputGiven || options.outputPath == "-";
@@ -239,9 +259,20 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
     std::string kept;  // the input, for its report
     if (!(toStdout ? output.OpenDescriptor(STDOUT_FILENO, &error) : output.Open(options.outputPath, &error)))
         return FileError("write output", outputName, OpenFailure(output, error));
-    if (!StreamThrough(
-            input, stream, [&](std::string_view piece) { output.Write(piece); }, limit, &inputSize, &error,
-            options.report.Wanted() ? &kept : nullptr)) {
+    const RewriteStream::Sink toOutput = [&](std::string_view piece) { output.Write(piece); };
+    std::string* keep = options.report.Wanted() ? &kept : nullptr;
+    std::vector<std::size_t> counts;
+    bool done;
+    if (UseTwoThreads(options, pairLines, input.KnownSize())) {
+        PipelineRewrite pipeline(pairLines);
+        done = StreamThrough(input, pipeline, toOutput, limit, &inputSize, &error, keep);
+        if (done) counts = pipeline.Counts();
+    } else {
+        RewriteStream stream = RewriteStream::FromLines(pairLines);
+        done = StreamThrough(input, stream, toOutput, limit, &inputSize, &error, keep);
+        counts = stream.Counts();
+    }
+    if (!done) {
         if (!limit.Reached()) return FileError("read input", inputPath, error);
         const bool partial = output.IsStream();
         if (partial) output.Commit(nullptr);
@@ -250,7 +281,7 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
                           outputName);
     }
     if (options.batch.count)
-        ReportCounts(std::cerr, inputPath == "-" ? "(stdin)" : inputPath, pairLines, stream.Counts());
+        ReportCounts(std::cerr, inputPath == "-" ? "(stdin)" : inputPath, pairLines, counts);
     if (options.report.Wanted()) {
         bool strictFailure = false;
         std::string json = FileReportJson(inputPath, kept, pairLines, &strictFailure);

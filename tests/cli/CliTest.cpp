@@ -106,6 +106,31 @@ TEST_F(CliTest, LongInputsStreamToTheSameResult) {
     EXPECT_TRUE(run.out == RewriteText(text, SplitLines(Load("pairs.txt"))));
 }
 
+// An input past 16 MB with 500 pairs or more goes on two threads, the pair list cut in two: the same
+// bytes and counts as on one (-j 1), and the output limit still ends the run with its message.
+TEST_F(CliTest, ALargeInputOnTwoThreadsGivesTheResultOfOne) {
+    std::string text;
+    for (int i = 0; text.size() < 17'000'000; ++i) text += kText + std::to_string(i) + "\r\n\x83";
+    Save("big.txt", text);
+    std::string pairs = kPairs + "LINE=\x83\r\n\x83=[lead]\r\n0=zero\r\n";
+    for (int i = 0; i < 500; ++i) pairs += "{$absent" + std::to_string(i) + "}=x\r\n";
+    Save("pairs.txt", pairs + "1=one\r\n");
+    const ToolRun two = Tool("--count -p pairs.txt big.txt");
+    EXPECT_EQ(two.status, 0) << two.err;
+    EXPECT_TRUE(two.out == RewriteText(text, SplitLines(Load("pairs.txt"))));
+    const ToolRun one = Tool("-j 1 --count -p pairs.txt big.txt");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(one.out == two.out);
+    EXPECT_EQ(two.err, one.err);
+    EXPECT_NE(two.err.find("big.txt: pair 8 '0': "), std::string::npos) << two.err;
+    const ToolRun limited = Tool("--max-output 1M -p pairs.txt -o out.txt big.txt");
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_NE(limited.err.find("would pass 1048576 bytes (--max-output); nothing was written"),
+              std::string::npos)
+        << limited.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"big.txt", "pairs.txt"}));
+}
+
 TEST_F(CliTest, RewritesFilesInPlaceAndLeavesUnchangedOnesAlone) {
     Save("a.txt", kText);
     Save("same.txt", "nothing to change here\r\n");
