@@ -317,7 +317,10 @@ void Utf8Rewriter::RewriteAll(std::string_view text, std::string& out) {
     Choose(text);
     out.reserve(out.size() + text.size() + text.size() / 8);
     if (FStages.size() == 1) {
-        FStages[0].Process(text, true, out, nullptr);
+        // In blocks, so that each block is copied out while the search has it in the cache.
+        constexpr std::size_t kBlock = 64 * 1024;
+        for (std::size_t at = 0; at < text.size(); at += kBlock)
+            FStages[0].Process(text.substr(at, kBlock), at + kBlock >= text.size(), out, nullptr);
         return;
     }
     while (!text.empty()) {
