@@ -18,6 +18,9 @@
 #include "rewrite/StreamRewrite.h"
 #include "rewrite/TagList.h"
 #include "tests/rewrite/ReferenceModel.h"
+#include "tests/rewrite/Utf8ReferenceModel.h"
+#include "textutil/CodePage.h"
+#include "textutil/TextEncoding.h"
 
 using namespace kotobane;
 
@@ -237,6 +240,63 @@ void BM_PairListRows(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 BENCHMARK(BM_PairListRows)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same template and pairs in UTF-8, beside the CP932 figures above.
+std::string ToUtf8(std::string_view cp932) {
+    return Utf8FromUnicode(Cp932ToUnicode(cp932));
+}
+
+const std::string& Utf8Text16() {
+    static const std::string text = ToUtf8(Text16());
+    return text;
+}
+
+void BM_Utf8ReplaceAll16MB(benchmark::State& state) {
+    const std::string& text = Utf8Text16();
+    const Target& t = Targets()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(t.name);
+    const std::vector<ReplacePair> pair = {{ToUtf8(t.target), ToUtf8(t.replacement)}};
+    std::vector<std::size_t> counts;
+    std::string out;
+    RewriteStream::RewriteAll(text, pair, out, &counts, RewriteStream::kDefaultChunk, TextEncoding::Utf8);
+    std::size_t expectedCount = 0;
+    CheckOrDie(out == utf8reference::ReplaceAllIgnoringCase(text, pair[0].target, pair[0].replacement,
+                                                            &expectedCount) &&
+                   counts[0] == expectedCount,
+               t.name);
+    for (auto _ : state) {
+        out.clear();
+        RewriteStream::RewriteAll(text, pair, out, nullptr, RewriteStream::kDefaultChunk, TextEncoding::Utf8);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["matches"] = static_cast<double>(expectedCount);
+}
+BENCHMARK(BM_Utf8ReplaceAll16MB)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+void BM_Utf8RewriteText(benchmark::State& state) {
+    const std::string& text = Utf8Text16();
+    std::vector<std::string> lines;
+    for (const std::string& line : PairLines(static_cast<std::size_t>(state.range(0))))
+        lines.push_back(ToUtf8(line));
+    std::vector<std::size_t> counts, expectedCounts;
+    CheckOrDie(RewriteText(text, lines, &counts, TextEncoding::Utf8) ==
+                       utf8reference::RewriteText(text, lines, &expectedCounts) &&
+                   counts == expectedCounts,
+               "the UTF-8 pair list");
+    for (auto _ : state) {
+        std::string out = RewriteText(text, lines, nullptr, TextEncoding::Utf8);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["pairs"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_Utf8RewriteText)
+    ->Args({100, 16})
+    ->Args({1000, 16})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

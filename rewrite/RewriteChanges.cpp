@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rewrite/EncodingSupport.h"
 #include "rewrite/Rewrite.h"
+#include "rewrite/Utf8Report.h"
 #include "textutil/CodePage.h"
 #include "textutil/MbString.h"
+#include "textutil/Utf8Text.h"
 
 namespace kotobane {
 
@@ -52,21 +53,25 @@ void Append(std::vector<ChangedRange>& ranges, ChangedRange range) {
 
 std::vector<ChangedRange> ChangedRanges(std::string_view text, const std::vector<std::string>& pairLines,
                                         std::string* result, TextEncoding encoding) {
-    RequireCp932(encoding);
+    const bool utf8 = encoding == TextEncoding::Utf8;
+    const auto fold = [utf8](std::string& s) {
+        utf8 ? Utf8CaseFoldBuff(s.data(), s.size()) : CaseFoldBuff(s.data(), s.size());
+    };
     std::string current(text);
     std::string folded(text);
-    CaseFoldBuff(folded.data(), folded.size());
+    fold(folded);
     std::vector<ChangedRange> ranges;
     std::string next;
     std::vector<ChangedRange> merged;
     std::vector<ChangedRange> mapped;
     for (const std::string& line : pairLines) {
-        const ReplacePair pair = SplitPairLine(line);
+        const ReplacePair pair = SplitPairLine(line, encoding);
         if (pair.target.empty()) continue;
-        const std::string target = AnsiCaseFold(pair.target);
+        std::string target = pair.target;
+        fold(target);
         const std::size_t len = target.size();
         const std::size_t rlen = pair.replacement.size();
-        std::vector<std::size_t> matches = MatchesOf(folded, target);
+        std::vector<std::size_t> matches = utf8 ? Utf8MatchesOf(folded, target) : MatchesOf(folded, target);
         if (matches.empty()) continue;
 
         // The new text; the matches that change bytes, with where their replacements stand in it.
@@ -117,7 +122,7 @@ std::vector<ChangedRange> ChangedRanges(std::string_view text, const std::vector
         }
         current.swap(next);
         folded.assign(current);
-        CaseFoldBuff(folded.data(), folded.size());
+        fold(folded);
     }
     if (result) *result = std::move(current);
     return ranges;

@@ -8,9 +8,9 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "rewrite/EncodingSupport.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/TagList.h"
+#include "rewrite/Utf8Report.h"
 #include "textutil/CodePage.h"
 #include "textutil/MbString.h"
 
@@ -190,7 +190,7 @@ std::string Explain(const PairInteraction& x, const std::vector<ReplacePair>& pa
 
 std::vector<PairOutcome> CountPairs(std::string_view text, const std::vector<std::string>& pairLines,
                                     std::string* result, TextEncoding encoding) {
-    RequireCp932(encoding);
+    if (encoding == TextEncoding::Utf8) return Utf8CountPairs(text, pairLines, result);
     std::vector<PairOutcome> outcomes(pairLines.size());
     std::string current(text);
     std::string window;
@@ -214,7 +214,7 @@ std::vector<PairOutcome> CountPairs(std::string_view text, const std::vector<std
 }
 
 std::vector<LeftoverTag> LeftoverTags(std::string_view text, TextEncoding encoding) {
-    RequireCp932(encoding);
+    if (encoding == TextEncoding::Utf8) return Utf8LeftoverTags(text);
     std::vector<LeftoverTag> tags;
     std::size_t pos = 0;
     std::size_t line = 1;
@@ -239,7 +239,7 @@ std::vector<LeftoverTag> LeftoverTags(std::string_view text, TextEncoding encodi
 
 std::vector<PairInteraction> FindInteractions(const std::vector<std::string>& pairLines,
                                               TextEncoding encoding) {
-    RequireCp932(encoding);
+    if (encoding == TextEncoding::Utf8) return Utf8FindInteractions(pairLines);
     std::vector<ReplacePair> pairs(pairLines.size());
     for (std::size_t i = 0; i < pairLines.size(); ++i) pairs[i] = SplitPairLine(pairLines[i]);
     // (first, second, kind) -> joined; a Creates the replacement holds alone outweighs a joined one.

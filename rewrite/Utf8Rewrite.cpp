@@ -22,37 +22,32 @@ bool IsContinuation(uchar b) {
     return b >= 0x80 && b <= 0xBF;
 }
 
-// The first byte of p[0, n) equal to a or b; n when there is none.
-std::size_t FindEither(const uchar* p, std::size_t n, uchar a, uchar b) {
-    if (a == b) {
-        const void* hit = std::memchr(p, a, n);
-        return hit ? static_cast<std::size_t>(static_cast<const uchar*>(hit) - p) : n;
-    }
-    std::size_t i = 0;
+// The first p in [from, end) whose bytes at p + k1 and p + k2 are each one of the two values given for
+// that position; end when there is none. Every byte read lies before end + max(k1, k2).
+std::size_t FindCandidate(const uchar* d, std::size_t from, std::size_t end, std::size_t k1,
+                          std::array<uchar, 2> v1, std::size_t k2, std::array<uchar, 2> v2) {
+    std::size_t p = from;
 #if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
-    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i a1 = _mm_set1_epi8(static_cast<char>(v1[0])), b1 = _mm_set1_epi8(static_cast<char>(v1[1]));
+    const __m128i a2 = _mm_set1_epi8(static_cast<char>(v2[0])), b2 = _mm_set1_epi8(static_cast<char>(v2[1]));
     const auto hits = [&](std::size_t at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-        return _mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb));
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at + k1));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at + k2));
+        return _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a1), _mm_cmpeq_epi8(x, b1)),
+                             _mm_or_si128(_mm_cmpeq_epi8(y, a2), _mm_cmpeq_epi8(y, b2)));
     };
-    for (; i + 64 <= n; i += 64) {
-        const __m128i h0 = hits(i), h1 = hits(i + 16), h2 = hits(i + 32), h3 = hits(i + 48);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3))) == 0) continue;
-        const std::uint64_t mask = static_cast<std::uint64_t>(_mm_movemask_epi8(h0) & 0xFFFF) |
-                                   static_cast<std::uint64_t>(_mm_movemask_epi8(h1) & 0xFFFF) << 16 |
-                                   static_cast<std::uint64_t>(_mm_movemask_epi8(h2) & 0xFFFF) << 32 |
-                                   static_cast<std::uint64_t>(_mm_movemask_epi8(h3) & 0xFFFF) << 48;
-        return i + static_cast<std::size_t>(__builtin_ctzll(mask));
-    }
-    for (; i + 16 <= n; i += 16) {
-        const int mask = _mm_movemask_epi8(hits(i));
-        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    for (; p + 32 <= end; p += 32) {
+        const __m128i h0 = hits(p), h1 = hits(p + 16);
+        const unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(h0)) | static_cast<unsigned>(_mm_movemask_epi8(h1)) << 16;
+        if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
     }
 #endif
-    for (; i < n; ++i)
-        if (p[i] == a || p[i] == b) return i;
-    return n;
+    for (; p < end; ++p) {
+        const uchar x = d[p + k1], y = d[p + k2];
+        if ((x == v1[0] || x == v1[1]) && (y == v2[0] || y == v2[1])) return p;
+    }
+    return end;
 }
 
 }  // namespace
@@ -73,13 +68,20 @@ Utf8Stage::Utf8Stage(std::string_view target, std::string_view replacement)
 }
 
 void Utf8Stage::ChooseAnchor(const std::array<std::uint32_t, 256>& frequency) {
-    std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t best = kNever, second = kNever;
+    FAnchor = FAnchor2 = 0;
     for (std::size_t i = 0; i < FValues.size(); ++i) {
         const auto [a, b] = FValues[i];
         const std::uint64_t cost = std::uint64_t{frequency[a]} + (a == b ? 0 : frequency[b]);
         if (cost < best) {
+            second = best;
+            FAnchor2 = FAnchor;
             best = cost;
             FAnchor = i;
+        } else if (cost < second) {
+            second = cost;
+            FAnchor2 = i;
         }
     }
 }
@@ -99,12 +101,10 @@ bool Utf8Stage::MayBegin(const uchar* d, std::size_t size, std::size_t at) const
 
 std::size_t Utf8Stage::NextCandidate(const uchar* d, std::size_t size, std::size_t from,
                                      std::size_t end) const {
-    const std::size_t k = FAnchor;
-    const auto [a, b] = FValues[k];
     while (from < end) {
-        const std::size_t hit = from + k + FindEither(d + from + k, end - from, a, b);
-        if (hit >= end + k) return kNone;
-        const std::size_t at = hit - k;
+        const std::size_t at =
+            FindCandidate(d, from, end, FAnchor, FValues[FAnchor], FAnchor2, FValues[FAnchor2]);
+        if (at == end) return kNone;
         if (MayBegin(d, size, at)) return at;
         from = at + 1;
     }
@@ -126,11 +126,18 @@ bool Utf8Stage::Matches(const uchar* d, std::size_t size, std::size_t at, const 
     const std::string_view text(reinterpret_cast<const char*>(d), size);
     const auto* t = reinterpret_cast<const uchar*>(FTarget.data());
     for (std::size_t j = 0; j < FTarget.size();) {
+        const uchar b = d[at + j];
+        if (b < 0x80) {  // ASCII, the most of most texts
+            if ((b >= 'a' && b <= 'z' ? b - 0x20 : b) != t[j]) return false;
+            ++j;
+            continue;
+        }
         const std::size_t n = Utf8CharLengthAt(text, at + j);
         if (j + n > FTarget.size()) return false;
         uchar folded[4];
         Utf8FoldChar(d + at + j, n, folded);
-        if (std::memcmp(folded, t + j, n) != 0) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (folded[i] != t[j + i]) return false;
         j += n;
     }
     return true;
@@ -310,7 +317,10 @@ void Utf8Rewriter::RewriteAll(std::string_view text, std::string& out) {
     Choose(text);
     out.reserve(out.size() + text.size() + text.size() / 8);
     if (FStages.size() == 1) {
-        FStages[0].Process(text, true, out, nullptr);
+        // In blocks, so that each block is copied out while the search has it in the cache.
+        constexpr std::size_t kBlock = 64 * 1024;
+        for (std::size_t at = 0; at < text.size(); at += kBlock)
+            FStages[0].Process(text.substr(at, kBlock), at + kBlock >= text.size(), out, nullptr);
         return;
     }
     while (!text.empty()) {

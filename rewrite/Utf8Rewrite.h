@@ -27,8 +27,8 @@ class Utf8Stage {
 public:
     Utf8Stage(std::string_view target, std::string_view replacement);
 
-    // Picks the byte of the target that candidates are searched by: the one whose text bytes are rarest
-    // by `frequency` (byte counts of a sample of the text).
+    // Picks the two bytes of the target that candidates are searched by: those whose text bytes are
+    // rarest by `frequency` (byte counts of a sample of the text).
     void ChooseAnchor(const std::array<std::uint32_t, 256>& frequency);
 
     // Takes the next piece of the input (`final`: the text ends after it). Appends the settled output
@@ -56,9 +56,9 @@ private:
     std::string FTarget;  // folded
     std::string FReplacement;
     std::vector<std::array<unsigned char, 2>>
-        FValues;  // per target byte: the text bytes that can stand there
-    std::size_t FAnchor = 0;
-    std::size_t FNeed = 0;  // bytes after a match needed to decide it
+        FValues;                            // per target byte: the text bytes that can stand there
+    std::size_t FAnchor = 0, FAnchor2 = 0;  // the two target bytes candidates are searched by
+    std::size_t FNeed = 0;                  // bytes after a match needed to decide it
     bool FNeedsBefore = false;
     std::size_t FCount = 0;
     std::string FHeld;  // input not yet settled
