@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -150,11 +151,19 @@ private:
 };
 
 // Tells the caller's progress how far the pairs have come, every few megabytes of text searched or
-// written; a pair's share of the text is its share of the pairs.
+// written. The text is worked on in spans (blocks, or the whole); a pair's share of a span is its share
+// of the pairs.
 class Meter {
 public:
     Meter(const RewriteProgress& progress, std::size_t total, std::size_t stages)
         : FProgress(progress), FTotal(total), FStages(std::max<std::size_t>(stages, 1)) {}
+
+    void SetStages(std::size_t stages) { FStages = std::max<std::size_t>(stages, 1); }
+
+    void BeginSpan(std::size_t base, std::size_t extent) {
+        FBase = base;
+        FExtent = extent;
+    }
 
     void BeginStage(std::size_t stage, std::size_t size) {
         FStage = stage;
@@ -171,8 +180,9 @@ public:
         FWork = 0;
         const double share =
             FSize ? static_cast<double>(std::min(FAt, FSize)) / static_cast<double>(FSize) : 1.0;
-        const double done = static_cast<double>(FTotal) * (static_cast<double>(FStage) + share) /
-                            static_cast<double>(FStages);
+        const double done = static_cast<double>(FBase) + static_cast<double>(FExtent) *
+                                                             (static_cast<double>(FStage) + share) /
+                                                             static_cast<double>(FStages);
         return FProgress(std::min(FTotal, static_cast<std::size_t>(done)), FTotal);
     }
 
@@ -182,11 +192,32 @@ private:
     const RewriteProgress& FProgress;
     std::size_t FTotal;
     std::size_t FStages;
+    std::size_t FBase = 0;
+    std::size_t FExtent = 0;
     std::size_t FStage = 0;
     std::size_t FSize = 0;
     std::size_t FAt = 0;
     std::size_t FWork = 0;
 };
+
+// Whether the bytes at `at`, folded as if a character began there, are the folded target. The text
+// ends at n: a lead byte there stands alone.
+bool FoldsToTarget(const unsigned char* p, std::size_t n, std::size_t at, std::string_view foldedTarget,
+                   std::string& window) {
+    const auto& first = FoldedFirstBytes();
+    const std::size_t len = foldedTarget.size();
+    // Every character of the place must begin with a byte that can fold to the target's byte there;
+    // most candidates fail this without being folded.
+    for (std::size_t k = 0; k < len;) {
+        if (!first[p[at + k]][static_cast<unsigned char>(foldedTarget[k])]) return false;
+        k += IsDBCSLeadByte(p[at + k]) && at + k + 1 < n ? 2 : 1;
+    }
+    std::size_t end = at;
+    while (end < at + len) end += IsDBCSLeadByte(p[end]) && end + 1 < n ? 2 : 1;
+    window.assign(reinterpret_cast<const char*>(p + at), end - at);
+    CaseFoldBuff(window.data(), window.size());
+    return window.compare(0, len, foldedTarget) == 0;
+}
 
 // One pair's pass over a text, as a byte-level tool would look at it: every place whose bytes, folded
 // as if a character began there, are the folded target. Places on a character start (the rewrite's:
@@ -200,20 +231,6 @@ bool ScanPair(std::string_view text, std::string_view foldedTarget, const Candid
     const std::size_t n = text.size();
     if (len == 0 || len > n) return true;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto& first = FoldedFirstBytes();
-    const auto same = [&](std::size_t at) {
-        // Every character of the place must begin with a byte that can fold to the target's byte there;
-        // most candidates fail this without being folded.
-        for (std::size_t k = 0; k < len;) {
-            if (!first[p[at + k]][static_cast<unsigned char>(foldedTarget[k])]) return false;
-            k += IsDBCSLeadByte(p[at + k]) && at + k + 1 < n ? 2 : 1;
-        }
-        std::size_t end = at;
-        while (end < at + len) end += IsDBCSLeadByte(p[end]) && end + 1 < n ? 2 : 1;
-        window.assign(text.substr(at, end - at));
-        CaseFoldBuff(window.data(), window.size());
-        return window.compare(0, len, foldedTarget) == 0;
-    };
     const std::size_t last = n - len;  // the last place a match can begin
     std::size_t known = 0;             // a character start at or before the candidates
     std::size_t refusedEnd = 0;        // the end of the last refused place
@@ -230,7 +247,7 @@ bool ScanPair(std::string_view text, std::string_view foldedTarget, const Candid
             const bool start = IsCharStart(p, known, at);
             known = start ? at : at - 1;
             if (!start && at < refusedEnd) continue;
-            if (!same(at)) continue;
+            if (!FoldsToTarget(p, n, at, foldedTarget, window)) continue;
             if (start) {
                 matches.push_back(at);
                 known = from = at + len;
@@ -283,7 +300,7 @@ bool WholeCharacters(std::string_view s) {
 }
 
 // A range list with a new range added at its end: merged into the last when they overlap or touch.
-void Append(std::vector<ChangedRange>& ranges, ChangedRange range) {
+inline void Append(std::vector<ChangedRange>& ranges, ChangedRange range) {
     if (!ranges.empty() && range.start <= ranges.back().end) {
         ranges.back().end = std::max(ranges.back().end, range.end);
         return;
@@ -294,16 +311,30 @@ void Append(std::vector<ChangedRange>& ranges, ChangedRange range) {
 // What one pair's replacements make of the text and of the places changed before.
 class Replacer {
 public:
-    // The text with the matches (of `len` bytes each) replaced, into `next`; with `ranges`, the places
-    // changed before moved into the new text and the new ones added. A replacement that writes the very
-    // bytes it replaces changes nothing.
-    void Run(const std::string& current, const std::vector<std::size_t>& matches, std::size_t len,
+    // The text with the matches (of `len` bytes each) replaced: in `current` itself when the
+    // replacement is as long as the target (false), otherwise into `next` (true). With `ranges`, the
+    // places changed before are moved into the new text and the new ones added. A replacement that
+    // writes the very bytes it replaces changes nothing.
+    bool Run(std::string& current, const std::vector<std::size_t>& matches, std::size_t len,
              std::string_view replacement, std::string& next, std::vector<ChangedRange>* ranges) {
         const std::size_t rlen = replacement.size();
-        next.clear();
-        next.reserve(current.size() - matches.size() * len + matches.size() * rlen);
         FWritten.clear();
         FChanging.clear();
+        if (rlen == len) {
+            // Written over the matches where they stand; `next` is not needed.
+            for (const std::size_t m : matches) {
+                if (current.compare(m, len, replacement) == 0) continue;
+                if (ranges) {
+                    FChanging.push_back(m);
+                    FWritten.push_back({m, m + len});
+                }
+                current.replace(m, len, replacement);
+            }
+            if (ranges && !FChanging.empty()) Move(*ranges, len);
+            return false;
+        }
+        next.clear();
+        next.reserve(current.size() - matches.size() * len + matches.size() * rlen);
         std::size_t copied = 0;
         for (const std::size_t m : matches) {
             next.append(current, copied, m - copied);
@@ -316,6 +347,7 @@ public:
         }
         next.append(current, copied, std::string::npos);
         if (ranges && !FChanging.empty()) Move(*ranges, len);
+        return true;
     }
 
 private:
@@ -352,51 +384,176 @@ private:
     std::vector<ChangedRange> FMapped, FMerged;
 };
 
+// One pair with a target, ready to run.
+struct Stage {
+    std::size_t line = 0;     // in the pair list
+    std::string target;       // folded
+    std::string replacement;  // as written
+    bool whole = true;        // the target is made of whole characters
+    Candidates candidates;
+};
+
+// The ends of one block's text as a stage found it, for the check at the block's edges.
+struct Edges {
+    std::string head, tail;
+    bool shortText = false;  // the whole text is shorter than the ends looked at
+};
+
+// The work of one run: the stages and the buffers they share.
+class Tracer {
+public:
+    Tracer(std::string_view text, const std::vector<std::string>& pairLines, bool withChanges,
+           const RewriteProgress& progress)
+        : FText(text), FWithChanges(withChanges), FMeter(progress, text.size(), 0) {
+        const std::array<std::size_t, 256> counts = ByteCounts(text);
+        for (std::size_t i = 0; i < pairLines.size(); ++i) {
+            const ReplacePair pair = SplitPairLine(pairLines[i]);
+            if (pair.target.empty()) continue;
+            std::string target = AnsiCaseFold(pair.target);
+            Candidates candidates(target, counts);
+            FStages.push_back({i, std::move(target), pair.replacement, true, std::move(candidates)});
+            FStages.back().whole = WholeCharacters(FStages.back().target);
+            FLongest = std::max(FLongest, FStages.back().target.size());
+        }
+        FMeter.SetStages(FStages.size());
+        FPairs = pairLines.size();
+    }
+
+    // The whole text in blocks of about `block` bytes, when the stages allow it and no match of any
+    // stage crosses a block's edge; otherwise, or with `block` 0, as one. False when stopped.
+    bool Run(std::size_t block, RewriteTrace& trace) {
+        if (block > 0 && FText.size() >= 2 * block && FLongest <= kLongestInBlocks &&
+            std::all_of(FStages.begin(), FStages.end(), [](const Stage& s) { return s.whole; })) {
+            const std::optional<bool> done = RunBlocks(block, trace);
+            if (done) return *done;
+        }
+        Reset(trace);
+        FMeter.BeginSpan(0, FText.size());
+        trace.result.assign(FText);
+        return RunStages(trace.result, trace.pairs, FWithChanges ? &trace.changes : nullptr, nullptr);
+    }
+
+private:
+    static constexpr std::size_t kLongestInBlocks = 256;
+
+    void Reset(RewriteTrace& trace) const {
+        trace.result.clear();
+        trace.pairs.assign(FPairs, PairOutcome{});
+        trace.changes.clear();
+    }
+
+    // Every stage in turn over `current`, which ends as the result; counts are added to `pairs`, the
+    // changed places (in the result) go to `changes` when given. `edges`, when given, receives the ends
+    // of the text each stage found.
+    bool RunStages(std::string& current, std::vector<PairOutcome>& pairs, std::vector<ChangedRange>* changes,
+                   std::vector<Edges>* edges) {
+        for (std::size_t k = 0; k < FStages.size(); ++k) {
+            const Stage& stage = FStages[k];
+            if (edges) {
+                Edges& e = (*edges)[k];
+                const std::size_t reach = FLongest + 1;
+                e.shortText = current.size() < reach;
+                e.head.assign(current, 0, reach);
+                e.tail.assign(current, current.size() - std::min(current.size(), reach));
+            }
+            FMeter.BeginStage(k, current.size());
+            FMatches.clear();
+            std::size_t refused = 0;
+            if (!ScanPair(current, stage.target, stage.candidates, FWindow, FMatches, refused, FMeter))
+                return false;
+            if (!stage.whole) {
+                // The scan's own matches assume the text's characters; the rest after such a match
+                // begins on a trail byte, which the folded text's walk follows.
+                FFolded.assign(current);
+                CaseFoldBuff(FFolded.data(), FFolded.size());
+                FMatches = MatchesOf(FFolded, stage.target);
+            }
+            pairs[stage.line].count += FMatches.size();
+            pairs[stage.line].refused += refused;
+            if (FMatches.empty()) continue;
+            if (FReplacer.Run(current, FMatches, stage.target.size(), stage.replacement, FNext, changes))
+                current.swap(FNext);
+            if (!FMeter.At(current.size())) return false;
+        }
+        return true;
+    }
+
+    // Whether the pass over the joined texts of two blocks could have gone otherwise than over each on
+    // its own: the first does not end on a byte after which a character begins, or a byte match of
+    // the stage's target (on a character start or not) crosses the edge.
+    bool EdgeMatters(const Stage& stage, const Edges& before, const Edges& after, bool afterIsLast) {
+        if (before.shortText || (after.shortText && !afterIsLast)) return true;
+        if (before.tail.empty() || IsDBCSLeadByte(before.tail.back())) return true;
+        FJoined.assign(before.tail).append(after.head);
+        const auto* p = reinterpret_cast<const unsigned char*>(FJoined.data());
+        const std::size_t edge = before.tail.size();
+        const std::size_t len = stage.target.size();
+        for (std::size_t at = edge + 1 > len ? edge + 1 - len : 0; at < edge; ++at) {
+            if (at + len > FJoined.size()) return true;
+            if (FoldsToTarget(p, FJoined.size(), at, stage.target, FWindow)) return true;
+        }
+        return false;
+    }
+
+    // The blocks one after another; nullopt when an edge mattered (the caller starts again on the
+    // whole text), false when stopped.
+    std::optional<bool> RunBlocks(std::size_t block, RewriteTrace& trace) {
+        Reset(trace);
+        std::vector<Edges> previous(FStages.size()), edges(FStages.size());
+        std::string current;
+        std::vector<ChangedRange> changes;
+        trace.result.reserve(FText.size() + FText.size() / 4);
+        for (std::size_t start = 0; start < FText.size();) {
+            const std::size_t end = BlockEnd(start, block);
+            FMeter.BeginSpan(start, end - start);
+            current.assign(FText.substr(start, end - start));
+            changes.clear();
+            if (!RunStages(current, trace.pairs, FWithChanges ? &changes : nullptr, &edges)) return false;
+            if (start > 0) {
+                for (std::size_t k = 0; k < FStages.size(); ++k)
+                    if (EdgeMatters(FStages[k], previous[k], edges[k], end == FText.size()))
+                        return std::nullopt;
+            }
+            const std::size_t offset = trace.result.size();
+            for (const ChangedRange& r : changes) Append(trace.changes, {r.start + offset, r.end + offset});
+            trace.result.append(current);
+            previous.swap(edges);
+            start = end;
+        }
+        return true;
+    }
+
+    // Where the block from `start` ends: after a line break soon after `start` + `block`, or else after
+    // the first byte there after which a character begins; the text's end when little is left.
+    std::size_t BlockEnd(std::size_t start, std::size_t block) const {
+        const std::size_t n = FText.size();
+        if (n - start < 2 * block) return n;
+        const std::size_t from = start + block;
+        const std::size_t look = std::min(n, from + std::max<std::size_t>(block / 8, 1) + 1);
+        for (std::size_t i = from; i < look; ++i)
+            if (FText[i - 1] == '\n') return i;
+        for (std::size_t i = from; i < n; ++i)
+            if (!IsDBCSLeadByte(FText[i - 1])) return i;
+        return n;
+    }
+
+    std::string_view FText;
+    bool FWithChanges;
+    Meter FMeter;
+    std::vector<Stage> FStages;
+    std::size_t FPairs = 0;
+    std::size_t FLongest = 0;
+    std::string FNext, FWindow, FFolded, FJoined;
+    std::vector<std::size_t> FMatches;
+    Replacer FReplacer;
+};
+
 }  // namespace
 
 bool TraceRewrite(std::string_view text, const std::vector<std::string>& pairLines, bool withChanges,
-                  const RewriteProgress& progress, RewriteTrace& trace) {
-    trace.pairs.assign(pairLines.size(), PairOutcome{});
-    trace.changes.clear();
-    std::vector<ReplacePair> pairs;
-    pairs.reserve(pairLines.size());
-    std::size_t stages = 0;
-    for (const std::string& line : pairLines) {
-        pairs.push_back(SplitPairLine(line));
-        if (!pairs.back().target.empty()) ++stages;
-    }
-    const std::array<std::size_t, 256> counts = ByteCounts(text);
-    Meter meter(progress, text.size(), stages);
-    std::string& current = trace.result;
-    current.assign(text);
-    std::string next, window, folded;
-    std::vector<std::size_t> matches;
-    Replacer replacer;
-    std::size_t stage = 0;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const ReplacePair& pair = pairs[i];
-        if (pair.target.empty()) continue;
-        const std::string target = AnsiCaseFold(pair.target);
-        meter.BeginStage(stage++, current.size());
-        matches.clear();
-        std::size_t refused = 0;
-        if (!ScanPair(current, target, Candidates(target, counts), window, matches, refused, meter))
-            return false;
-        if (!WholeCharacters(target)) {
-            // The scan's own matches assume the text's characters; the rest after such a match begins
-            // on a trail byte, which the folded text's walk follows.
-            folded.assign(current);
-            CaseFoldBuff(folded.data(), folded.size());
-            matches = MatchesOf(folded, target);
-        }
-        trace.pairs[i] = {matches.size(), refused};
-        if (matches.empty()) continue;
-        replacer.Run(current, matches, target.size(), pair.replacement, next,
-                     withChanges ? &trace.changes : nullptr);
-        current.swap(next);
-        if (!meter.At(current.size())) return false;
-    }
-    return true;
+                  const RewriteProgress& progress, RewriteTrace& trace, std::size_t block) {
+    Tracer tracer(text, pairLines, withChanges, progress);
+    return tracer.Run(block, trace);
 }
 
 }  // namespace kotobane
