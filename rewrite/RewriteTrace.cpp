@@ -183,7 +183,9 @@ public:
         const double done = static_cast<double>(FBase) + static_cast<double>(FExtent) *
                                                              (static_cast<double>(FStage) + share) /
                                                              static_cast<double>(FStages);
-        return FProgress(std::min(FTotal, static_cast<std::size_t>(done)), FTotal);
+        // A run that starts again on the whole text does not take the bar back.
+        FDone = std::max(FDone, std::min(FTotal, static_cast<std::size_t>(done)));
+        return FProgress(FDone, FTotal);
     }
 
     static constexpr std::size_t kStep = 2u << 20;
@@ -198,6 +200,7 @@ private:
     std::size_t FSize = 0;
     std::size_t FAt = 0;
     std::size_t FWork = 0;
+    std::size_t FDone = 0;
 };
 
 // Whether the bytes at `at`, folded as if a character began there, are the folded target. The text
