@@ -23,7 +23,7 @@ struct RewriteTrace {
 };
 
 // The size of the blocks a long text is rewritten in, each through every pair while it is in the cache.
-constexpr std::size_t kTraceBlock = 128 * 1024;
+constexpr std::size_t kTraceBlock = 48 * 1024;
 
 // Rewrites `text` by the pair lines into `trace`; the changed places only with `withChanges`. False,
 // with `trace` unfinished, when `progress` stopped it. A text of two blocks or more (`block`; 0: none)
