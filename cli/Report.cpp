@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "rewrite/Rewrite.h"
-#include "rewrite/RewriteReport.h"
+#include "rewrite/RewriteOutcome.h"
 #include "textutil/CodePage.h"
 #include "textutil/FileIo.h"
 #include "textutil/Utf8.h"
@@ -104,11 +104,11 @@ const char* KindName(InteractionKind kind) {
 
 namespace {
 
-std::string ReportJson(const std::string& name, const std::vector<PairOutcome>& outcomes,
-                       std::string_view output, const std::vector<std::string>& pairLines,
-                       bool* strictFailure) {
-    const std::vector<LeftoverTag> tags = LeftoverTags(output);
-    const std::vector<PairInteraction> interactions = FindInteractions(pairLines);
+std::string ReportJson(const std::string& name, const std::vector<std::string>& pairLines,
+                       const RewriteOutcome& outcome, bool* strictFailure) {
+    const std::vector<PairOutcome>& outcomes = outcome.pairs;
+    const std::vector<LeftoverTag>& tags = outcome.leftoverTags;
+    const std::vector<PairInteraction>& interactions = outcome.interactions;
     bool failure = !tags.empty();
     std::string json = "{\"file\":" + JsonName(name) + ",\"pairs\":[";
     for (std::size_t i = 0; i < pairLines.size(); ++i) {
@@ -143,14 +143,14 @@ std::string ReportJson(const std::string& name, const std::vector<PairOutcome>& 
 
 std::string FileReportJson(const std::string& name, std::string_view input, std::string_view output,
                            const std::vector<std::string>& pairLines, bool* strictFailure) {
-    return ReportJson(name, CountPairs(input, pairLines), output, pairLines, strictFailure);
+    RewriteOutcome outcome = *RewriteWithReport(input, pairLines);
+    if (outcome.result != output) outcome.leftoverTags = LeftoverTags(output);
+    return ReportJson(name, pairLines, outcome, strictFailure);
 }
 
 std::string FileReportJson(const std::string& name, std::string_view input,
                            const std::vector<std::string>& pairLines, bool* strictFailure) {
-    std::string output;
-    const std::vector<PairOutcome> outcomes = CountPairs(input, pairLines, &output);
-    return ReportJson(name, outcomes, output, pairLines, strictFailure);
+    return ReportJson(name, pairLines, *RewriteWithReport(input, pairLines), strictFailure);
 }
 
 void RunReport::Add(std::string fileJson, bool strictFailure) {

@@ -1,44 +1,16 @@
 #include "rewrite/RewriteChanges.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 #include "rewrite/Rewrite.h"
+#include "rewrite/RewriteTrace.h"
 #include "rewrite/Utf8Report.h"
-#include "textutil/CodePage.h"
-#include "textutil/MbString.h"
 #include "textutil/Utf8Text.h"
 
 namespace kotobane {
 
 namespace {
-
-// The places of the folded text where the folded target matches as the rewrite matches it: from the
-// left, never overlapping, each beginning on a character start of the rest of the text after the
-// match before it (the text counts as starting afresh there).
-std::vector<std::size_t> MatchesOf(std::string_view folded, std::string_view target) {
-    std::vector<std::size_t> at;
-    const std::size_t len = target.size();
-    const std::size_t n = folded.size();
-    if (len == 0 || len > n) return at;
-    const auto* p = reinterpret_cast<const unsigned char*>(folded.data());
-    std::size_t known = 0;  // a character start at or before the candidates
-    std::size_t pos = 0;
-    while (pos + len <= n) {
-        const void* hit = std::memchr(p + pos, target[0], n - len + 1 - pos);
-        if (hit == nullptr) break;
-        const auto c = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p);
-        const bool start = IsCharStart(p, known, c);
-        known = start ? c : c - 1;
-        if (start && folded.compare(c, len, target) == 0) {
-            at.push_back(c);
-            known = pos = c + len;
-        } else {
-            pos = c + 1;
-        }
-    }
-    return at;
-}
 
 // A range list with a new range added at its end: merged into the last when they overlap or touch.
 void Append(std::vector<ChangedRange>& ranges, ChangedRange range) {
@@ -53,10 +25,14 @@ void Append(std::vector<ChangedRange>& ranges, ChangedRange range) {
 
 std::vector<ChangedRange> ChangedRanges(std::string_view text, const std::vector<std::string>& pairLines,
                                         std::string* result, TextEncoding encoding) {
-    const bool utf8 = encoding == TextEncoding::Utf8;
-    const auto fold = [utf8](std::string& s) {
-        utf8 ? Utf8CaseFoldBuff(s.data(), s.size()) : CaseFoldBuff(s.data(), s.size());
-    };
+    if (encoding == TextEncoding::Cp932) {
+        RewriteTrace trace;
+        TraceRewrite(text, pairLines, true, {}, trace);
+        if (result) *result = std::move(trace.result);
+        return std::move(trace.changes);
+    }
+    // UTF-8: the rewrite pair by pair on whole copies, following the changed places through each.
+    const auto fold = [](std::string& s) { Utf8CaseFoldBuff(s.data(), s.size()); };
     std::string current(text);
     std::string folded(text);
     fold(folded);
@@ -71,7 +47,7 @@ std::vector<ChangedRange> ChangedRanges(std::string_view text, const std::vector
         fold(target);
         const std::size_t len = target.size();
         const std::size_t rlen = pair.replacement.size();
-        std::vector<std::size_t> matches = utf8 ? Utf8MatchesOf(folded, target) : MatchesOf(folded, target);
+        std::vector<std::size_t> matches = Utf8MatchesOf(folded, target);
         if (matches.empty()) continue;
 
         // The new text; the matches that change bytes, with where their replacements stand in it.

@@ -1,5 +1,9 @@
 #include "rewrite/RewriteOutcome.h"
 
+#include <utility>
+
+#include "rewrite/RewriteTrace.h"
+
 namespace kotobane {
 
 std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
@@ -9,9 +13,17 @@ std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
     if (!goOn(0)) return std::nullopt;
     RewriteOutcome outcome;
     outcome.interactions = FindInteractions(pairLines, encoding);
-    outcome.pairs = CountPairs(text, pairLines, &outcome.result, encoding);
-    if (!goOn(text.size() / 2)) return std::nullopt;
-    outcome.changes = ChangedRanges(text, pairLines, nullptr, encoding);
+    if (encoding == TextEncoding::Cp932) {
+        RewriteTrace trace;
+        if (!TraceRewrite(text, pairLines, true, progress, trace)) return std::nullopt;
+        outcome.result = std::move(trace.result);
+        outcome.pairs = std::move(trace.pairs);
+        outcome.changes = std::move(trace.changes);
+    } else {
+        outcome.pairs = CountPairs(text, pairLines, &outcome.result, encoding);
+        if (!goOn(text.size() / 2)) return std::nullopt;
+        outcome.changes = ChangedRanges(text, pairLines, nullptr, encoding);
+    }
     outcome.leftoverTags = LeftoverTags(outcome.result, encoding);
     if (!goOn(text.size())) return std::nullopt;
     return outcome;

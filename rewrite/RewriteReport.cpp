@@ -1,14 +1,13 @@
 #include "rewrite/RewriteReport.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
 #include <unordered_map>
 
 #include "rewrite/Rewrite.h"
+#include "rewrite/RewriteTrace.h"
 #include "rewrite/TagList.h"
 #include "rewrite/Utf8Report.h"
 #include "textutil/CodePage.h"
@@ -17,103 +16,6 @@
 namespace kotobane {
 
 namespace {
-
-// For every byte, the bytes a character starting with it can fold to first: a single byte folds on its
-// own, a lead byte together with any byte after it.
-const std::array<std::array<bool, 256>, 256>& FoldedFirstBytes() {
-    static const auto table = [] {
-        std::array<std::array<bool, 256>, 256> t{};
-        char two[2];
-        for (int b = 0; b < 256; ++b) {
-            if (!IsDBCSLeadByte(static_cast<unsigned char>(b))) {
-                two[0] = static_cast<char>(b);
-                CaseFoldBuff(two, 1);
-                t[b][static_cast<unsigned char>(two[0])] = true;
-                continue;
-            }
-            t[b][b] = true;  // a lead byte at the very end stays as it is
-            for (int c = 0; c < 256; ++c) {
-                two[0] = static_cast<char>(b);
-                two[1] = static_cast<char>(c);
-                CaseFoldBuff(two, 2);
-                t[b][static_cast<unsigned char>(two[0])] = true;
-            }
-        }
-        return t;
-    }();
-    return table;
-}
-
-// One pair's pass over a text, as a byte-level tool would look at it: every place whose bytes, folded
-// as if a character began there, are the folded target. Places on a character start (the rewrite's:
-// after a replaced place the text counts as starting afresh) are the ones the rewrite replaces; the
-// others begin on a trail byte and are refused.
-PairOutcome ScanPair(std::string_view text, std::string_view foldedTarget, std::string& window) {
-    PairOutcome outcome;
-    const std::size_t len = foldedTarget.size();
-    const std::size_t n = text.size();
-    if (len == 0 || len > n) return outcome;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto& first = FoldedFirstBytes();
-    const auto want = static_cast<unsigned char>(foldedTarget[0]);
-    std::array<bool, 256> candidate{};
-    std::vector<unsigned char> values;
-    for (int b = 0; b < 256; ++b)
-        if (first[b][want]) {
-            candidate[b] = true;
-            values.push_back(static_cast<unsigned char>(b));
-        }
-    // The next candidate at or after `from`: by memchr when the target's first byte has one or two
-    // forms, otherwise byte by byte.
-    std::array<std::size_t, 2> nextOf{0, 0};
-    std::array<bool, 2> stale{true, true};
-    const auto next = [&](std::size_t from) -> std::size_t {
-        if (values.size() > 2) {
-            while (from < n && !candidate[p[from]]) ++from;
-            return from;
-        }
-        std::size_t best = n;
-        for (std::size_t k = 0; k < values.size(); ++k) {
-            if (stale[k] || nextOf[k] < from) {
-                const void* hit = from < n ? std::memchr(p + from, values[k], n - from) : nullptr;
-                nextOf[k] = hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p) : n;
-                stale[k] = false;
-            }
-            best = std::min(best, nextOf[k]);
-        }
-        return best;
-    };
-    const auto matches = [&](std::size_t at) {
-        // Every character of the place must begin with a byte that can fold to the target's byte there;
-        // most candidates fail this without being folded.
-        for (std::size_t k = 0; k < len;) {
-            if (!first[p[at + k]][static_cast<unsigned char>(foldedTarget[k])]) return false;
-            k += IsDBCSLeadByte(p[at + k]) && at + k + 1 < n ? 2 : 1;
-        }
-        std::size_t end = at;
-        while (end < at + len) end += IsDBCSLeadByte(p[end]) && end + 1 < n ? 2 : 1;
-        window.assign(text.substr(at, end - at));
-        CaseFoldBuff(window.data(), window.size());
-        return window.compare(0, len, foldedTarget) == 0;
-    };
-    std::size_t known = 0;       // a character start at or before the candidates
-    std::size_t refusedEnd = 0;  // the end of the last refused place
-    for (std::size_t at = next(0); at + len <= n; at = next(at + 1)) {
-        const bool start = IsCharStart(p, known, at);
-        known = start ? at : at - 1;
-        if (!start && at < refusedEnd) continue;
-        if (!matches(at)) continue;
-        if (start) {
-            ++outcome.count;
-            known = at + len;
-            at = known - 1;
-        } else {
-            ++outcome.refused;
-            refusedEnd = at + len;
-        }
-    }
-    return outcome;
-}
 
 // The number of line ends (CR LF, lone CR, lone LF) in text[from, to).
 std::size_t LineBreaks(std::string_view text, std::size_t from, std::size_t to) {
@@ -191,26 +93,10 @@ std::string Explain(const PairInteraction& x, const std::vector<ReplacePair>& pa
 std::vector<PairOutcome> CountPairs(std::string_view text, const std::vector<std::string>& pairLines,
                                     std::string* result, TextEncoding encoding) {
     if (encoding == TextEncoding::Utf8) return Utf8CountPairs(text, pairLines, result);
-    std::vector<PairOutcome> outcomes(pairLines.size());
-    std::string current(text);
-    std::string window;
-    for (std::size_t i = 0; i < pairLines.size(); ++i) {
-        const ReplacePair pair = SplitPairLine(pairLines[i]);
-        if (pair.target.empty()) continue;
-        const std::string folded = AnsiCaseFold(pair.target);
-        outcomes[i] = ScanPair(current, folded, window);
-        // The replaced text comes from the rewrite itself; the scan only counts.
-        const std::vector<std::size_t> at = CharacterBoundaries(pair.target);
-        const bool wholeCharacters = at.size() < 2 || at[at.size() - 1] - at[at.size() - 2] != 1 ||
-                                     !IsDBCSLeadByte(pair.target.back());
-        if (outcomes[i].count > 0 || !wholeCharacters) {
-            std::size_t made = 0;
-            current = ReplaceAllIgnoringCase(current, pair.target, pair.replacement, &made);
-            outcomes[i].count = made;
-        }
-    }
-    if (result) *result = std::move(current);
-    return outcomes;
+    RewriteTrace trace;
+    TraceRewrite(text, pairLines, false, {}, trace);
+    if (result) *result = std::move(trace.result);
+    return std::move(trace.pairs);
 }
 
 std::vector<LeftoverTag> LeftoverTags(std::string_view text, TextEncoding encoding) {

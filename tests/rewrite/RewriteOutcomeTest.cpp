@@ -1,0 +1,207 @@
+// The rewrite with its report in one call: constructed cases, every part against the separate calls
+// and the plain model on random CP932 texts short and long, and its progress, which can stop it.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rewrite/Rewrite.h"
+#include "rewrite/RewriteOutcome.h"
+#include "tests/rewrite/ReferenceModel.h"
+#include "tests/support/Printing.h"
+
+using namespace kotobane;
+
+namespace {
+
+using Ranges = std::vector<ChangedRange>;
+
+// Pieces rich in double-byte characters whose trail bytes are ASCII ("\", "{", "}", "$", letters),
+// tags, Roman numerals, lone lead bytes and line breaks of every kind.
+const std::vector<std::string> kPieces = {
+    "a",        "B",        "\\",       "{$",       "}",        "{$a}",     "{$B}",     "$",
+    "\r\n",     "\r",       "\n",       " ",        "\x95\x5C", "\x83\x41", "\x83\x61", "\x82\x7B",
+    "\x82\x81", "\x82\x60", "\x81\x7D", "\x89\x24", "\x87\x54", "\xFA\x40", "\xB1",     "\x83",
+};
+
+class Random {
+public:
+    explicit Random(unsigned seed) : FEngine(seed) {}
+    std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(FEngine); }
+    std::string Text(std::size_t pieces) {
+        std::string s;
+        for (std::size_t i = 0; i < pieces; ++i) s += kPieces[Below(kPieces.size())];
+        return s;
+    }
+    std::vector<std::string> Lines(std::size_t count) {
+        std::vector<std::string> lines;
+        for (std::size_t k = 0; k < count; ++k) lines.push_back(Text(1 + Below(2)) + "=" + Text(Below(3)));
+        return lines;
+    }
+
+private:
+    std::mt19937 FEngine;
+};
+
+// Every part of the outcome as the separate calls give it.
+void ExpectSameAsSeparateCalls(const std::string& text, const std::vector<std::string>& lines,
+                               const RewriteOutcome& got) {
+    std::string result;
+    const std::vector<PairOutcome> pairs = CountPairs(text, lines, &result);
+    ASSERT_EQ(got.result, result);
+    ASSERT_EQ(got.pairs.size(), pairs.size());
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        EXPECT_EQ(got.pairs[k].count, pairs[k].count) << "pair " << k;
+        EXPECT_EQ(got.pairs[k].refused, pairs[k].refused) << "pair " << k;
+    }
+    EXPECT_EQ(got.changes, ChangedRanges(text, lines));
+    const std::vector<LeftoverTag> tags = LeftoverTags(result);
+    ASSERT_EQ(got.leftoverTags.size(), tags.size());
+    for (std::size_t k = 0; k < tags.size(); ++k) {
+        EXPECT_EQ(got.leftoverTags[k].tag, tags[k].tag);
+        EXPECT_EQ(got.leftoverTags[k].line, tags[k].line);
+        EXPECT_EQ(got.leftoverTags[k].offset, tags[k].offset);
+    }
+    const std::vector<PairInteraction> interactions = FindInteractions(lines);
+    ASSERT_EQ(got.interactions.size(), interactions.size());
+    for (std::size_t k = 0; k < interactions.size(); ++k) {
+        EXPECT_EQ(got.interactions[k].kind, interactions[k].kind);
+        EXPECT_EQ(got.interactions[k].first, interactions[k].first);
+        EXPECT_EQ(got.interactions[k].second, interactions[k].second);
+        EXPECT_EQ(got.interactions[k].explanation, interactions[k].explanation);
+    }
+}
+
+TEST(RewriteWithReport, Cases) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+        std::string result;
+        std::vector<std::size_t> counts, refused;
+        Ranges changes;
+        std::vector<std::string> tags;
+        std::size_t interactions;
+    };
+    const Case cases[] = {
+        {"tags filled, one made and filled, one left",
+         "{$a}\r\n{$c}",
+         {"{$a}=x{$b}", "{$b}=y", "zzz=w"},
+         "xy\r\n{$c}",
+         {1, 1, 0},
+         {0, 0, 0},
+         {{0, 2}},
+         {"{$c}"},
+         1},
+        {"a match on a trail byte refused", "\x95\x5C\\", {"\\=/"}, "\x95\x5C/", {1}, {1}, {{2, 3}}, {}, 0},
+        {"a tag opened in a trail byte is neither replaced nor left",
+         "\x82{$a}",
+         {"{$a}=v"},
+         "\x82{$a}",
+         {0},
+         {1},
+         {},
+         {},
+         0},
+        {"a replacement that makes a tag",
+         "x-x",
+         {"X={$new}"},
+         "{$new}-{$new}",
+         {2},
+         {0},
+         {{0, 6}, {7, 13}},
+         {"{$new}", "{$new}"},
+         0},
+        {"the same bytes change nothing", "abc", {"abc=abc"}, "abc", {1}, {0}, {}, {}, 0},
+        {"an empty text", "", {"a=b", "=c"}, "", {0, 0}, {0, 0}, {}, {}, 0},
+        {"no pairs", "{$t}", {}, "{$t}", {}, {}, {}, {"{$t}"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<RewriteOutcome> got = RewriteWithReport(c.text, c.lines);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->result, c.result);
+        ASSERT_EQ(got->pairs.size(), c.lines.size());
+        for (std::size_t k = 0; k < c.lines.size(); ++k) {
+            EXPECT_EQ(got->pairs[k].count, c.counts[k]) << "pair " << k;
+            EXPECT_EQ(got->pairs[k].refused, c.refused[k]) << "pair " << k;
+        }
+        EXPECT_EQ(got->changes, c.changes);
+        std::vector<std::string> tags;
+        for (const LeftoverTag& t : got->leftoverTags) tags.push_back(t.tag);
+        EXPECT_EQ(tags, c.tags);
+        EXPECT_EQ(got->interactions.size(), c.interactions);
+        ExpectSameAsSeparateCalls(c.text, c.lines, *got);
+    }
+}
+
+TEST(RewriteWithReport, AgreesWithTheSeparateCallsOnRandomTexts) {
+    Random random(1717);
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = random.Text(random.Below(60));
+        const std::vector<std::string> lines = random.Lines(random.Below(5));
+        const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->result, reference::RewriteText(text, lines)) << testsupport::Escaped(text);
+        ExpectSameAsSeparateCalls(text, lines, *got);
+        if (testing::Test::HasFailure()) FAIL() << "round " << round << ": " << testsupport::Escaped(text);
+    }
+}
+
+// Texts of a few hundred kilobytes, long enough to be worked on in blocks and searched in segments:
+// the result and the counts are the plain model's.
+TEST(RewriteWithReport, LongTextsMatchTheModel) {
+    Random random(64);
+    for (int round = 0; round < 6; ++round) {
+        std::string text;
+        while (text.size() < 300'000 + static_cast<std::size_t>(round) * 100'000)
+            text += random.Text(1 + random.Below(40)) + "\r\n";
+        const std::vector<std::string> lines = random.Lines(2 + random.Below(6));
+        const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines);
+        ASSERT_TRUE(got);
+        std::vector<std::size_t> counts;
+        ASSERT_EQ(got->result, reference::RewriteText(text, lines, &counts)) << round;
+        for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(got->pairs[k].count, counts[k]) << round;
+    }
+}
+
+TEST(RewriteWithReport, ProgressTellsAndStops) {
+    Random random(3);
+    std::string text;
+    while (text.size() < (6u << 20)) text += random.Text(30) + "\r\n";
+    const std::vector<std::string> lines = {"{$a}=x", "\\=/", "B=\x83\x41", "\x82\x81=c", "\r\n=\n"};
+    struct Case {
+        const char* name;
+        std::size_t stopAt;  // the call that returns false; 0: none does
+    };
+    const Case cases[] = {{"runs through", 0}, {"stopped at once", 1}, {"stopped on the way", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::size_t> done;
+        const auto progress = [&](std::size_t d, std::size_t total) {
+            EXPECT_EQ(total, text.size());
+            EXPECT_LE(d, total);
+            if (!done.empty()) {
+                EXPECT_GE(d, done.back());
+            }
+            done.push_back(d);
+            return done.size() != c.stopAt;
+        };
+        const std::optional<RewriteOutcome> got =
+            RewriteWithReport(text, lines, TextEncoding::Cp932, progress);
+        if (c.stopAt == 0) {
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->result, RewriteText(text, lines));
+            EXPECT_GT(done.size(), 4u);  // every few megabytes of the work, not only at the ends
+            EXPECT_EQ(done.back(), text.size());
+        } else {
+            EXPECT_FALSE(got);
+            EXPECT_EQ(done.size(), c.stopAt);  // not called again once it said stop
+        }
+    }
+}
+
+}  // namespace
