@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
@@ -318,9 +319,20 @@ QColor TEditor::ChangeTintColor() {
 
 // --- Clipboard and undo ---
 
+QString EditorBytesMime(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf8 ? QStringLiteral("application/x-kotobane-utf-8")
+                                          : QStringLiteral("application/x-kotobane-cp932");
+}
+
 void TEditor::Copy() const {
     if (!HasSelection()) return;
-    QApplication::clipboard()->setText(QStringFromCp932(SelectedText()));
+    // The bytes themselves go along for an editor of the same encoding.
+    const std::string bytes = SelectedText();
+    auto* data = new QMimeData;
+    data->setText(QStringFromEditorBytes(bytes, Encoding()));
+    data->setData(EditorBytesMime(Encoding()),
+                  QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QApplication::clipboard()->setMimeData(data);
 }
 
 void TEditor::Cut() {
@@ -329,19 +341,32 @@ void TEditor::Cut() {
     InsertText({});
 }
 
-std::optional<std::string> EditorBytesFromOutside(const QString& text) {
+std::optional<std::string> EditorTypedBytes(const QString& text, TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp932) return AcceptOutsideText(text);
+    return Utf8FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                               static_cast<std::size_t>(text.size())));
+}
+
+std::optional<std::string> EditorBytesFromOutside(const QString& text, TextEncoding encoding) {
     // Line and paragraph separators end lines too; a CP932 text holds neither.
     std::u16string units(reinterpret_cast<const char16_t*>(text.utf16()),
                          static_cast<std::size_t>(text.size()));
     for (char16_t& u : units)
         if (u == 0x2028 || u == 0x2029) u = u'\n';
-    return AcceptOutsideText(QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())));
+    return EditorTypedBytes(QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())), encoding);
 }
 
 void TEditor::Paste() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (data && data->hasFormat(EditorBytesMime(Encoding()))) {
+        const QByteArray raw = data->data(EditorBytesMime(Encoding()));
+        if (!raw.isEmpty())
+            InsertText(std::string_view(raw.constData(), static_cast<std::size_t>(raw.size())));
+        return;
+    }
     const QString text = QApplication::clipboard()->text();
     if (text.isEmpty()) return;
-    if (const std::optional<std::string> bytes = EditorBytesFromOutside(text)) InsertText(*bytes);
+    if (const std::optional<std::string> bytes = EditorBytesFromOutside(text, Encoding())) InsertText(*bytes);
 }
 
 void TEditor::Undo() {

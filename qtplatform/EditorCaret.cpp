@@ -14,11 +14,12 @@ namespace kotobane {
 namespace {
 
 // Word classes for word-wise caret moves: blanks, ASCII word characters, double-byte and katakana
-// characters, other signs.
-int WordClass(std::string_view line, std::size_t pos) {
+// characters (in UTF-8 every multi-byte character), other signs and bytes that are no character.
+int WordClass(std::string_view line, std::size_t pos, TextEncoding encoding) {
     const auto c = static_cast<unsigned char>(line[pos]);
     if (c == ' ' || c == '\t') return 0;
     if (std::isalnum(c) || c == '_') return 1;
+    if (encoding == TextEncoding::Utf8) return Utf8CharLengthAt(line, pos) > 1 ? 2 : 3;
     if (CharLengthAt(line, pos) == 2 || (c >= 0xA1 && c <= 0xDF)) return 2;
     return 3;
 }
@@ -87,6 +88,7 @@ void TEditor::MoveCaret(TCaretMove move, bool keepAnchor) {
     const std::size_t line = FBuffer.LineOf(pos);
     const std::string_view text = FBuffer.Line(line);
     const std::size_t start = FBuffer.LineStart(line);
+    const TextEncoding encoding = FBuffer.Encoding();
     const bool collapse = HasSelection() && !keepAnchor;
     switch (move) {
         case TCaretMove::Left:
@@ -115,10 +117,10 @@ void TEditor::MoveCaret(TCaretMove move, bool keepAnchor) {
             }
             std::size_t at = pos - start;
             auto previous = [&](std::size_t p) { return FBuffer.PreviousCharStart(start + p) - start; };
-            while (at > 0 && WordClass(text, previous(at)) == 0) at = previous(at);
+            while (at > 0 && WordClass(text, previous(at), encoding) == 0) at = previous(at);
             if (at > 0) {
-                const int cls = WordClass(text, previous(at));
-                while (at > 0 && WordClass(text, previous(at)) == cls) at = previous(at);
+                const int cls = WordClass(text, previous(at), encoding);
+                while (at > 0 && WordClass(text, previous(at), encoding) == cls) at = previous(at);
             }
             pos = start + at;
             break;
@@ -129,9 +131,10 @@ void TEditor::MoveCaret(TCaretMove move, bool keepAnchor) {
                 pos = FBuffer.NextCharStart(pos);
                 break;
             }
-            const int cls = WordClass(text, at);
-            while (at < text.size() && WordClass(text, at) == cls) at += CharLengthAt(text, at);
-            while (at < text.size() && WordClass(text, at) == 0) at += CharLengthAt(text, at);
+            const int cls = WordClass(text, at, encoding);
+            while (at < text.size() && WordClass(text, at, encoding) == cls)
+                at += FBuffer.CharLength(text, at);
+            while (at < text.size() && WordClass(text, at, encoding) == 0) at += FBuffer.CharLength(text, at);
             pos = start + at;
             break;
         }

@@ -136,7 +136,7 @@ bool TEditor::HandleEditKey(QKeyEvent* event) {
     if (text.isEmpty() || control || (event->modifiers() & Qt::AltModifier)) return false;
     for (QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
-    if (const std::optional<std::string> bytes = AcceptOutsideText(text)) TypeText(*bytes);
+    if (const std::optional<std::string> bytes = EditorTypedBytes(text, Encoding())) TypeText(*bytes);
     return true;
 }
 
@@ -287,7 +287,7 @@ bool TEditor::UnindentBackspace() {
 void TEditor::inputMethodEvent(QInputMethodEvent* event) {
     const QString commit = event->commitString();
     if (!commit.isEmpty()) {
-        if (const std::optional<std::string> bytes = AcceptOutsideText(commit)) TypeText(*bytes);
+        if (const std::optional<std::string> bytes = EditorTypedBytes(commit, Encoding())) TypeText(*bytes);
     }
     FPreedit = event->preeditString();
     viewport()->update();
@@ -325,7 +325,7 @@ QVariant TEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
             return static_cast<int>(part.UnitOfByte(clamped - start));
         }
         case Qt::ImCurrentSelection:
-            return QStringFromCp932(SelectedText());
+            return QStringFromEditorBytes(SelectedText(), Encoding());
         default:
             return QAbstractScrollArea::inputMethodQuery(query);
     }

@@ -16,13 +16,6 @@
 
 namespace kotobane {
 
-namespace {
-
-// Dragged text carries its CP932 bytes too, so that a drop within the program keeps every byte.
-constexpr char kCp932Mime[] = "application/x-kotobane-cp932";
-
-}  // namespace
-
 void TEditor::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
@@ -53,8 +46,8 @@ void TEditor::mouseMoveEvent(QMouseEvent* event) {
         FDragCandidate = false;
         const std::string bytes = SelectedText();
         auto* data = new QMimeData;
-        data->setText(QStringFromCp932(bytes));
-        data->setData(QString::fromLatin1(kCp932Mime),
+        data->setText(QStringFromEditorBytes(bytes, Encoding()));
+        data->setData(EditorBytesMime(Encoding()),
                       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
@@ -137,7 +130,7 @@ void TEditor::MoveSelectionTo(std::size_t pos) {
 
 bool TEditor::TakesDrop(const QMimeData* data) const {
     // Text only: dropped files go on to the window, which opens them.
-    return data->hasFormat(QString::fromLatin1(kCp932Mime)) || (data->hasText() && !data->hasUrls());
+    return data->hasFormat(EditorBytesMime(Encoding())) || (data->hasText() && !data->hasUrls());
 }
 
 void TEditor::dragEnterEvent(QDragEnterEvent* event) {
@@ -178,11 +171,11 @@ void TEditor::dropEvent(QDropEvent* event) {
         FMovedByDrop = true;
     } else {
         std::string bytes;
-        if (data->hasFormat(QString::fromLatin1(kCp932Mime))) {
-            const QByteArray raw = data->data(QString::fromLatin1(kCp932Mime));
+        if (data->hasFormat(EditorBytesMime(Encoding()))) {
+            const QByteArray raw = data->data(EditorBytesMime(Encoding()));
             bytes.assign(raw.constData(), static_cast<std::size_t>(raw.size()));
         } else {
-            std::optional<std::string> accepted = EditorBytesFromOutside(data->text());
+            std::optional<std::string> accepted = EditorBytesFromOutside(data->text(), Encoding());
             if (!accepted) {
                 event->ignore();
                 return;

@@ -315,9 +315,10 @@ void TEditor::PaintLines(QPainter& painter, const QRect& area) {
                 const auto k = static_cast<std::size_t>(
                     std::upper_bound(index->CheckColumns.begin(), index->CheckColumns.end(), firstColumn) -
                     index->CheckColumns.begin() - 1);
-                std::tie(from, column) =
-                    WalkToColumn(bytes, index->CheckBytes[k], index->CheckColumns[k], firstColumn, wrap);
-                const std::size_t last = WalkToColumn(bytes, from, column, lastColumn, wrap).first;
+                std::tie(from, column) = WalkToColumn(bytes, index->CheckBytes[k], index->CheckColumns[k],
+                                                      firstColumn, wrap, FBuffer.Encoding());
+                const std::size_t last =
+                    WalkToColumn(bytes, from, column, lastColumn, wrap, FBuffer.Encoding()).first;
                 to = std::min(bytes.size(), last + 1);
                 endShown = to == bytes.size();
             }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "textutil/TextEncoding.h"
+
 namespace kotobane {
 
 class TEditor;
@@ -27,9 +29,18 @@ inline QString QStringFromUnits(std::u16string_view units) {
     return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
 }
 
-// Text put in from outside (pasted or dropped) as CP932 bytes: the line and paragraph separators end
-// lines as line breaks do; none when the user turns down a text that loses characters.
-std::optional<std::string> EditorBytesFromOutside(const QString& text);
+// Text put in from outside (typed, pasted or dropped) as bytes of an encoding: in CP932 none when the
+// user turns down a text that loses characters (UTF-8 holds every character).
+std::optional<std::string> EditorTypedBytes(const QString& text, TextEncoding encoding);
+// The same for pasted or dropped text, whose line and paragraph separators end lines as line breaks do.
+std::optional<std::string> EditorBytesFromOutside(const QString& text,
+                                                  TextEncoding encoding = TextEncoding::Cp932);
+// The text of bytes of an encoding as Qt shows it.
+inline QString QStringFromEditorBytes(std::string_view bytes, TextEncoding encoding) {
+    return QStringFromUnits(ToUnicode(bytes, encoding));
+}
+// The data type that carries an editor's selected bytes as they are, to an editor of the same encoding.
+QString EditorBytesMime(TextEncoding encoding);
 
 // The line-number bar (with the image bar and the left margin beside it); paints through the editor.
 class EditorGutter : public QWidget {

@@ -25,7 +25,7 @@ int TEditor::StateBefore(std::size_t line) const {
 // --- Lines laid out ---
 
 EditorLineLayout TEditor::LayoutLine(std::size_t line, bool colour) const {
-    EditorLineLayout layout = LayoutWholeLine(FBuffer.Line(line), WrapColumn());
+    EditorLineLayout layout = LayoutWholeLine(FBuffer.Line(line), WrapColumn(), FBuffer.Encoding());
     if (colour && FFountain) ColourWholeLine(layout, Lexer(), StateBefore(line));
     return layout;
 }
@@ -33,7 +33,7 @@ EditorLineLayout TEditor::LayoutLine(std::size_t line, bool colour) const {
 EditorLongLine* TEditor::LongLine(std::size_t line) const {
     const std::string_view bytes = FBuffer.Line(line);
     if (bytes.size() < kLongLineBytes) return nullptr;
-    return &FLongLines.Of(line, bytes, FBuffer.Revision(), WrapColumn());
+    return &FLongLines.Of(line, bytes, FBuffer.Revision(), WrapColumn(), FBuffer.Encoding());
 }
 
 bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, EditorDeadline deadline) const {
@@ -46,7 +46,7 @@ bool TEditor::ColourLongLine(EditorLongLine& index, std::size_t upTo, EditorDead
 const std::vector<std::size_t>& TEditor::RowsOf(std::size_t line, std::vector<std::size_t>& scratch) const {
     if (const EditorLongLine* index = LongLine(line)) return index->Rows;
     scratch.assign(1, 0);
-    if (FWordWrap) WrapRows(FBuffer.Line(line), FWrapByte, &scratch);
+    if (FWordWrap) WrapRows(FBuffer.Line(line), FWrapByte, &scratch, FBuffer.Encoding());
     return scratch;
 }
 
@@ -65,7 +65,7 @@ std::size_t TEditor::ColumnInLine(std::size_t line, std::size_t offset) const {
             column = index->CheckColumns[k];
         }
     }
-    return ColumnFrom(FBuffer.Line(line), from, column, offset, WrapColumn());
+    return ColumnFrom(FBuffer.Line(line), from, column, offset, WrapColumn(), FBuffer.Encoding());
 }
 
 // A part of a line, whole characters from `from` (a character start whose column in its row is
@@ -76,14 +76,15 @@ EditorLineLayout TEditor::LayoutPart(std::size_t line, std::size_t from, std::si
     // What the colouring has not reached within the time given is drawn plain for now; it goes on in
     // idle time.
     if (index && !ColourLongLine(*index, std::min(to, FBuffer.Line(line).size()), deadline)) FIdle.start();
-    return LayoutLinePart(FBuffer.Line(line), from, to, column, WrapColumn(), index);
+    return LayoutLinePart(FBuffer.Line(line), from, to, column, WrapColumn(), index, FBuffer.Encoding());
 }
 
 TEditorToken TEditor::TokenAtCaret() const {
     const std::size_t line = FBuffer.LineOf(FCaret);
     const std::size_t start = FBuffer.LineStart(line);
     const std::string_view bytes = FBuffer.Line(line);
-    const EditorLineToken token = TokenAtOffset(bytes, FCaret - start, Lexer(), StateBefore(line));
+    const EditorLineToken token =
+        TokenAtOffset(bytes, FCaret - start, Lexer(), StateBefore(line), FBuffer.Encoding());
     TEditorToken result;
     result.Kind = token.Kind;
     result.Text = std::string(bytes.substr(token.First, token.Last - token.First));
@@ -206,8 +207,8 @@ std::size_t TEditor::PositionAtRowColumn(std::size_t row, qreal column, std::siz
     const int wrap = WrapColumn();
     std::size_t last = i;
     while (i < rowEnd) {
-        const std::size_t length = CharLengthAt(bytes, i);
-        const int width = CharWidthAt(bytes, i, length, at, wrap);
+        const std::size_t length = FBuffer.CharLength(bytes, i);
+        const int width = CharWidthAt(bytes, i, length, at, wrap, FBuffer.Encoding());
         if (column < static_cast<double>(at) + width / 2.0) return start + i;
         last = i;
         at += static_cast<std::size_t>(width);

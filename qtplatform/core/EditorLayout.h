@@ -1,10 +1,11 @@
 #pragma once
 
-// How the editor lays out a line of CP932 bytes for drawing and for moving the caret: each character
+// How the editor lays out a line of CP932 or UTF-8 bytes for drawing and for moving the caret: each character
 // decoded to UTF-16 units as drawn, placed on a display row at a column, and its colouring's token
 // kind. Plain C++.
 //
-// Columns are single-byte columns: a character takes as many as it has bytes, a tab runs to the next
+// Columns are single-byte columns: a character takes as many as it has bytes in CP932 (CharColumns), a
+// tab runs to the next
 // tab stop (with word wrap no further than the wrap column). `wrap` is the wrap column, 0 without
 // word wrap.
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "qtplatform/core/HtmlLexer.h"
+#include "textutil/TextEncoding.h"
 
 namespace kotobane {
 
@@ -66,17 +68,20 @@ struct EditorLineLayout {
 };
 
 // The columns a character of `length` bytes at `pos` takes at a column of its row.
-int CharWidthAt(std::string_view line, std::size_t pos, std::size_t length, std::size_t column, int wrap);
+int CharWidthAt(std::string_view line, std::size_t pos, std::size_t length, std::size_t column, int wrap,
+                TextEncoding encoding = TextEncoding::Cp932);
 
 // Appends the decoded units of the character at `pos` (of `length` bytes); true when it is drawn as a
 // box: a control character or a byte that is no character.
-bool AppendCharUnits(std::string_view line, std::size_t pos, std::size_t length, std::u16string& text);
+bool AppendCharUnits(std::string_view line, std::size_t pos, std::size_t length, std::u16string& text,
+                     TextEncoding encoding = TextEncoding::Cp932);
 
 // The decoded text of a whole line at once, for the colouring's states.
-std::u16string DecodeLine(std::string_view line);
+std::u16string DecodeLine(std::string_view line, TextEncoding encoding = TextEncoding::Cp932);
 
 // A whole line laid out on its display rows, uncoloured.
-EditorLineLayout LayoutWholeLine(std::string_view line, int wrap);
+EditorLineLayout LayoutWholeLine(std::string_view line, int wrap,
+                                 TextEncoding encoding = TextEncoding::Cp932);
 // Colours a whole line's layout: its tokens as the lexer cuts the line from `stateBefore`, and each
 // character the kind of the token over its first unit.
 void ColourWholeLine(EditorLineLayout& layout, const HtmlLexer& lexer, int stateBefore);
@@ -85,16 +90,18 @@ void ColourWholeLine(EditorLineLayout& layout, const HtmlLexer& lexer, int state
 // `column`) up to `to`, laid out as one row; its characters take the colours of a long line's index
 // as far as they are known, when one is given.
 EditorLineLayout LayoutLinePart(std::string_view line, std::size_t from, std::size_t to, std::size_t column,
-                                int wrap, const EditorLongLine* colours);
+                                int wrap, const EditorLongLine* colours,
+                                TextEncoding encoding = TextEncoding::Cp932);
 
 // The first character at or after `from` (a character start at column `fromColumn`) whose column
 // reaches `column`; gives its offset and its column.
 std::pair<std::size_t, std::size_t> WalkToColumn(std::string_view line, std::size_t from,
-                                                 std::size_t fromColumn, std::size_t column, int wrap);
+                                                 std::size_t fromColumn, std::size_t column, int wrap,
+                                                 TextEncoding encoding = TextEncoding::Cp932);
 
 // The column of a character start `offset`, counted on from `from` (a character start at `column`).
 std::size_t ColumnFrom(std::string_view line, std::size_t from, std::size_t column, std::size_t offset,
-                       int wrap);
+                       int wrap, TextEncoding encoding = TextEncoding::Cp932);
 
 // The token at a byte offset of a line (the token over the first unit of the character at or after
 // it), as the lexer cuts the line from `stateBefore`; its kind and its ends as byte offsets of the
@@ -105,6 +112,6 @@ struct EditorLineToken {
     std::size_t Last = 0;
 };
 EditorLineToken TokenAtOffset(std::string_view line, std::size_t offset, const HtmlLexer& lexer,
-                              int stateBefore);
+                              int stateBefore, TextEncoding encoding = TextEncoding::Cp932);
 
 }  // namespace kotobane

@@ -15,6 +15,7 @@ bool Expired(EditorDeadline deadline) {
 
 // The checkpoints and the display rows of a long line.
 void IndexLine(EditorLongLine& made, std::string_view bytes, int wrap) {
+    const TextEncoding encoding = made.Encoding;
     std::size_t column = 0;
     std::size_t next = 0;
     for (std::size_t i = 0; i < bytes.size();) {
@@ -23,7 +24,7 @@ void IndexLine(EditorLongLine& made, std::string_view bytes, int wrap) {
             made.CheckColumns.push_back(column);
             next = i + EditorLongLine::kCheckpointBytes;
         }
-        // Only tabs take other columns than bytes: a run of other ASCII goes at once.
+        // A run of ASCII other than tabs takes a column a byte: it goes at once.
         const std::size_t runEnd = std::min(bytes.size(), next);
         std::size_t j = i;
         while (j < runEnd && static_cast<unsigned char>(bytes[j]) < 0x80 && bytes[j] != '\t') ++j;
@@ -37,8 +38,8 @@ void IndexLine(EditorLongLine& made, std::string_view bytes, int wrap) {
             column += static_cast<std::size_t>(EditorBuffer::kTabWidth) - column % EditorBuffer::kTabWidth;
             ++i;
         } else {
-            const std::size_t length = CharLengthAt(bytes, i);
-            column += length;
+            const std::size_t length = CharLengthAt(bytes, i, encoding);
+            column += static_cast<std::size_t>(CharColumns(bytes, i, length, encoding));
             i += length;
         }
     }
@@ -47,16 +48,17 @@ void IndexLine(EditorLongLine& made, std::string_view bytes, int wrap) {
         made.CheckColumns.push_back(0);
     }
     made.Rows.push_back(0);
-    WrapRows(bytes, wrap, &made.Rows);
+    WrapRows(bytes, wrap, &made.Rows, encoding);
 }
 
 }  // namespace
 
 EditorLongLine& EditorLongLines::Of(std::size_t lineIndex, std::string_view bytes,
-                                    unsigned long long revision, int wrap) {
+                                    unsigned long long revision, int wrap, TextEncoding encoding) {
     auto found =
         std::find_if(FLines.begin(), FLines.end(), [&](const auto& l) { return l->Line == lineIndex; });
-    if (found != FLines.end() && ((*found)->Revision != revision || (*found)->Wrap != wrap)) {
+    if (found != FLines.end() &&
+        ((*found)->Revision != revision || (*found)->Wrap != wrap || (*found)->Encoding != encoding)) {
         FLines.erase(found);
         found = FLines.end();
     }
@@ -67,6 +69,7 @@ EditorLongLine& EditorLongLines::Of(std::size_t lineIndex, std::string_view byte
         made->Line = lineIndex;
         made->Revision = revision;
         made->Wrap = wrap;
+        made->Encoding = encoding;
         IndexLine(*made, bytes, wrap);
         FLines.push_back(std::move(made));
         found = FLines.end() - 1;
@@ -108,8 +111,8 @@ bool ColourLongLine(EditorLongLine& index, std::string_view bytes, const HtmlLex
                 ++i;
                 continue;
             }
-            const std::size_t length = CharLengthAt(bytes, i);
-            AppendCharUnits(bytes, i, length, index.Units);
+            const std::size_t length = CharLengthAt(bytes, i, index.Encoding);
+            AppendCharUnits(bytes, i, length, index.Units, index.Encoding);
             i += length;
         }
         index.DecodedBytes = i;
@@ -141,13 +144,13 @@ bool ColourLongLine(EditorLongLine& index, std::string_view bytes, const HtmlLex
                 index.RunStarts.push_back(i);
                 index.RunKinds.push_back(kind);
             }
-            const std::size_t length = CharLengthAt(bytes, i);
+            const std::size_t length = CharLengthAt(bytes, i, index.Encoding);
             const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
+            if (c < 0x80 || (index.Encoding == TextEncoding::Cp932 && c >= 0xA1 && c <= 0xDF)) {
                 ++index.ColouredUnits;
             } else {
                 scratch.clear();
-                AppendCharUnits(bytes, i, length, scratch);
+                AppendCharUnits(bytes, i, length, scratch, index.Encoding);
                 index.ColouredUnits += scratch.size();
             }
             index.ColouredBytes += length;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qtplatform/core/HtmlLexer.h"
+#include "textutil/TextEncoding.h"
 
 namespace kotobane {
 
@@ -26,6 +27,7 @@ struct EditorLongLine {
     std::size_t Line = 0;
     unsigned long long Revision = 0;
     int Wrap = 0;
+    TextEncoding Encoding = TextEncoding::Cp932;
     std::vector<std::size_t> CheckBytes;    // the first is 0
     std::vector<std::size_t> CheckColumns;  // columns without wrapping at those bytes
     std::vector<std::size_t> Rows;          // with word wrap: where each display row begins; else {0}
@@ -61,8 +63,9 @@ public:
     static constexpr std::size_t kKept = 64;
 
     // The index of a line (its bytes `line`), made, or made again when the text's revision or the
-    // wrap column (0 without word wrap) has changed since.
-    EditorLongLine& Of(std::size_t lineIndex, std::string_view line, unsigned long long revision, int wrap);
+    // wrap column (0 without word wrap) or the encoding has changed since.
+    EditorLongLine& Of(std::size_t lineIndex, std::string_view line, unsigned long long revision, int wrap,
+                       TextEncoding encoding = TextEncoding::Cp932);
     void Clear() { FLines.clear(); }
     const std::vector<std::unique_ptr<EditorLongLine>>& All() const { return FLines; }
 

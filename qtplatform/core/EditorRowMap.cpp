@@ -14,7 +14,7 @@ void EditorRowMap::Rebuild(const EditorBuffer& buffer, int wrap) {
     std::size_t rows = 0;
     for (std::size_t line = 0; line < lines; ++line) {
         FPrefix.push_back(rows);
-        rows += RowCountOf(buffer.Line(line), wrap);
+        rows += RowCountOf(buffer.Line(line), wrap, buffer.Encoding());
     }
     FPrefix.push_back(rows);
 }
@@ -27,7 +27,7 @@ void EditorRowMap::Edited(const EditorBuffer& buffer, int wrap) {
     std::vector<std::size_t> rows;
     std::size_t total = FPrefix[line];
     for (std::size_t j = 0; j <= added; ++j) {
-        total += RowCountOf(buffer.Line(line + j), wrap);
+        total += RowCountOf(buffer.Line(line + j), wrap, buffer.Encoding());
         rows.push_back(total);
     }
     const auto at = FPrefix.begin() + static_cast<std::ptrdiff_t>(line) + 1;

@@ -18,7 +18,7 @@ void EditorStateCache::Ensure(const EditorBuffer& buffer, const HtmlLexer& lexer
     while (FValid < lines) {
         const std::size_t line = FValid;
         const int before = line == 0 ? HtmlLexer::kInitialState : FStates[line - 1];
-        const int state = lexer.LexLine(DecodeLine(buffer.Line(line)), before, nullptr);
+        const int state = lexer.LexLine(DecodeLine(buffer.Line(line), buffer.Encoding()), before, nullptr);
         const bool same = FStates[line] == state;
         FStates[line] = state;
         ++FValid;

@@ -87,6 +87,8 @@ void CheckIndex(const EditorBuffer& buffer, const std::string& text, FuzzedDataP
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n') lineStarts.push_back(i + 1);
     Check(buffer.LineCount() == lineStarts.size(), "line count");
+    Check(buffer.Breaks().size() == buffer.LineCount() && buffer.Breaks().back() == LineBreak::None,
+          "one break a line, none after the last");
     std::size_t widest = 0;
     for (std::size_t line = 0; line < lineStarts.size(); ++line) {
         Check(buffer.LineStart(line) == lineStarts[line], "line start");
@@ -122,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.SetUndoLimit(1 << 20);  // every step stays undoable
     std::string raw = input.ConsumeRandomLengthString(2048);
     std::string text = ModelNormalised(raw);
+    const std::string file = raw;
     if (input.ConsumeBool())
         buffer.Assign(std::string_view(raw));
     else
@@ -189,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (buffer.Undo(&caret, &anchor)) {
     }
     Check(buffer.Text() == history.front(), "undo of every step");
+    Check(buffer.TextWithOwnBreaks() == file, "each line's own break after undoing every step");
     Check(!buffer.Modified(), "modified after undoing every step");
     while (buffer.Redo(&caret, &anchor)) {
     }

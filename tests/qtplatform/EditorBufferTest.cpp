@@ -344,3 +344,188 @@ TEST(EditorBuffer, ReplaceAllClearsNothingButTheRedoSteps) {
     EXPECT_EQ(buffer.Text(), "old");
     EXPECT_FALSE(buffer.CanUndo());
 }
+
+// --- The file's own line breaks ---
+
+struct BreakStyleCase {
+    const char* name;
+    std::string file;  // the bytes as a file holds them
+};
+
+void PrintTo(const BreakStyleCase& c, std::ostream* out) {
+    *out << c.name << ": " << testsupport::Escaped(c.file);
+}
+
+class EditorOwnBreaks : public testing::TestWithParam<BreakStyleCase> {};
+
+TEST_P(EditorOwnBreaks, TextWithOwnBreaksGivesTheBytesBack) {
+    const BreakStyleCase& c = GetParam();
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view(c.file));
+    EXPECT_EQ(buffer.TextWithOwnBreaks(), c.file);
+    EXPECT_EQ(buffer.Text(), EditorBuffer::NormalisedLineBreaks(c.file));
+    EXPECT_EQ(buffer.Breaks().size(), buffer.LineCount());
+    // The string taken over gives the same.
+    EditorBuffer taken;
+    taken.Assign(std::string(c.file));
+    EXPECT_EQ(taken.TextWithOwnBreaks(), c.file);
+}
+
+TEST_P(EditorOwnBreaks, AnEditAndItsUndoKeepTheOtherLinesBreaks) {
+    const BreakStyleCase& c = GetParam();
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view(c.file));
+    const std::string crlf = buffer.Text();
+    // Join the first two lines, then put a break back in: the break is new and takes the dominant one.
+    if (buffer.LineCount() < 2) GTEST_SKIP() << "one line";
+    const std::size_t end = buffer.LineEnd(0);
+    buffer.Replace(end, 2, "", 0, 0);
+    EXPECT_EQ(buffer.Breaks().size(), buffer.LineCount());
+    buffer.Replace(end, 0, "\r\n", 0, 0);
+    EXPECT_EQ(buffer.Text(), crlf);
+    std::size_t caret = 0, anchor = 0;
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    EXPECT_EQ(buffer.TextWithOwnBreaks(), c.file);
+    ASSERT_TRUE(buffer.Redo(&caret, &anchor));
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    EXPECT_EQ(buffer.TextWithOwnBreaks(), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorOwnBreaks,
+    testing::Values(BreakStyleCase{"CrLf", "a\r\nb\r\nc\r\n"},
+                    BreakStyleCase{"CrLfNoFinalBreak", "a\r\nb\r\nc"}, BreakStyleCase{"Lf", "a\nb\nc\n"},
+                    BreakStyleCase{"LfNoFinalBreak", "a\nb\nc"}, BreakStyleCase{"Cr", "a\rb\rc\r"},
+                    BreakStyleCase{"CrNoFinalBreak", "a\rb\rc"}, BreakStyleCase{"Mixed", "a\r\nb\nc\rd\n\r"},
+                    BreakStyleCase{"MixedNoFinalBreak", "a\nb\r\nc\rd"},
+                    BreakStyleCase{"LfCrIsTwoBreaks", "a\n\rb"}, BreakStyleCase{"OnlyBreaks", "\n\n\r\r\n"},
+                    BreakStyleCase{"NulAndCtrlZ", std::string("a\0b\n\x1A\n", 6)},
+                    BreakStyleCase{"Empty", ""}, BreakStyleCase{"OneLine", "abc"}));
+
+struct DominantCase {
+    const char* name;
+    std::string file;
+    LineBreak dominant;
+    bool mixed;
+};
+
+void PrintTo(const DominantCase& c, std::ostream* out) {
+    *out << c.name << ": " << testsupport::Escaped(c.file);
+}
+
+class EditorDominantBreak : public testing::TestWithParam<DominantCase> {};
+
+TEST_P(EditorDominantBreak, NewLinesTakeIt) {
+    const DominantCase& c = GetParam();
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view(c.file));
+    EXPECT_EQ(buffer.DominantBreak(), c.dominant);
+    EXPECT_EQ(buffer.MixedBreaks(), c.mixed);
+    // Breaks pasted in any form at the end become the dominant one.
+    const std::size_t end = buffer.Size();
+    buffer.Replace(end, 0, "x\r\ny\nz\r", end, end);
+    const std::string_view b = c.dominant == LineBreak::CrLf ? "\r\n"
+                               : c.dominant == LineBreak::Lf ? "\n"
+                                                             : "\r";
+    std::string want = c.file;
+    want += std::string("x").append(b).append("y").append(b).append("z").append(b);
+    EXPECT_EQ(buffer.TextWithOwnBreaks(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorDominantBreak,
+                         testing::Values(DominantCase{"NewText", "", LineBreak::CrLf, false},
+                                         DominantCase{"NoBreak", "abc", LineBreak::CrLf, false},
+                                         DominantCase{"CrLf", "a\r\nb\r\n", LineBreak::CrLf, false},
+                                         DominantCase{"Lf", "a\nb\n", LineBreak::Lf, false},
+                                         DominantCase{"Cr", "a\rb", LineBreak::Cr, false},
+                                         DominantCase{"MostlyLf", "a\nb\nc\r\nd\n", LineBreak::Lf, true},
+                                         DominantCase{"TieTakesCrLf", "a\nb\r\n", LineBreak::CrLf, true},
+                                         DominantCase{"LfOverCr", "a\nb\r", LineBreak::Lf, true}));
+
+TEST(EditorBreaks, TheDominantBreakOutlivesTheLastBreak) {
+    // All lines of a LF text joined: a break typed again is still LF.
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view("a\nb\n"));
+    buffer.Replace(1, buffer.Size() - 1, "", 1, 1);
+    EXPECT_EQ(buffer.TextWithOwnBreaks(), "a");
+    buffer.Replace(1, 0, "\r\n", 1, 1);
+    EXPECT_EQ(buffer.TextWithOwnBreaks(), "a\n");
+}
+
+TEST(EditorBreaks, ReplaceAllKeepsTheBreaksOfTheLinesAroundTheChange) {
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view("one\ntwo\rthree\r\nfour\n"));
+    // A rewrite's result comes as a CR LF text; the second line is replaced by two lines.
+    buffer.ReplaceAll(std::string("one\r\nTWO\r\n2\r\nthree\r\nfour\r\n"), 0, 0);
+    EXPECT_EQ(buffer.TextWithOwnBreaks(), "one\nTWO\n2\rthree\r\nfour\n");
+    std::size_t caret = 0, anchor = 0;
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    EXPECT_EQ(buffer.TextWithOwnBreaks(), "one\ntwo\rthree\r\nfour\n");
+}
+
+TEST(EditorBreaks, SetBreaksTakesEachLinesBreakOrTheFallback) {
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view("a\r\nb\r\nc"));
+    buffer.SetBreaks({LineBreak::Lf, LineBreak::Cr, LineBreak::None}, LineBreak::Lf);
+    EXPECT_EQ(buffer.TextWithOwnBreaks(), "a\nb\rc");
+    buffer.SetBreaks({LineBreak::Lf, LineBreak::None}, LineBreak::Cr);  // another line count
+    EXPECT_EQ(buffer.TextWithOwnBreaks(), "a\rb\rc");
+    EXPECT_EQ(buffer.Text(), "a\r\nb\r\nc");
+}
+
+// --- UTF-8 characters ---
+
+TEST(EditorUtf8, CharactersAreWholeSequencesAndStrayBytesStandAlone) {
+    EditorBuffer buffer;
+    buffer.SetEncoding(TextEncoding::Utf8);
+    // "a", "あ" (3 bytes), a stray continuation byte, "𠀋" (4 bytes), a cut sequence (2 bytes, each
+    // one character), 0xFF, "b".
+    const std::string text = std::string("a\xE3\x81\x82\x80\xF0\xA0\x80\x8B\xE3\x81\xFF") + "b";
+    buffer.Assign(std::string_view(text));
+    const std::vector<std::size_t> starts{0, 1, 4, 5, 9, 10, 11, 12, 13};
+    std::vector<std::size_t> forward{0};
+    for (std::size_t pos = 0; pos < buffer.Size();) forward.push_back(pos = buffer.NextCharStart(pos));
+    EXPECT_EQ(forward, starts);
+    std::vector<std::size_t> back{buffer.Size()};
+    for (std::size_t pos = buffer.Size(); pos > 0;)
+        back.insert(back.begin(), pos = buffer.PreviousCharStart(pos));
+    EXPECT_EQ(back, starts);
+    // Inside a character: its start.
+    EXPECT_EQ(buffer.CharStartAtOrBefore(2), 1u);
+    EXPECT_EQ(buffer.CharStartAtOrBefore(3), 1u);
+    EXPECT_EQ(buffer.CharStartAtOrBefore(8), 5u);
+    EXPECT_EQ(buffer.CharStartAtOrBefore(11), 11u);
+    // The same bytes in CP932 are other characters: 0xE3 0x81 is one.
+    buffer.SetEncoding(TextEncoding::Cp932);
+    EXPECT_EQ(buffer.NextCharStart(1), 3u);
+}
+
+TEST(EditorUtf8, CharactersTakeTheColumnsTheyTakeInCp932) {
+    struct Case {
+        std::string character;
+        int columns;
+    };
+    const Case cases[] = {{"a", 1},
+                          {"\xEF\xBD\xB1", 1},  // ｱ, half-width katakana
+                          {"\xEF\xBD\xA1", 1},  // ｡, the first of them
+                          {"\xEF\xBE\x9F", 1},  // ﾟ, the last
+                          {"\xEF\xBD\xA0", 2},  // ｠, just before them
+                          {"\xE3\x81\x82", 2},  // あ
+                          {"\xC3\xA9", 2},      // é
+                          {"\xF0\x9F\x98\x80", 2},
+                          {"\x80", 1},  // a byte that is no character
+                          {"\xFF", 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CharColumns(c.character, 0, Utf8CharLengthAt(c.character, 0), TextEncoding::Utf8),
+                  c.columns)
+            << testsupport::Escaped(c.character);
+    }
+    // Wrapping counts them so: ten "あ" wrap at 20 columns as ten CP932 ones do.
+    std::string line;
+    for (int i = 0; i < 11; ++i) line += "\xE3\x81\x82";
+    std::vector<std::size_t> starts;
+    WrapRows(line, 20, &starts, TextEncoding::Utf8);
+    EXPECT_EQ(starts, std::vector<std::size_t>{30});
+    EXPECT_EQ(RowCountOf(line, 20, TextEncoding::Utf8), 2u);
+}

@@ -17,6 +17,8 @@ using namespace kotobane;
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(HtmlTokenKind)
 Q_DECLARE_METATYPE(std::size_t)
+Q_DECLARE_METATYPE(TextEncoding)
+Q_DECLARE_METATYPE(TLineBreakStyle)
 
 namespace {
 
@@ -67,6 +69,15 @@ private slots:
     void lineBreaks();
     void fileReadingAndWriting();
     void savingReportsFailure();
+    void fileFormRoundTrip_data();
+    void fileFormRoundTrip();
+    void reopenInTheOtherEncoding();
+    void textFormHandsOver();
+    void newLinesTakeTheDominantBreak();
+    void utf8CaretAndColumns();
+    void utf8PlaceholderColoured();
+    void utf8TypingAndClipboard();
+    void encodingChangeKeepsTheBytes();
     void fontIsJapaneseMonospace();
     void fountainColours_data();
     void fountainColours();
@@ -190,6 +201,268 @@ void EditorTest::fileReadingAndWriting() {
     const std::string written((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
     // Each line is written back with the break it had.
     QCOMPARE(written, std::string("a\rb\nc\r\n\0d\x1A", 10) + "after");
+}
+
+void EditorTest::fileFormRoundTrip_data() {
+    QTest::addColumn<std::string>("file");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<TLineBreakStyle>("style");
+    struct Form {
+        const char* name;
+        TextEncoding encoding;
+        bool bom;
+        std::string firstLine;
+    };
+    const Form forms[] = {
+        {"CP932", TextEncoding::Cp932, false, "\x82\xA0{$title}"},
+        {"UTF-8", TextEncoding::Utf8, false, "\xE3\x81\x82{$title}"},
+        {"UTF-8 BOM", TextEncoding::Utf8, true, "\xE3\x81\x82{$title}"},
+        {"UTF-8 BOM ASCII", TextEncoding::Utf8, true, "{$title}"},
+    };
+    struct Breaks {
+        const char* name;
+        const char* first;
+        const char* second;
+        TLineBreakStyle style;
+    };
+    const Breaks breaks[] = {{"CR LF", "\r\n", "\r\n", TLineBreakStyle::lbCrLf},
+                             {"LF", "\n", "\n", TLineBreakStyle::lbLf},
+                             {"CR", "\r", "\r", TLineBreakStyle::lbCr},
+                             {"mixed", "\n", "\r\n", TLineBreakStyle::lbMixed}};
+    for (const Form& form : forms) {
+        for (const Breaks& b : breaks) {
+            for (const bool finalBreak : {false, true}) {
+                std::string file = form.bom ? std::string(kUtf8Bom) : std::string();
+                file += form.firstLine + b.first + std::string("b\0\x1A", 3) + b.second + "c";
+                if (finalBreak) file += b.second;
+                QTest::addRow("%s, %s%s", form.name, b.name, finalBreak ? ", final break" : "")
+                    << file << form.encoding << form.bom << b.style;
+            }
+        }
+    }
+}
+
+void EditorTest::fileFormRoundTrip() {
+    QFETCH(std::string, file);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(bool, bom);
+    QFETCH(TLineBreakStyle, style);
+    QTemporaryDir dir;
+    const std::string in = dir.filePath("in.html").toStdString();
+    const std::string out = dir.filePath("out.html").toStdString();
+    WriteFile(QString::fromStdString(in), file);
+    TEditor editor;
+    std::string error;
+    QVERIFY(editor.LoadFromFile(in, &error));
+    QCOMPARE(editor.Encoding(), encoding);
+    QCOMPARE(editor.Bom(), bom);
+    QCOMPARE(editor.LineBreakStyle(), style);
+    // The editor's text has CR LF breaks and no byte order mark.
+    QCOMPARE(editor.GetText(), WithCrLf(bom ? file.substr(kUtf8Bom.size()) : file));
+    QVERIFY(editor.SaveToFile(out, &error));
+    std::ifstream back(out, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    QCOMPARE(written, file);
+    QCOMPARE(editor.FileBytes(), file);
+}
+
+void EditorTest::reopenInTheOtherEncoding() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("page.html").toStdString();
+    const std::string file = std::string(kUtf8Bom) + "\xE3\x81\x82\n\x82\xA0\n";
+    WriteFile(QString::fromStdString(path), file);
+    TEditor editor;
+    // Read as CP932, the byte order mark is part of the text and written back as such.
+    QVERIFY(editor.LoadFromFile(path, TextEncoding::Cp932));
+    QCOMPARE(editor.Encoding(), TextEncoding::Cp932);
+    QVERIFY(!editor.Bom());
+    QCOMPARE(editor.GetText(), WithCrLf(file));
+    QCOMPARE(editor.FileBytes(), file);
+    // Read as UTF-8 again: the mark is taken off; the CP932 bytes stay as they are.
+    QVERIFY(editor.LoadFromFile(path, TextEncoding::Utf8));
+    QVERIFY(editor.Bom());
+    QCOMPARE(editor.GetText(), std::string("\xE3\x81\x82\r\n\x82\xA0\r\n"));
+    QCOMPARE(editor.FileBytes(), file);
+    // A file that cannot be read leaves the editor empty and without a mark.
+    std::string error;
+    QVERIFY(!editor.LoadFromFile(dir.filePath("missing.html").toStdString(), TextEncoding::Utf8, &error));
+    QVERIFY(!error.empty());
+    QVERIFY(!editor.Bom());
+    QCOMPARE(editor.GetText(), std::string());
+}
+
+void EditorTest::textFormHandsOver() {
+    TEditor before;
+    TEditor after;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("in.html").toStdString();
+    WriteFile(QString::fromStdString(path), std::string(kUtf8Bom) + "<p>{$a}</p>\n{$b}\r\nend\n");
+    QVERIFY(before.LoadFromFile(path));
+    // The rewrite's result, as the window puts it into the other editor: CR LF breaks.
+    after.ReplaceText(std::string("<p>x</p>\r\ny\r\nend\r\n"));
+    after.SetTextForm(before.TextForm());
+    QCOMPARE(after.Encoding(), TextEncoding::Utf8);
+    QVERIFY(after.Bom());
+    QCOMPARE(after.FileBytes(), std::string(kUtf8Bom) + "<p>x</p>\ny\r\nend\n");
+    // Another line count: every line takes the dominant break.
+    after.ReplaceText(std::string("1\r\n2\r\n3\r\n4\r\n5"));
+    after.SetTextForm(before.TextForm());
+    QCOMPARE(after.FileBytes(), std::string(kUtf8Bom) + "1\n2\n3\n4\n5");
+    QCOMPARE(after.LineBreakStyle(), TLineBreakStyle::lbLf);
+    // The form changes neither the text nor its undo steps.
+    QCOMPARE(after.GetText(), std::string("1\r\n2\r\n3\r\n4\r\n5"));
+    QVERIFY(after.CanUndo());
+}
+
+void EditorTest::newLinesTakeTheDominantBreak() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("in.txt").toStdString();
+    WriteFile(QString::fromStdString(path), "a\nb\nc\r\n");
+    TEditor editor;
+    editor.resize(400, 200);
+    QVERIFY(editor.LoadFromFile(path));
+    QCOMPARE(editor.NewLineBreak(), LineBreak::Lf);
+    QCOMPARE(editor.LineBreakStyle(), TLineBreakStyle::lbMixed);
+    editor.SetCaretPosition(1);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QApplication::clipboard()->setText(QStringLiteral("x\r\ny"));
+    editor.Paste();
+    QCOMPARE(editor.GetText(), std::string("a\r\nx\r\ny\r\nb\r\nc\r\n"));
+    QCOMPARE(editor.FileBytes(), std::string("a\nx\ny\nb\nc\r\n"));
+    // A new text starts with CR LF.
+    editor.SetText({});
+    QTest::keyClicks(&editor, "p");
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QCOMPARE(editor.FileBytes(), std::string("p\r\n"));
+}
+
+void EditorTest::utf8CaretAndColumns() {
+    TEditor editor;
+    editor.resize(600, 200);
+    editor.HandleNeeded();
+    editor.SetEncoding(TextEncoding::Utf8);
+    // "a", "あ", a stray byte, "ｱ" (half-width), "b".
+    editor.SetText(std::string("a\xE3\x81\x82\xFF\xEF\xBD\xB1") + "b");
+    const std::vector<std::size_t> starts{0, 1, 4, 5, 8, 9};
+    std::vector<std::size_t> visited{editor.CaretPosition()};
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        editor.MoveCaret(TCaretMove::Right);
+        visited.push_back(editor.CaretPosition());
+    }
+    QCOMPARE(visited, starts);
+    // Each character stands where the same character stands in CP932.
+    TEditor cp932;
+    cp932.resize(600, 200);
+    cp932.HandleNeeded();
+    cp932.SetText(std::string("a\x82\xA0\x80\xB1") + "b");
+    const std::vector<std::size_t> cp932Starts{0, 1, 3, 4, 5, 6};
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        QCOMPARE(editor.CaretRect(starts[i]).x(), cp932.CaretRect(cp932Starts[i]).x());
+    QVERIFY(editor.CaretRect(4).x() > editor.CaretRect(1).x());
+    // A position inside a character is its start; a click on it finds it.
+    editor.SetCaretPosition(3);
+    QCOMPARE(editor.CaretPosition(), std::size_t{1});
+    QCOMPARE(editor.PositionAt(editor.CaretRect(4).center()), std::size_t{4});
+    // Word moves take a run of multi-byte characters as one word.
+    editor.SetText("ab\xE3\x81\x82\xE3\x81\x84 cd");
+    editor.MoveCaret(TCaretMove::WordRight);
+    QCOMPARE(editor.CaretPosition(), std::size_t{2});
+    editor.MoveCaret(TCaretMove::WordRight);
+    QCOMPARE(editor.CaretPosition(), std::size_t{9});
+    editor.MoveCaret(TCaretMove::WordLeft);
+    QCOMPARE(editor.CaretPosition(), std::size_t{2});
+}
+
+void EditorTest::utf8PlaceholderColoured() {
+    THTMLFountain fountain;
+    TEditor editor;
+    editor.SetFountain(&fountain);
+    editor.resize(400, 300);
+    const std::string text = "\xE3\x81\x82{$title}";  // "あ{$title}" in UTF-8
+    const QColor red(0xFF, 0x00, 0x00);
+    // Read as CP932, the "{" is taken for the trail byte of 0x82: no tag.
+    editor.SetText(text);
+    editor.grab();
+    QVERIFY(FormatAt(editor, 0, 3).foreground().color() != red);
+    editor.SetEncoding(TextEncoding::Utf8);
+    editor.grab();
+    QCOMPARE(FormatAt(editor, 0, 3).foreground().color(), red);
+    QCOMPARE(FormatAt(editor, 0, 3).fontWeight(), int(QFont::Bold));
+    QVERIFY(FormatAt(editor, 0, 0).foreground().color() != red);
+    editor.SetCaretPosition(5);
+    const TEditorToken token = editor.TokenAtCaret();
+    QCOMPARE(token.Kind, HtmlTokenKind::Placeholder);
+    QCOMPARE(token.Text, std::string("{$title}"));
+    QCOMPARE(token.Start, 3);
+    // A long line is coloured through its own index the same way.
+    std::string line;
+    while (line.size() < TEditor::kLongLineBytes) line += text;
+    editor.SetText(line);
+    editor.grab();
+    const auto formats = editor.LineFormats(0, 0, 200);
+    bool placeholderAt3 = false;
+    for (const QTextLayout::FormatRange& r : formats)
+        if (3 >= r.start && 3 < r.start + r.length) placeholderAt3 = r.format.foreground().color() == red;
+    QVERIFY(placeholderAt3);
+}
+
+void EditorTest::utf8TypingAndClipboard() {
+    TEditor editor;
+    editor.SetEncoding(TextEncoding::Utf8);
+    editor.SetText("ab");
+    editor.SetCaretPosition(1);
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
+    QApplication::sendEvent(&editor, &typed);  // é: no CP932 character, and no question asked
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xE6\x97\xA5\xF0\x9F\x98\x80"));  // 日 and an emoji
+    QApplication::sendEvent(&editor, &commit);
+    QCOMPARE(editor.GetText(), std::string("a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80") + "b");
+    // Text from outside the program is put in as UTF-8.
+    QApplication::clipboard()->setText(QString::fromUtf8("\xE6\x9C\xAC"));
+    editor.MoveCaret(TCaretMove::TextEnd);
+    editor.Paste();
+    QVERIFY(editor.GetText().ends_with("b\xE6\x9C\xAC"));
+    // Copied from a CP932 editor, a text comes in as its characters; a stray byte of a UTF-8 editor
+    // goes to another UTF-8 editor as it is.
+    TEditor cp932;
+    cp932.SetText("\x93\xFA\x96\x7B");  // 日本
+    cp932.SelectAll();
+    cp932.Copy();
+    editor.SetText({});
+    editor.Paste();
+    QCOMPARE(editor.GetText(), std::string("\xE6\x97\xA5\xE6\x9C\xAC"));
+    editor.SetText("x\xFFy");
+    editor.SelectAll();
+    editor.Copy();
+    TEditor other;
+    other.SetEncoding(TextEncoding::Utf8);
+    other.Paste();
+    QCOMPARE(other.GetText(), std::string("x\xFFy"));
+    // Back in a CP932 editor, the characters again.
+    cp932.SetText({});
+    QApplication::clipboard()->setText(QString::fromUtf8("\xE6\x97\xA5"));
+    cp932.Paste();
+    QCOMPARE(cp932.GetText(), std::string("\x93\xFA"));
+}
+
+void EditorTest::encodingChangeKeepsTheBytes() {
+    TEditor editor;
+    const std::string text = "\xE3\x81\x82\r\n\x82\xA0";
+    editor.SetText(text);
+    editor.SetCaretPosition(2);  // inside "\x81\x82" read as CP932
+    editor.InsertText("z");
+    editor.Undo();
+    QVERIFY(!editor.Modified());
+    editor.SetEncoding(TextEncoding::Utf8);
+    QCOMPARE(editor.GetText(), text);
+    QVERIFY(!editor.Modified());
+    QVERIFY(editor.CanRedo());
+    // The caret stands on a character start of the new reading.
+    editor.SetCaretPosition(2);
+    QCOMPARE(editor.CaretPosition(), std::size_t{0});
+    editor.SetEncoding(TextEncoding::Cp932);
+    QCOMPARE(editor.GetText(), text);
 }
 
 void EditorTest::savingReportsFailure() {
