@@ -47,8 +47,46 @@ struct DetectedEncoding {
     friend bool operator==(const DetectedEncoding&, const DetectedEncoding&) = default;
 };
 
-// A UTF-8 BOM; else an HTML/XML charset declaration; else well-formed UTF-8 with at least one
-// multi-byte character; else CP932.
+// How many bytes at the start of a text are looked at for a charset declaration.
+inline constexpr std::size_t kDeclarationWindow = 4096;
+
+// A text's encoding, by the first that applies:
+// 1. the UTF-8 byte order mark: UTF-8, whatever follows;
+// 2. a charset declaration in the first kDeclarationWindow bytes, the first one that names CP932 or
+//    UTF-8 (case-blind; Shift_JIS, shift-jis, sjis, x-sjis, Windows-31J, cp932, MS932, UTF-8, utf8):
+//    <meta charset=...>, the charset of <meta http-equiv="Content-Type" content="...">, the encoding
+//    of an <?xml ...?> heading at the very start, or a CSS @charset "..."; rule. A declaration of
+//    CP932 decides CP932. A declaration of UTF-8 decides UTF-8 only when the bytes are well-formed
+//    UTF-8: bytes that are not are CP932 whatever the declaration says, since reading them as UTF-8
+//    would leave characters undecodable (and unmatched) that CP932 reads;
+// 3. well-formed UTF-8 with at least one multi-byte character: UTF-8;
+// 4. otherwise (pure ASCII, or bytes that are not well-formed UTF-8) CP932.
+// A short CP932 text whose bytes happen to be well-formed UTF-8 (half-width "ﾃｽ" is C3 BD, "ý" in
+// UTF-8) is taken for UTF-8 without a declaration; a declaration settles it.
 DetectedEncoding DetectEncoding(std::string_view bytes);
+
+// DetectEncoding over a text given a piece at a time, for an input too long to hold: Finish gives
+// what DetectEncoding gives for all the pieces joined.
+class EncodingSniffer {
+public:
+    void Feed(std::string_view piece);
+    // Whether the answer is known whatever follows (a BOM, a CP932 declaration, bytes that are not
+    // well-formed UTF-8).
+    bool Decided() const noexcept;
+    // The answer for the text fed so far, taken as complete.
+    DetectedEncoding Finish() const;
+
+private:
+    enum class Declared : unsigned char { Nothing, Cp932, Utf8 };
+    void ScanHead();
+    std::string FHead;  // the first kDeclarationWindow bytes
+    bool FHeadScanned = false;
+    Declared FDeclared = Declared::Nothing;
+    // The UTF-8 check: continuation bytes still wanted by the current character, and the range of
+    // the next one.
+    unsigned char FNeed = 0, FLow = 0x80, FHigh = 0xBF;
+    bool FInvalid = false;
+    bool FMultiByte = false;
+};
 
 }  // namespace kotobane
