@@ -62,10 +62,10 @@ void TForm1::tbRewriteClick() {
     const std::string before = edBeforeRewrite->GetText();
     std::string result = RewriteAndReport(before, pairs, encoding);
     std::vector<EditorMark> marks = ChangeMarks(before, result, pairs, encoding);
-    // The result is saved as the before-text's file was: its encoding, byte order mark and line breaks.
-    GiveAfterTheBeforeForm();
     // One undo step: Ctrl+Z in the after-editor brings back the text it held before.
     edAfterRewrite->ReplaceText(std::move(result));
+    // The result is saved as the before-text's file was: its encoding, byte order mark and line breaks.
+    GiveAfterTheBeforeForm();
     edAfterRewrite->SetChangeMarks(std::move(marks));
     PageControl1->setCurrentWidget(tsAfterRewrite);
 }

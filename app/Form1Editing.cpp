@@ -90,7 +90,7 @@ void TForm1::acFindClick() {
     if (editor->HasSelection()) {
         const std::string selected = editor->SelectedText();
         if (selected.find_first_of("\r\n") == std::string::npos)
-            edFindText->setText(QStringFromUnicode(ToUnicode(selected, TextEncodingOfBefore())));
+            edFindText->setText(QStringFromUnicode(ToUnicode(selected, editor->Encoding())));
     }
     edFindText->setFocus();
     edFindText->selectAll();
@@ -103,7 +103,7 @@ bool TForm1::FindNext() {
     }
     TEditor* editor = ActiveEditor();
     // The text looked for in the editor's encoding; a character CP932 cannot hold is in no CP932 text.
-    const TextEncoding encoding = TextEncodingOfBefore();
+    const TextEncoding encoding = editor->Encoding();
     const QString wanted = edFindText->text();
     QStringList lost;
     const std::string target =

@@ -13,10 +13,10 @@
 #include "qtplatform/FileDialogs.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ValueListEditor.h"
+#include "rewrite/PairEncoding.h"
 #include "rewrite/TagList.h"
 #include "settings/QtText.h"
 #include "textutil/Exception.h"
-#include "textutil/TextLines.h"
 
 namespace kotobane {
 
@@ -31,15 +31,15 @@ QString EncodingText(TextEncoding encoding) {
 }
 
 // The line breaks of a text as the status bar names them.
-std::u16string_view LineBreakText(LineBreak dominant, bool mixed) {
-    if (mixed) return u"混在";
-    switch (dominant) {
-        case LineBreak::Lf:
+std::u16string_view LineBreakText(TLineBreakStyle style) {
+    switch (style) {
+        case TLineBreakStyle::lbLf:
             return u"LF";
-        case LineBreak::Cr:
+        case TLineBreakStyle::lbCr:
             return u"CR";
-        case LineBreak::None:
-        case LineBreak::CrLf:
+        case TLineBreakStyle::lbMixed:
+            return u"混在";
+        case TLineBreakStyle::lbCrLf:
             break;
     }
     return u"CR+LF";
@@ -91,39 +91,43 @@ void TForm1::CreateStatusBar() {
 void TForm1::UpdateStatusBar() {
     const TextEncoding encoding = TextEncodingOfBefore();
     QString shown = EncodingText(encoding);
-    if (false) shown += QStringFromUnicode(u" BOM付き");
+    if (edBeforeRewrite->Bom()) shown += QStringFromUnicode(u" BOM付き");
     lbEncoding->setText(shown);
-    lbLineBreaks->setText(QStringFromUnicode(LineBreakText(LineBreak::CrLf, false)));
+    lbLineBreaks->setText(QStringFromUnicode(LineBreakText(edBeforeRewrite->LineBreakStyle())));
     acReopenInOtherEncoding->setText(ReopenText(OtherEncoding(encoding)));
     acReopenInOtherEncoding->setEnabled(!FBeforeFile.empty());
 }
 
 TextEncoding TForm1::TextEncodingOfBefore() const {
-    return TextEncoding::Cp932;
+    return edBeforeRewrite->Encoding();
 }
 
 bool TForm1::ReadBeforeFile(const std::string& name, std::optional<TextEncoding> encoding,
                             std::string* reason) {
-    (void)encoding;
-    return edBeforeRewrite->LoadFromFile(name, reason);
+    return encoding ? edBeforeRewrite->LoadFromFile(name, *encoding, reason)
+                    : edBeforeRewrite->LoadFromFile(name, reason);
 }
 
 void TForm1::NewBeforeForm() {
+    edBeforeRewrite->SetTextForm({});
     FBeforeFile.clear();
     UpdateStatusBar();
 }
 
 void TForm1::NewTextForms() {
     NewBeforeForm();
+    edAfterRewrite->SetTextForm({});
 }
 
-void TForm1::GiveAfterTheBeforeForm() {}
+void TForm1::GiveAfterTheBeforeForm() {
+    edAfterRewrite->SetTextForm(edBeforeRewrite->TextForm());
+}
 
 std::vector<std::string> TForm1::PairLinesForText() const {
     const std::vector<std::string>& lines = ValueListEditor1->Strings();
     const TextEncoding encoding = TextEncodingOfBefore();
     if (encoding == TextEncoding::Cp932) return lines;
-    return lines;
+    return ConvertPairLines(lines, TextEncoding::Cp932, encoding);
 }
 
 std::string TForm1::TagTextForGrid(std::string text, TextEncoding encoding) {

@@ -109,8 +109,9 @@ void TForm1::tbSaveFileClick() {
         return;
     }
     // An empty text replaces a file that holds something only after a Yes: a Save right after Open,
-    // before any rewrite, would otherwise empty the template without a word.
-    if (edAfterRewrite->GetText().empty() && HoldsBytes(name) &&
+    // before any rewrite, would otherwise empty the template without a word. A text of a file with a
+    // byte order mark writes that much.
+    if (edAfterRewrite->GetText().empty() && !edAfterRewrite->Bom() && HoldsBytes(name) &&
         ConfirmBoxDefaultNo(
             Cp932FromUnicode(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？"
                              u"\r\n\r\n[") +
