@@ -82,6 +82,11 @@ void TForm1::CreateStatusBar() {
         menu->popup(lbEncoding->mapToGlobal(at));
     });
 
+    // Two sunken fields, as a status bar's panels are.
+    for (QLabel* field : {lbEncoding, lbLineBreaks}) {
+        field->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        field->setContentsMargins(4, 0, 4, 0);
+    }
     bar->addPermanentWidget(lbEncoding);
     bar->addPermanentWidget(lbLineBreaks);
     bar->addPermanentWidget(tbReopenInOtherEncoding);

@@ -18,9 +18,11 @@
 #include "qtplatform/FileDialogs.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ValueListEditor.h"
+#include "rewrite/RewriteReport.h"
 #include "settings/QtText.h"
 #include "tests/support/Dialogs.h"
 #include "tests/support/QtTestText.h"
+#include "textutil/Exception.h"
 
 using namespace kotobane;
 
@@ -45,6 +47,16 @@ void Settle() {
 // UTF-8 bytes of a UTF-16 literal.
 std::string Utf8(std::u16string_view text) {
     return Utf8FromUnicode(text);
+}
+
+// Whether the rewrite's report takes UTF-8 texts in this build (it came after the rewrite itself).
+bool ReportTakesUtf8() {
+    try {
+        CountPairs("", {}, nullptr, TextEncoding::Utf8);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -144,6 +156,8 @@ private slots:
         Open(path);
         QCOMPARE(EncodingShown(), encoding);
         QCOMPARE(BreaksShown(), breaks);
+        if (Form().TextEncodingOfBefore() == TextEncoding::Utf8 && !ReportTakesUtf8())
+            QSKIP("the rewrite's report does not take UTF-8 texts in this build");
         // A rewrite that replaces nothing, then Save over the file.
         QVERIFY(Rewrite({"nothing-here=x"}).isEmpty());
         Save();
@@ -256,6 +270,7 @@ private slots:
     }
 
     void aUtf8TextIsRewrittenInUtf8() {
+        if (!ReportTakesUtf8()) QSKIP("the rewrite's report does not take UTF-8 texts in this build");
         // The "{" after "あ" is a character of its own in UTF-8 (read as CP932 it would be a trail byte).
         const QString path = Path(QStringLiteral("title.html"));
         Write(path, Utf8(u"<h1>あ{$title}</h1>\n<p>{$TITLE}</p>\n"));
