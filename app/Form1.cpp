@@ -155,6 +155,7 @@ void TForm1::CreateDesign() {
 
     CreatePairFileCommands();
     CreateEditingCommands();
+    CreateStatusBar();
 }
 
 QAction* TForm1::AddButton(const char* name, ToolbarPictureIndex picture, std::u16string_view hint,

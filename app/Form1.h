@@ -3,16 +3,20 @@
 // The main window: the toolbar, the pair grid on the left and the pages of the before- and the
 // after-editor on the right. Form1.cpp builds the window; Form1Commands.cpp holds the rewrite, tag,
 // colour and About commands; Form1Files.cpp the file commands, the file drop and the caption;
-// Form1PairFiles.cpp the pair list's own file commands and their recent files.
+// Form1PairFiles.cpp the pair list's own file commands and their recent files; Form1Encoding.cpp the
+// status bar with the before-text's encoding and line breaks, and the pairs in the text's encoding.
 
 #include <QColor>
 #include <QList>
 #include <QMainWindow>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "textutil/TextEncoding.h"
 
 class QAction;
 class QCloseEvent;
@@ -25,6 +29,7 @@ class QColorDialog;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
+class QToolButton;
 
 namespace kotobane {
 
@@ -86,7 +91,12 @@ public:
     // The places of a rewrite's result that its pairs changed, as the after-editor marks them (its line
     // breaks made CR LF); none when the result is not the pairs' rewrite of the text before.
     static std::vector<EditorMark> ChangeMarks(std::string_view before, const std::string& result,
-                                               const std::vector<std::string>& pairs);
+                                               const std::vector<std::string>& pairs,
+                                               TextEncoding encoding = TextEncoding::Cp932);
+    // The tags of a text, each "{$name}" in CP932 as the grid holds its keys: a CP932 text as it is;
+    // the tags of a UTF-8 text one after the other, converted. Throws Exception naming a tag with a
+    // character CP932 cannot hold.
+    static std::string TagTextForGrid(std::string text, TextEncoding encoding);
 
     // Loads a file (its name in the system's file-name bytes) into the before-editor and makes it the
     // current file.
@@ -133,10 +143,31 @@ public:
     QLabel* lbLeftoverTags = nullptr;
     QListWidget* LeftoverTagList = nullptr;
     void CreateReportViews();
-    // Rewrites the text by the grid's pairs, shows the report and returns the result.
-    std::string RewriteAndReport(std::string_view text);
+    // Rewrites the text by the pair lines (the grid's, in the text's encoding), shows the report beside
+    // the grid's rows and returns the result.
+    std::string RewriteAndReport(std::string_view text, const std::vector<std::string>& pairs,
+                                 TextEncoding encoding = TextEncoding::Cp932);
     // Selects the left-over tag of a row of the list in the after-editor.
     void GoToLeftoverTag(int row);
+
+    // The status bar: the before-text's encoding ("Shift_JIS", "UTF-8", with "BOM付き" when the file
+    // began with one) and its line breaks; the button beside them and the encoding's right-click menu
+    // reopen the file in the other encoding.
+    QLabel* lbEncoding = nullptr;
+    QLabel* lbLineBreaks = nullptr;
+    QAction* acReopenInOtherEncoding = nullptr;
+    QToolButton* tbReopenInOtherEncoding = nullptr;
+    // Shows the before-text's form in the status bar and names the reopen command after the other
+    // encoding; enabled while the before-text is a file's.
+    void UpdateStatusBar();
+    // The encoding of the before-text: the one its rewrite, tag listing and find work in.
+    TextEncoding TextEncodingOfBefore() const;
+    // The grid's pair lines (CP932) in the before-text's encoding; throws Exception naming the row and
+    // the characters when a pair cannot be written in it.
+    std::vector<std::string> PairLinesForText() const;
+    // Reads the file of the before-text again in the other encoding; a text changed since it was opened
+    // is thrown away only after a Yes.
+    void ReopenInOtherEncoding();
 
     // Handles the files dropped on the window, in the order of the drop.
     void WMDropFiles(const std::vector<std::string>& paths);
@@ -185,6 +216,17 @@ private:
     void CreateSettingsStore();
     void CreatePairFileCommands();
     void CreateEditingCommands();
+    void CreateStatusBar();
+    // OpenTextFile in a given encoding, or detected from the file's bytes.
+    void LoadTextFile(const std::string& name, std::optional<TextEncoding> encoding);
+    // Reads a file into the before-editor in the encoding, or the one its bytes tell; false with the
+    // reason, the editor left empty.
+    bool ReadBeforeFile(const std::string& name, std::optional<TextEncoding> encoding, std::string* reason);
+    // The before-text is a new one (CP932, CR LF breaks, no file), and after New the after-text too.
+    void NewBeforeForm();
+    void NewTextForms();
+    // The after-editor saves its text as the before-text's file is: encoding, byte order mark, breaks.
+    void GiveAfterTheBeforeForm();
     void acFindClick();
     void acGoToLineClick();
     // Saves the pair list through the save dialog; false when the dialog was cancelled or the list was
@@ -206,6 +248,7 @@ private:
     std::vector<std::string> FRecentPairFiles;  // the latest first
     std::vector<std::string> FSavedPairs;       // the pair list as last opened or saved as a file
     bool FSessionEnding = false;                // the desktop has asked for the session's data
+    std::string FBeforeFile;  // the file the before-text was read from; empty for a new or typed text
 };
 
 }  // namespace kotobane

@@ -56,19 +56,24 @@ void TForm1::tbRewriteClick() {
     if (ConfirmBox(Cp932FromUnicode(u"書換を開始します")) == Confirmation::Stop) return;
     // What is still being typed into the grid belongs to the pairs.
     ValueListEditor1->PostEdit();
+    // The pairs in the text's encoding; a pair it cannot hold stops here, before anything changes.
+    const TextEncoding encoding = TextEncodingOfBefore();
+    const std::vector<std::string> pairs = PairLinesForText();
     const std::string before = edBeforeRewrite->GetText();
-    std::string result = RewriteAndReport(before);
-    std::vector<EditorMark> marks = ChangeMarks(before, result, ValueListEditor1->Strings());
+    std::string result = RewriteAndReport(before, pairs, encoding);
+    std::vector<EditorMark> marks = ChangeMarks(before, result, pairs, encoding);
     // One undo step: Ctrl+Z in the after-editor brings back the text it held before.
     edAfterRewrite->ReplaceText(std::move(result));
+    // The result is saved as the before-text's file was: its encoding, byte order mark and line breaks.
+    GiveAfterTheBeforeForm();
     edAfterRewrite->SetChangeMarks(std::move(marks));
     PageControl1->setCurrentWidget(tsAfterRewrite);
 }
 
 std::vector<EditorMark> TForm1::ChangeMarks(std::string_view before, const std::string& result,
-                                            const std::vector<std::string>& pairs) {
+                                            const std::vector<std::string>& pairs, TextEncoding encoding) {
     std::string check;
-    const std::vector<ChangedRange> ranges = ChangedRanges(before, pairs, &check);
+    const std::vector<ChangedRange> ranges = ChangedRanges(before, pairs, &check, encoding);
     // The marks belong to the text they were found on; they are left out rather than misplaced.
     if (check != result) return {};
     std::vector<EditorMark> marks;
@@ -80,7 +85,8 @@ std::vector<EditorMark> TForm1::ChangeMarks(std::string_view before, const std::
 
 void TForm1::tbSearchRewriteTagsClick() {
     ValueListEditor1->PostEdit();
-    const std::string text = edBeforeRewrite->GetText();
+    // The tags of the text as the grid holds them: CP932.
+    const std::string text = TagTextForGrid(edBeforeRewrite->GetText(), TextEncodingOfBefore());
     // Listing puts one space into every listed row; values typed there are lost only after a Yes. A No
     // lists the new tags all the same and gives the typed rows back as they were.
     std::vector<std::pair<std::size_t, std::string>> kept = TypedTagRows(text, ValueListEditor1->Pairs());

@@ -90,7 +90,7 @@ void TForm1::acFindClick() {
     if (editor->HasSelection()) {
         const std::string selected = editor->SelectedText();
         if (selected.find_first_of("\r\n") == std::string::npos)
-            edFindText->setText(QStringFromCp932(selected));
+            edFindText->setText(QStringFromUnicode(ToUnicode(selected, editor->Encoding())));
     }
     edFindText->setFocus();
     edFindText->selectAll();
@@ -102,12 +102,20 @@ bool TForm1::FindNext() {
         if (edFindText->text().isEmpty()) return false;
     }
     TEditor* editor = ActiveEditor();
+    // The text looked for in the editor's encoding; a character CP932 cannot hold is in no CP932 text.
+    const TextEncoding encoding = editor->Encoding();
+    const QString wanted = edFindText->text();
     QStringList lost;
-    const std::string target = Cp932FromOutsideText(edFindText->text(), &lost);
+    const std::string target =
+        encoding == TextEncoding::Cp932
+            ? Cp932FromOutsideText(wanted, &lost)
+            : FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(wanted.utf16()),
+                                              static_cast<std::size_t>(wanted.size())),
+                          encoding);
     bool wrapped = false;
-    const std::size_t at = lost.isEmpty()
-                               ? FindIgnoringCase(editor->GetText(), target, editor->SelectionEnd(), &wrapped)
-                               : std::string::npos;
+    const std::size_t at = lost.isEmpty() ? FindIgnoringCase(editor->GetText(), target,
+                                                             editor->SelectionEnd(), &wrapped, encoding)
+                                          : std::string::npos;
     if (at == std::string::npos) {
         lbFindState->setText(QStringFromUnicode(u" 見つかりません"));
         return false;

@@ -63,8 +63,10 @@ void TForm1::tbNewFileClick() {
     if (!AskToSavePairList()) return;
     ValueListEditor1->SetStrings({});
     FSavedPairs.clear();
+    // A new text is CP932 with CR LF line breaks, whatever the file before was.
     edBeforeRewrite->SetText({});
     edAfterRewrite->SetText({});
+    NewTextForms();
     setWindowTitle(QStringFromUnicode(kCaption));
     OpenDialog1->SetFileName({});
     SaveDialog1->SetFileName({});
@@ -76,15 +78,25 @@ void TForm1::tbOpenFileClick() {
 }
 
 void TForm1::OpenTextFile(const std::string& name) {
+    LoadTextFile(name, std::nullopt);
+}
+
+void TForm1::LoadTextFile(const std::string& name, std::optional<TextEncoding> encoding) {
     OpenDialog1->SetFileName(name);
-    // The editor is empty from here on, also when the file cannot be read.
+    FBeforeFile.clear();
+    // The editor is empty from here on, also when the file cannot be read; its text is then a new one.
     if (IsSpecialFile(name)) {
         edBeforeRewrite->SetText({});
+        NewBeforeForm();
         throw FileError(name, u"は開けません", Cp932FromUnicode(u"通常のファイルではありません"));
     }
     std::string reason;
-    if (!edBeforeRewrite->LoadFromFile(name, &reason))
+    if (!ReadBeforeFile(name, encoding, &reason)) {
+        NewBeforeForm();
         throw FileError(name, u"は開けません", Cp932FromLocaleText(reason));
+    }
+    FBeforeFile = name;
+    UpdateStatusBar();
     SaveDialog1->SetFileName(name);
     setWindowTitle(FileCaption(name));
     PageControl1->setCurrentWidget(TabSheet1);
@@ -97,8 +109,9 @@ void TForm1::tbSaveFileClick() {
         return;
     }
     // An empty text replaces a file that holds something only after a Yes: a Save right after Open,
-    // before any rewrite, would otherwise empty the template without a word.
-    if (edAfterRewrite->GetText().empty() && HoldsBytes(name) &&
+    // before any rewrite, would otherwise empty the template without a word. A text of a file with a
+    // byte order mark writes that much.
+    if (edAfterRewrite->GetText().empty() && !edAfterRewrite->Bom() && HoldsBytes(name) &&
         ConfirmBoxDefaultNo(
             Cp932FromUnicode(u"置換後テキストが空です。ファイルの内容を消して空のファイルにしますか？"
                              u"\r\n\r\n[") +

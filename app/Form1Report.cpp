@@ -50,12 +50,14 @@ void TForm1::CreateReportViews() {
             [this](QListWidgetItem* item) { GoToLeftoverTag(LeftoverTagList->row(item)); });
 }
 
-std::string TForm1::RewriteAndReport(std::string_view text) {
+std::string TForm1::RewriteAndReport(std::string_view text, const std::vector<std::string>& pairs,
+                                     TextEncoding encoding) {
     const std::vector<std::string>& lines = ValueListEditor1->Strings();
-    // The rows that interact are found from the list alone, before the text is rewritten.
+    // The rows that interact are found from the list alone, before the text is rewritten; from the
+    // grid's own lines, so that their explanations show as the grid does.
     const std::vector<PairInteraction> interactions = FindInteractions(lines);
     std::string result;
-    const std::vector<PairOutcome> outcomes = CountPairs(text, lines, &result);
+    const std::vector<PairOutcome> outcomes = CountPairs(text, pairs, &result, encoding);
 
     std::vector<TValueListEditor::RowNote> notes(lines.size());
     for (std::size_t row = 0; row < lines.size(); ++row) {
@@ -73,9 +75,9 @@ std::string TForm1::RewriteAndReport(std::string_view text) {
     ValueListEditor1->SetRowNotes(std::move(notes));
 
     LeftoverTagList->clear();
-    for (const LeftoverTag& tag : LeftoverTags(result)) {
-        auto* item =
-            new QListWidgetItem(QStringFromUnicode(u"%1 行目: ").arg(tag.line) + QStringFromCp932(tag.tag));
+    for (const LeftoverTag& tag : LeftoverTags(result, encoding)) {
+        auto* item = new QListWidgetItem(QStringFromUnicode(u"%1 行目: ").arg(tag.line) +
+                                         QStringFromUnicode(ToUnicode(tag.tag, encoding)));
         item->setData(Qt::UserRole, static_cast<qulonglong>(tag.line));
         // The column of the tag in its line, in bytes, and its length in the text.
         const std::size_t lineStart = result.find_last_of("\r\n", tag.offset == 0 ? 0 : tag.offset - 1);
