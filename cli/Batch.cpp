@@ -71,13 +71,27 @@ bool ShowDiffForTerminal() {
 
 // The encoding a file's bytes say it is in (DetectEncoding), read until that is known; nothing for a
 // file that cannot be read or is binary (its reading fails or passes it over later).
-std::optional<TextEncoding> FileEncoding(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Only a regular file is read here: a named pipe or a device would block or lose its bytes (the
+// rewrite refuses them). With `keepTime` its access time is put back, for the rewrite to keep.
+std::optional<TextEncoding> FileEncoding(const std::string& path, bool keepTime) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct FdCloser {
         int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
+        bool keepTime;
+        struct stat st;
+        ~FdCloser() {
+#ifndef _WIN32
+            if (keepTime) {
+                const struct timespec times[2] = {st.st_atim, {0, UTIME_OMIT}};
+                ::futimens(fd, times);
+            }
+#endif
+            ::close(fd);
+        }
+    } closer{fd, keepTime, st};
     EncodingSniffer sniffer;
     std::string buffer(kReadPiece, '\0');
     bool first = true;
@@ -397,8 +411,9 @@ int RunBatch(const std::vector<std::string>& files,
     const std::size_t n = files.size();
     std::vector<FileOutcome> outcomes(n);
     for (std::size_t i = 0; i < n; ++i) {
-        outcomes[i].encoding =
-            options.encoding ? *options.encoding : FileEncoding(files[i]).value_or(pairs.Encoding());
+        outcomes[i].encoding = options.encoding
+                                   ? *options.encoding
+                                   : FileEncoding(files[i], options.keepTime).value_or(pairs.Encoding());
         try {
             pairs.Prepare(outcomes[i].encoding);
         } catch (const Exception& e) {

@@ -35,9 +35,10 @@ and encoding stay as they are.
                      charset=...>, <meta http-equiv="Content-Type" content="...; charset=...">,
                      <?xml ... encoding="..."?>, @charset "..."), else UTF-8 when its bytes are
                      well-formed UTF-8 with a multi-byte character, else CP932. A declaration of
-                     UTF-8 over bytes that are not UTF-8 is passed over (CP932). With auto, input
-                     from a pipe is held in memory until its encoding is known (to its end when it
-                     is ASCII or UTF-8 without a declaration); a file is read ahead instead. A byte
+                     UTF-8 over bytes that are not UTF-8 is passed over (CP932). A file is read
+                     ahead as far as that needs; input from a pipe cannot be, and is judged by its
+                     first 64 KB (held in memory), so that its output starts before it ends: give
+                     --encoding for a stream whose first multi-byte character comes later. A byte
                      order mark is kept, never added, and never matched by a pair.
   -o, --output OUT   write the result to OUT instead of standard output ("-" is standard output)
   -i, --in-place     rewrite each FILE in place; only regular files are taken, and a file the

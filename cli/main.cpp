@@ -147,6 +147,8 @@ int RunTags(const Options& options, EncodedPairs& pairLines) {
 }
 
 constexpr std::size_t kReadSize = 64 * 1024;
+// How much of a stream --encoding auto reads before it judges the stream's encoding.
+constexpr std::size_t kPipeLookAhead = 64 * 1024;
 
 // An input file, or standard input for "-", read a piece at a time.
 class Input {
@@ -164,13 +166,14 @@ public:
     // The input's size when it is a regular file, read from the start.
     std::optional<std::uint64_t> KnownSize() const { return FSize; }
     // The input's encoding by its bytes (EncodingSniffer). A regular file is read ahead where it
-    // stands, which stays the place the reading starts from; any other input is read into `held`
-    // until its encoding is known (to its end at most), and those bytes come first. Nothing, with
-    // `error` set, when reading fails.
+    // stands, which stays the place the reading starts from, until its encoding is known (to its end
+    // at most). Any other input is read into `held`, whose bytes come first, until its encoding is
+    // known or kPipeLookAhead bytes are in: its encoding is then judged by them, so that the output
+    // of a long stream starts before it ends. Nothing, with `error` set, when reading fails.
     std::optional<TextEncoding> Detect(std::string& held, std::string* error) {
         EncodingSniffer sniffer;
         auto at = static_cast<off_t>(FStart);
-        while (!sniffer.Decided()) {
+        while (!sniffer.Decided() && held.size() < kPipeLookAhead) {
             const ssize_t n =
                 FSize ? ::pread(FFd, FBuffer, sizeof FBuffer, at) : ::read(FFd, FBuffer, sizeof FBuffer);
             if (n < 0 && errno == EINTR) continue;
@@ -186,7 +189,7 @@ public:
             else
                 held.append(piece);
         }
-        return sniffer.Finish().Encoding;
+        return sniffer.Finish(held.size() < kPipeLookAhead).Encoding;
     }
     // The next piece; empty at the end. Nothing, with `error` set, when reading fails.
     std::optional<std::string_view> Read(std::string* error) {
