@@ -107,17 +107,81 @@ void TEditor::TextReplaced() {
 }
 
 bool TEditor::LoadFromFile(const std::string& path, std::string* error) {
+    return LoadFile(path, nullptr, error);
+}
+
+bool TEditor::LoadFromFile(const std::string& path, TextEncoding encoding, std::string* error) {
+    return LoadFile(path, &encoding, error);
+}
+
+bool TEditor::LoadFile(const std::string& path, const TextEncoding* encoding, std::string* error) {
     SetText({});
+    FBom = false;
     std::optional<std::string> bytes = ReadWholeFile(path, error);
     if (!bytes) return false;
-    std::string text = EditorTextFromFileBytes(*bytes);
+    const TextEncoding chosen = encoding ? *encoding : DetectEncoding(*bytes).Encoding;
+    std::string_view text = *bytes;
+    const bool bom = chosen == TextEncoding::Utf8 && text.starts_with(kUtf8Bom);
+    if (bom) text.remove_prefix(kUtf8Bom.size());
+    std::vector<LineBreak> breaks = EditorBuffer::BreaksOf(text);
+    std::string editorText = EditorTextFromFileBytes(text);
     bytes.reset();
-    TakeText(std::move(text));
+    FBuffer.SetEncoding(chosen);
+    TakeText(std::move(editorText));
+    FBuffer.SetBreaks(breaks, LineBreak::CrLf);
+    FBom = bom;
     return true;
 }
 
 bool TEditor::SaveToFile(const std::string& path, std::string* error) const {
-    return WriteFileAtomically(path, FBuffer.Text(), error);
+    return WriteFileAtomically(path, FileBytes(), error);
+}
+
+std::string TEditor::FileBytes() const {
+    std::string text = FBuffer.TextWithOwnBreaks();
+    if (FBom && FBuffer.Encoding() == TextEncoding::Utf8) text.insert(0, kUtf8Bom);
+    return text;
+}
+
+void TEditor::SetEncoding(TextEncoding encoding) {
+    if (encoding == FBuffer.Encoding()) return;
+    FBuffer.SetEncoding(encoding);
+    // The same bytes are other characters now: every layout, colouring state and position is read anew.
+    FLongLines.Clear();
+    FStates.Reset(FBuffer.LineCount());
+    FCaret = FBuffer.CharStartAtOrBefore(FCaret);
+    FAnchor = FBuffer.CharStartAtOrBefore(FAnchor);
+    FCaretBeyond = 0;
+    FPreferredColumn = -1;
+    FPreedit.clear();
+    RebuildRows();
+    UpdateScrollBars();
+    if (FFountain) FIdle.start();
+    EnsureCaretVisible();
+    viewport()->update();
+    FRuler->update();
+}
+
+TLineBreakStyle TEditor::LineBreakStyle() const {
+    if (FBuffer.MixedBreaks()) return TLineBreakStyle::lbMixed;
+    switch (FBuffer.DominantBreak()) {
+        case LineBreak::Lf:
+            return TLineBreakStyle::lbLf;
+        case LineBreak::Cr:
+            return TLineBreakStyle::lbCr;
+        default:
+            return TLineBreakStyle::lbCrLf;
+    }
+}
+
+TEditorTextForm TEditor::TextForm() const {
+    return {FBuffer.Encoding(), FBom, FBuffer.Breaks(), FBuffer.DominantBreak()};
+}
+
+void TEditor::SetTextForm(const TEditorTextForm& form) {
+    SetEncoding(form.Encoding);
+    FBom = form.Bom;
+    FBuffer.SetBreaks(form.Breaks, form.Dominant);
 }
 
 QColor TEditor::Color() const {

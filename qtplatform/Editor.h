@@ -1,11 +1,11 @@
 #pragma once
 
-// The text editor control: a plain-text editor whose whole text is CP932 bytes, kept as they are (with
-// CR LF line breaks and an index of the line starts) and shown through the lossless conversion of the
-// code page, one visible line at a time. It has a line-number bar and a ruler, draws end-of-file,
-// line-end and wrap marks, indents automatically, colours the visible lines with an HTML colouring
-// scheme and tells the token under the caret. Layout properties and the double-click, resize and wheel
-// events can be set from outside, as the editor set-up does.
+// The text editor control: a plain-text editor whose whole text is CP932 or UTF-8 bytes, kept as they
+// are (with CR LF line breaks, an index of the line starts and each line's own break in its file) and
+// shown through the lossless conversion of its encoding, one visible line at a time. It has a line-number bar
+// and a ruler, draws end-of-file, line-end and wrap marks, indents automatically, colours the visible lines
+// with an HTML colouring scheme and tells the token under the caret. Layout properties and the double-click,
+// resize and wheel events can be set from outside, as the editor set-up does.
 //
 // Positions (caret, selection, tokens) are byte offsets into GetText(); they always fall on character
 // starts and never inside a CR LF. The caret may besides stand beyond the end of its line.
@@ -34,6 +34,8 @@
 #include "qtplatform/core/EditorRowMap.h"
 #include "qtplatform/core/EditorStates.h"
 #include "qtplatform/core/HtmlLexer.h"
+#include "textutil/TextEncoding.h"
+#include "textutil/TextLines.h"
 
 class QWheelEvent;
 
@@ -71,6 +73,18 @@ enum class TCaretMove {
     TextEnd
 };
 
+// The line breaks of a text as a whole.
+enum class TLineBreakStyle { lbCrLf, lbLf, lbCr, lbMixed };
+
+// The form a text takes in its file: the encoding, whether the file began with the UTF-8 byte order
+// mark, and the break of each line.
+struct TEditorTextForm {
+    TextEncoding Encoding = TextEncoding::Cp932;
+    bool Bom = false;
+    std::vector<LineBreak> Breaks;  // one per line, the last None
+    LineBreak Dominant = LineBreak::CrLf;
+};
+
 class TEditor : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)
@@ -104,11 +118,33 @@ public:
     // The tint behind the marks: light, and unlike the selection.
     static QColor ChangeTintColor();
 
-    // Replaces the text by a file's text, every byte kept; false with the reason on failure,
-    // leaving the editor empty.
+    // Replaces the text by a file's text, every byte kept; its encoding is told by the bytes
+    // (DetectEncoding), a UTF-8 byte order mark is taken off the text and remembered, and each line
+    // keeps its own break. False with the reason on failure, leaving the editor empty.
     bool LoadFromFile(const std::string& path, std::string* error = nullptr);
-    // Writes GetText() over the file, atomically; false with the reason on failure.
+    // The same, reading the file in the given encoding (a byte order mark counts only for UTF-8).
+    bool LoadFromFile(const std::string& path, TextEncoding encoding, std::string* error = nullptr);
+    // Writes FileBytes() over the file, atomically; false with the reason on failure.
     bool SaveToFile(const std::string& path, std::string* error = nullptr) const;
+    // The bytes a save writes: the byte order mark when the file had one, then the text with each
+    // line's own break. For an unchanged text, the bytes that were loaded.
+    std::string FileBytes() const;
+
+    // How the bytes are read, shown and typed. Setting it keeps the bytes and shows them the other way.
+    TextEncoding Encoding() const { return FBuffer.Encoding(); }
+    void SetEncoding(TextEncoding encoding);
+    // Whether a save writes the UTF-8 byte order mark first (only ever with UTF-8).
+    bool Bom() const { return FBom; }
+    void SetBom(bool bom) { FBom = bom; }
+    // The breaks the lines end with; a text of one line tells the break new lines would take.
+    TLineBreakStyle LineBreakStyle() const;
+    // The break a line break typed or pasted takes: the text's dominant one (CR LF for a new text).
+    LineBreak NewLineBreak() const { return FBuffer.DominantBreak(); }
+    // The text's form, to hand to another editor: SetTextForm gives this editor the encoding and the
+    // byte order mark, and to each line the break of the same line when both texts have as many
+    // lines, else the form's dominant break. The text stays as it is; not an undo step.
+    TEditorTextForm TextForm() const;
+    void SetTextForm(const TEditorTextForm& form);
 
     // Background colour of the text area.
     QColor Color() const;
@@ -278,6 +314,7 @@ protected:
 private:
     // Editor.cpp: the text, the colouring scheme, editing, the clipboard and undo.
     void TakeText(std::string&& bytes);
+    bool LoadFile(const std::string& path, const TextEncoding* encoding, std::string* error);
     void TextReplaced();
     void EditRange(std::size_t from, std::size_t to, std::string_view bytes, bool typing = false);
     void TypeText(std::string_view bytes);
@@ -379,6 +416,7 @@ private:
     bool FLeftbarVisible = true;
     bool FRulerVisible = true;
     bool FHandleAllocated = false;
+    bool FBom = false;
 };
 
 }  // namespace kotobane

@@ -6,7 +6,11 @@
 namespace kotobane {
 
 ReplacePair SplitPairLine(std::string_view line) {
-    const std::size_t n = PairTargetLength(line);
+    return SplitPairLine(line, TextEncoding::Cp932);
+}
+
+ReplacePair SplitPairLine(std::string_view line, TextEncoding encoding) {
+    const std::size_t n = PairTargetLength(line, encoding);
     ReplacePair pair;
     pair.target.assign(line.substr(0, n));
     if (n < line.size()) pair.replacement.assign(line.substr(n + 1));
@@ -14,7 +18,11 @@ ReplacePair SplitPairLine(std::string_view line) {
 }
 
 std::size_t PairTargetLength(std::string_view line) noexcept {
-    const std::size_t at = FindDelimiter(line, 0, "=");
+    return PairTargetLength(line, TextEncoding::Cp932);
+}
+
+std::size_t PairTargetLength(std::string_view line, TextEncoding encoding) noexcept {
+    const std::size_t at = encoding == TextEncoding::Utf8 ? line.find('=') : FindDelimiter(line, 0, "=");
     return at == std::string_view::npos ? line.size() : at;
 }
 
@@ -32,7 +40,7 @@ std::string RewriteText(std::string_view text, const std::vector<std::string>& p
                         std::vector<std::size_t>* counts, TextEncoding encoding) {
     std::vector<ReplacePair> pairs;
     pairs.reserve(pairLines.size());
-    for (const std::string& line : pairLines) pairs.push_back(SplitPairLine(line));
+    for (const std::string& line : pairLines) pairs.push_back(SplitPairLine(line, encoding));
     std::string result;
     RewriteStream::RewriteAll(text, pairs, result, counts, RewriteStream::kDefaultChunk, encoding);
     return result;

@@ -21,10 +21,13 @@ struct ReplacePair {
 
 // The pair a pair-list line stands for; a line without "=" is a target with an empty replacement.
 ReplacePair SplitPairLine(std::string_view line);
+// The same for a line in the given encoding (in UTF-8 the first "=" is never inside a character).
+ReplacePair SplitPairLine(std::string_view line, TextEncoding encoding);
 
 // The length of a pair-list line's target: the bytes before its first "=" (not a trail byte), the
 // whole line when it has none.
 std::size_t PairTargetLength(std::string_view line) noexcept;
+std::size_t PairTargetLength(std::string_view line, TextEncoding encoding) noexcept;
 
 // The text with every occurrence of the target, compared on case-folded copies (AnsiCaseFold: the
 // upper-casing, with the codes of one Roman numeral taken as one character) and beginning on a

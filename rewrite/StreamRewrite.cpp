@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "rewrite/EncodingSupport.h"
 #include "rewrite/FastReplace.h"
+#include "rewrite/Utf8Rewrite.h"
 #include "textutil/CodePage.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -860,7 +860,12 @@ RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t 
     : FPairs(pairs.size()),
       FChunk(std::max<std::size_t>(chunk, 1)),
       FPresence(std::make_unique<PairPresence>()) {
-    RequireCp932(encoding);
+    if (encoding == TextEncoding::Utf8) {
+        const auto stages =
+            std::count_if(pairs.begin(), pairs.end(), [](auto& p) { return !p.target.empty(); });
+        FUtf8 = std::make_unique<Utf8Rewriter>(pairs, chunk == kDefaultChunk ? ChunkFor(stages) : FChunk);
+        return;
+    }
     FStageOfPair.assign(pairs.size(), kNone);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (pairs[i].target.empty()) continue;
@@ -882,6 +887,11 @@ std::size_t RewriteStream::ChunkFor(std::size_t stages) {
 // targets and the replacements), not a copy for each step.
 RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines, std::size_t chunk,
                                        TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8) {
+        std::vector<ReplacePair> pairs;
+        for (const std::string& line : pairLines) pairs.push_back(SplitPairLine(line, encoding));
+        return RewriteStream(pairs, chunk, encoding);
+    }
     RewriteStream stream(std::vector<ReplacePair>{}, chunk, encoding);
     stream.FPairs = pairLines.size();
     stream.FStageOfPair.assign(pairLines.size(), kNone);
@@ -898,6 +908,7 @@ RewriteStream RewriteStream::FromLines(const std::vector<std::string>& pairLines
 }
 
 void RewriteStream::Reset() {
+    if (FUtf8) return FUtf8->Reset();
     for (const auto& stage : FStages) stage->Restart();
     FWork[0].clear();
     FWork[1].clear();
@@ -913,6 +924,7 @@ RewriteStream& RewriteStream::operator=(RewriteStream&&) noexcept = default;
 RewriteStream::~RewriteStream() = default;
 
 std::vector<std::size_t> RewriteStream::Counts() const {
+    if (FUtf8) return FUtf8->Counts();
     std::vector<std::size_t> counts(FPairs, 0);
     for (std::size_t i = 0; i < FPairs; ++i)
         if (FStageOfPair[i] != kNone) counts[i] = FStages[FStageOfPair[i]]->Count();
@@ -921,6 +933,7 @@ std::vector<std::size_t> RewriteStream::Counts() const {
 
 void RewriteStream::Write(std::string_view bytes, const Sink& sink) {
     assert(!FFinished);
+    if (FUtf8) return FUtf8->Write(bytes, sink);
     if (FStages.empty()) {
         if (!bytes.empty()) sink(bytes);
         return;
@@ -933,6 +946,7 @@ void RewriteStream::Write(std::string_view bytes, const Sink& sink) {
 }
 
 void RewriteStream::Finish(const Sink& sink) {
+    if (FUtf8) return FUtf8->Finish(sink);
     if (FFinished) return;
     FFinished = true;
     if (FStages.empty()) return;
@@ -1104,6 +1118,11 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
 void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplacePair>& pairs, std::string& out,
                                std::vector<std::size_t>* counts, std::size_t chunk, TextEncoding encoding) {
     RewriteStream stream(pairs, chunk, encoding);
+    if (stream.FUtf8) {
+        stream.FUtf8->RewriteAll(text, out);
+        if (counts) *counts = stream.FUtf8->Counts();
+        return;
+    }
     const auto* data = reinterpret_cast<const uchar*>(text.data());
     const std::size_t n = stream.FStages.size();
     if (n == 0 || text.empty()) {

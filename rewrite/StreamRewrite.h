@@ -20,6 +20,7 @@ namespace kotobane {
 
 class RewriteStage;
 class PairPresence;
+class Utf8Rewriter;
 
 class RewriteStream {
 public:
@@ -89,7 +90,8 @@ private:
     bool FFilterWanted = false;  // long lists only
     bool FFilterOn = false;      // for the piece under way
     std::size_t FTrialPieces = 0, FTrialSkips = 0, FRestPieces = 0;
-    std::vector<std::size_t> FSpots;  // where the last stage put its replacements in its output
+    std::vector<std::size_t> FSpots;      // where the last stage put its replacements in its output
+    std::unique_ptr<Utf8Rewriter> FUtf8;  // set for a UTF-8 text, which takes none of the above
 };
 
 }  // namespace kotobane

@@ -36,6 +36,86 @@ std::size_t EndOf(std::string_view text, const TextLine& line) {
 
 EditorBuffer::EditorBuffer() {
     FLineStarts.push_back(0);
+    FBreaks.push_back(LineBreak::None);
+}
+
+std::vector<LineBreak> EditorBuffer::BreaksOf(std::string_view bytes) {
+    std::vector<LineBreak> breaks;
+    for (const TextLine& line : TextLines(bytes, kAnyBreak))
+        if (line.Break != LineBreak::None) breaks.push_back(line.Break);
+    breaks.push_back(LineBreak::None);
+    return breaks;
+}
+
+LineBreak EditorBuffer::DominantBreak() const {
+    const auto count = [this](LineBreak b) { return FBreakCount[static_cast<int>(b)]; };
+    if (count(LineBreak::CrLf) + count(LineBreak::Lf) + count(LineBreak::Cr) == 0) return FLastDominant;
+    LineBreak best = LineBreak::CrLf;
+    for (LineBreak b : {LineBreak::Lf, LineBreak::Cr})
+        if (count(b) > count(best)) best = b;
+    return best;
+}
+
+bool EditorBuffer::MixedBreaks() const {
+    int kinds = 0;
+    for (LineBreak b : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr})
+        kinds += FBreakCount[static_cast<int>(b)] > 0 ? 1 : 0;
+    return kinds > 1;
+}
+
+void EditorBuffer::CountBreaks() {
+    std::fill(std::begin(FBreakCount), std::end(FBreakCount), 0);
+    for (LineBreak b : FBreaks) ++FBreakCount[static_cast<int>(b)];
+}
+
+void EditorBuffer::SetBreaks(const std::vector<LineBreak>& breaks, LineBreak fallback) {
+    if (breaks.size() == FBreaks.size()) {
+        FBreaks = breaks;
+    } else {
+        std::fill(FBreaks.begin(), FBreaks.end(), fallback);
+    }
+    for (std::size_t i = 0; i + 1 < FBreaks.size(); ++i)
+        if (FBreaks[i] == LineBreak::None)
+            FBreaks[i] = fallback == LineBreak::None ? LineBreak::CrLf : fallback;
+    FBreaks.back() = LineBreak::None;
+    CountBreaks();
+    if (fallback != LineBreak::None) FLastDominant = fallback;
+    if (FBreaks.size() > 1) FLastDominant = DominantBreak();
+}
+
+std::string EditorBuffer::TextWithOwnBreaks() const {
+    std::string out;
+    out.reserve(FText.size());
+    for (std::size_t line = 0; line < LineCount(); ++line) {
+        out += Line(line);
+        switch (FBreaks[line]) {
+            case LineBreak::CrLf:
+                out += "\r\n";
+                break;
+            case LineBreak::Lf:
+                out += '\n';
+                break;
+            case LineBreak::Cr:
+                out += '\r';
+                break;
+            case LineBreak::None:
+                break;
+        }
+    }
+    return out;
+}
+
+std::vector<LineBreak> EditorBuffer::SpliceBreaks(std::size_t first, std::size_t last,
+                                                  const std::vector<LineBreak>& breaks) {
+    // The dominant break of a text that loses its last break stays the one new lines take.
+    if (FBreaks.size() > 1) FLastDominant = DominantBreak();
+    const auto from = FBreaks.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto to = FBreaks.begin() + static_cast<std::ptrdiff_t>(last);
+    std::vector<LineBreak> removed(from, to);
+    for (LineBreak b : removed) --FBreakCount[static_cast<int>(b)];
+    for (LineBreak b : breaks) ++FBreakCount[static_cast<int>(b)];
+    FBreaks.insert(FBreaks.erase(from, to), breaks.begin(), breaks.end());
+    return removed;
 }
 
 std::string EditorBuffer::NormalisedLineBreaks(std::string_view bytes) {
@@ -52,16 +132,19 @@ std::string EditorBuffer::NormalisedLineBreaks(std::string_view bytes) {
 }
 
 void EditorBuffer::Assign(std::string_view bytes) {
-    std::string text = NormalisedLineBreaks(bytes);
-    Assign(std::move(text));
+    std::vector<LineBreak> breaks = BreaksOf(bytes);
+    Assign(NormalisedLineBreaks(bytes));
+    SetBreaks(breaks, LineBreak::CrLf);
 }
 
 void EditorBuffer::Assign(std::string&& bytes) {
     // Let the old text go before a new one is built beside the given one.
     std::string().swap(FText);
+    std::vector<LineBreak> breaks;
     if (HasOnlyCrLf(bytes)) {
         FText = std::move(bytes);
     } else {
+        breaks = BreaksOf(bytes);
         FText = NormalisedLineBreaks(bytes);
         std::string().swap(bytes);
     }
@@ -74,6 +157,9 @@ void EditorBuffer::Assign(std::string&& bytes) {
     FLastEditLine = 0;
     FLastEditRemoved = 0;
     FLastEditAdded = 0;
+    FBreaks.assign(FLineStarts.size(), LineBreak::CrLf);
+    FLastDominant = LineBreak::CrLf;
+    SetBreaks(breaks, LineBreak::CrLf);
 }
 
 void EditorBuffer::Reindex() {
@@ -100,6 +186,12 @@ std::size_t EditorBuffer::CharStartAtOrBefore(std::size_t pos) const {
     const std::size_t start = LineStart(line);
     const std::size_t end = LineEnd(line);
     if (pos >= end) return end;  // the line's end, or inside its CR LF
+    if (FEncoding == TextEncoding::Utf8) {
+        // A byte that begins a sequence never stands inside one: look back for one that covers pos.
+        for (std::size_t back = 1; back <= 3 && back <= pos - start; ++back)
+            if (Utf8CharLengthAt(FText, pos - back) > back) return pos - back;
+        return pos;
+    }
     return IsCharStart(reinterpret_cast<const unsigned char*>(FText.data()), start, pos) ? pos : pos - 1;
 }
 
@@ -108,7 +200,7 @@ std::size_t EditorBuffer::NextCharStart(std::size_t pos) const {
     if (pos >= FText.size()) return FText.size();
     const std::size_t line = LineOf(pos);
     if (pos == LineEnd(line)) return pos + 2;
-    return pos + CharLengthAt(Line(line), pos - LineStart(line));
+    return pos + CharLength(Line(line), pos - LineStart(line));
 }
 
 std::size_t EditorBuffer::PreviousCharStart(std::size_t pos) const {
@@ -119,12 +211,14 @@ std::size_t EditorBuffer::PreviousCharStart(std::size_t pos) const {
     return CharStartAtOrBefore(pos - 1);
 }
 
-void EditorBuffer::Splice(std::size_t pos, std::size_t length, std::string_view bytes) {
+std::vector<LineBreak> EditorBuffer::Splice(std::size_t pos, std::size_t length, std::string_view bytes,
+                                            const std::vector<LineBreak>& breaks) {
     const std::size_t first = LineOf(pos);
     const std::size_t last = LineOf(pos + length);
     std::vector<std::size_t> added;
     for (const TextLine& line : TextLines(bytes, kLfBreak))
         if (line.Break != LineBreak::None) added.push_back(pos + EndOf(bytes, line));
+    std::vector<LineBreak> removed = SpliceBreaks(first, last, breaks);
     FText.replace(pos, length, bytes);
     const auto at = FLineStarts.begin() + static_cast<std::ptrdiff_t>(first) + 1;
     FLineStarts.erase(at, FLineStarts.begin() + static_cast<std::ptrdiff_t>(last) + 1);
@@ -142,6 +236,7 @@ void EditorBuffer::Splice(std::size_t pos, std::size_t length, std::string_view 
     FLastEditRemoved = last - first;
     FLastEditAdded = added.size();
     ++FRevision;
+    return removed;
 }
 
 void EditorBuffer::PushUndo(Step step) {
@@ -187,7 +282,13 @@ std::size_t EditorBuffer::Replace(std::size_t pos, std::size_t length, std::stri
         PushUndo(std::move(step));
     }
     FTypingOpen = typing && inserted.find('\n') == std::string::npos;
-    Splice(pos, length, inserted);
+    const std::vector<LineBreak> breaks(
+        static_cast<std::size_t>(std::count(inserted.begin(), inserted.end(), '\n')), DominantBreak());
+    std::vector<LineBreak> removed = Splice(pos, length, inserted, breaks);
+    if (!continues) {
+        FUndo.back().RemovedBreaks = std::move(removed);
+        FUndo.back().InsertedBreaks = breaks;
+    }
     return pos + inserted.size();
 }
 
@@ -217,6 +318,10 @@ void EditorBuffer::ReplaceAll(std::string&& bytes, std::size_t caretBefore, std:
         static_cast<std::size_t>(std::count(step.Removed.begin(), step.Removed.end(), '\n'));
     const std::size_t addedBreaks =
         static_cast<std::size_t>(std::count(step.Inserted.begin(), step.Inserted.end(), '\n'));
+    const std::size_t firstLine = LineOf(prefix);
+    const std::size_t lastLine = LineOf(FText.size() - suffix);
+    step.InsertedBreaks.assign(addedBreaks, DominantBreak());
+    step.RemovedBreaks = SpliceBreaks(firstLine, lastLine, step.InsertedBreaks);
     PushUndo(std::move(step));
     std::string().swap(FText);
     FText = std::move(bytes);
@@ -231,7 +336,7 @@ bool EditorBuffer::Undo(std::size_t* caret, std::size_t* anchor) {
     if (FUndo.empty()) return false;
     Step step = std::move(FUndo.back());
     FUndo.pop_back();
-    Splice(step.Pos, step.Inserted.size(), step.Removed);
+    Splice(step.Pos, step.Inserted.size(), step.Removed, step.RemovedBreaks);
     *caret = step.CaretBefore;
     *anchor = step.AnchorBefore;
     FRedo.push_back(std::move(step));
@@ -243,7 +348,7 @@ bool EditorBuffer::Redo(std::size_t* caret, std::size_t* anchor) {
     if (FRedo.empty()) return false;
     Step step = std::move(FRedo.back());
     FRedo.pop_back();
-    Splice(step.Pos, step.Removed.size(), step.Inserted);
+    Splice(step.Pos, step.Removed.size(), step.Inserted, step.InsertedBreaks);
     *caret = *anchor = step.Pos + step.Inserted.size();
     FUndo.push_back(std::move(step));
     FTypingOpen = false;
@@ -255,14 +360,25 @@ void EditorBuffer::SetModified(bool modified) {
     FTypingOpen = false;
 }
 
-void WrapRows(std::string_view line, int wrapColumns, std::vector<std::size_t>* rowStarts) {
+int CharColumns(std::string_view line, std::size_t pos, std::size_t length, TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp932 || length == 1) return static_cast<int>(length);
+    // UTF-8: as wide as the same character in CP932, where only the half-width katakana
+    // (U+FF61 to U+FF9F) take one column among the characters that are not ASCII.
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(line[pos + i]); };
+    const bool halfWidthKana = length == 3 && at(0) == 0xEF &&
+                               ((at(1) == 0xBD && at(2) >= 0xA1) || (at(1) == 0xBE && at(2) <= 0x9F));
+    return halfWidthKana ? 1 : 2;
+}
+
+void WrapRows(std::string_view line, int wrapColumns, std::vector<std::size_t>* rowStarts,
+              TextEncoding encoding) {
     if (wrapColumns <= 0) return;
     int column = 0;
     for (std::size_t i = 0; i < line.size();) {
-        const std::size_t length = CharLengthAt(line, i);
+        const std::size_t length = CharLengthAt(line, i, encoding);
         const bool tab = line[i] == '\t';
-        int width =
-            tab ? EditorBuffer::kTabWidth - column % EditorBuffer::kTabWidth : static_cast<int>(length);
+        int width = tab ? EditorBuffer::kTabWidth - column % EditorBuffer::kTabWidth
+                        : CharColumns(line, i, length, encoding);
         if (column > 0 && column + width > wrapColumns) {
             if (tab && column < wrapColumns) {
                 width = wrapColumns - column;  // a tab fills up the row
@@ -277,12 +393,12 @@ void WrapRows(std::string_view line, int wrapColumns, std::vector<std::size_t>* 
     }
 }
 
-std::size_t RowCountOf(std::string_view line, int wrapColumns) {
+std::size_t RowCountOf(std::string_view line, int wrapColumns, TextEncoding encoding) {
     if (wrapColumns <= 0 ||
         (static_cast<int>(line.size()) <= wrapColumns && line.find('\t') == std::string_view::npos))
         return 1;
     std::vector<std::size_t> starts;
-    WrapRows(line, wrapColumns, &starts);
+    WrapRows(line, wrapColumns, &starts, encoding);
     return starts.size() + 1;
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 
-// The editor's text store: the whole text as CP932 bytes with CR LF line breaks, an index of where
-// each line starts, and the undo history of the edits. Plain C++; the editor control draws and edits
-// through it.
+// The editor's text store: the whole text as bytes with CR LF line breaks, an index of where each line
+// starts, the break each line had in its file (CR LF, LF or CR), and the undo history of the edits.
+// Plain C++; the editor control draws and edits through it.
 //
-// Positions are byte offsets into the text. A character is one byte, or a lead byte and the byte after
-// it on the same line (a lead byte at the end of a line is a character of its own), as the multibyte
-// routines count them. Edits take and give positions on character starts, never inside a CR LF.
+// Positions are byte offsets into the text. The text is CP932 or UTF-8 (SetEncoding). In CP932 a
+// character is one byte, or a lead byte and the byte after it on the same line (a lead byte at the end
+// of a line is a character of its own), as the multibyte routines count them; in UTF-8 a well-formed
+// sequence is a character and every other byte one of its own. Edits take and give positions on
+// character starts, never inside a CR LF.
+//
+// The text itself always joins its lines with CR LF; the file's own breaks are kept beside it, one per
+// line, and edits keep them up to date: a line keeps its break while it stays, and a break put in by an
+// edit takes the text's dominant break. TextWithOwnBreaks() gives the text as the file holds it.
 
 #include <cstddef>
 #include <deque>
@@ -15,6 +21,8 @@
 #include <vector>
 
 #include "textutil/CodePage.h"  // CharLengthAt: the length of a character on a line
+#include "textutil/TextEncoding.h"
+#include "textutil/TextLines.h"
 
 namespace kotobane {
 
@@ -24,11 +32,34 @@ public:
 
     EditorBuffer();
 
-    // Replaces the whole text; CR LF, a lone CR and a lone LF each end a line. Clears the undo history
-    // and the modified flag.
+    // Replaces the whole text; CR LF, a lone CR and a lone LF each end a line, and each line keeps the
+    // break it had. Clears the undo history and the modified flag.
     void Assign(std::string_view bytes);
     // The same, taking the string over when its line breaks are all CR LF already.
     void Assign(std::string&& bytes);
+
+    // How the bytes are read: the same bytes, characters counted the other way.
+    TextEncoding Encoding() const { return FEncoding; }
+    void SetEncoding(TextEncoding encoding) { FEncoding = encoding; }
+    // The length of the character at an offset of a line (pos < line.size()) in the text's encoding.
+    std::size_t CharLength(std::string_view line, std::size_t pos) const {
+        return CharLengthAt(line, pos, FEncoding);
+    }
+
+    // The break that ends a line in the file: CR LF, LF or CR; None for the last line.
+    LineBreak BreakOf(std::size_t line) const { return FBreaks[line]; }
+    const std::vector<LineBreak>& Breaks() const { return FBreaks; }
+    // The break the most lines end with (CR LF first, then LF, then CR on a tie); while no line has
+    // one, the one that was dominant last, CR LF for a text that never had a break. Breaks put in by
+    // edits take it.
+    LineBreak DominantBreak() const;
+    // True when the lines end with more than one kind of break.
+    bool MixedBreaks() const;
+    // Gives each line the break of the same line in `breaks` when there are as many as lines, else
+    // every line `fallback` (the last line none either way). Neither an edit nor an undo step.
+    void SetBreaks(const std::vector<LineBreak>& breaks, LineBreak fallback);
+    // The text with each line's own break instead of CR LF.
+    std::string TextWithOwnBreaks() const;
 
     const std::string& Text() const { return FText; }
     std::size_t Size() const { return FText.size(); }
@@ -90,6 +121,9 @@ public:
     std::size_t LastEditRemovedBreaks() const { return FLastEditRemoved; }
     std::size_t LastEditAddedBreaks() const { return FLastEditAdded; }
 
+    // The break of every line of a text as `Assign` reads it: one per line, the last one None.
+    static std::vector<LineBreak> BreaksOf(std::string_view bytes);
+
     // The bytes with every CR LF, lone CR and lone LF made CR LF.
     static std::string NormalisedLineBreaks(std::string_view bytes);
 
@@ -100,15 +134,28 @@ private:
         std::string Inserted;
         std::size_t CaretBefore = 0;
         std::size_t AnchorBefore = 0;
+        std::vector<LineBreak> RemovedBreaks;   // the file's breaks of the lines the step joined
+        std::vector<LineBreak> InsertedBreaks;  // and of the lines it made
     };
 
     void Reindex();
-    // Replaces the bytes and keeps the line index and the widest line up to date; bytes normalised.
-    void Splice(std::size_t pos, std::size_t length, std::string_view bytes);
+    // Replaces the bytes and keeps the line index, the lines' breaks and the widest line up to date;
+    // bytes normalised, `breaks` the file's breaks of the line breaks in them. Gives the breaks of the
+    // lines joined.
+    std::vector<LineBreak> Splice(std::size_t pos, std::size_t length, std::string_view bytes,
+                                  const std::vector<LineBreak>& breaks);
+    // Replaces the breaks of lines [first, last) by `breaks`, keeping the counts.
+    std::vector<LineBreak> SpliceBreaks(std::size_t first, std::size_t last,
+                                        const std::vector<LineBreak>& breaks);
+    void CountBreaks();
     void PushUndo(Step step);
 
     std::string FText;
     std::vector<std::size_t> FLineStarts;
+    std::vector<LineBreak> FBreaks;   // one per line, the last None
+    std::size_t FBreakCount[4] = {};  // lines ending with each kind of break
+    LineBreak FLastDominant = LineBreak::CrLf;
+    TextEncoding FEncoding = TextEncoding::Cp932;
     std::size_t FWidest = 0;
     std::deque<Step> FUndo;
     std::vector<Step> FRedo;
@@ -121,12 +168,18 @@ private:
     std::size_t FLastEditAdded = 0;
 };
 
+// The columns a character (not a tab) of `length` bytes at `pos` takes: in CP932 its bytes, in UTF-8 as
+// many as the same character takes in CP932 (one for ASCII and the half-width katakana, two for any
+// other), and one for a byte that is no character in either.
+int CharColumns(std::string_view line, std::size_t pos, std::size_t length, TextEncoding encoding);
+
 // Where a line breaks into display rows at a wrap column counted in single-byte columns (a double-byte
 // character takes two, a tab runs to the next multiple of the tab width and fills up a row it does not
 // fit in). Gives the byte offsets in the line at which the second and later rows begin; no wrap
 // (wrapColumns 0) gives none.
-void WrapRows(std::string_view line, int wrapColumns, std::vector<std::size_t>* rowStarts);
+void WrapRows(std::string_view line, int wrapColumns, std::vector<std::size_t>* rowStarts,
+              TextEncoding encoding = TextEncoding::Cp932);
 // The number of display rows of a line: WrapRows' count plus one.
-std::size_t RowCountOf(std::string_view line, int wrapColumns);
+std::size_t RowCountOf(std::string_view line, int wrapColumns, TextEncoding encoding = TextEncoding::Cp932);
 
 }  // namespace kotobane

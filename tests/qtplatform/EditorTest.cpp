@@ -188,7 +188,8 @@ void EditorTest::fileReadingAndWriting() {
     QVERIFY(editor.SaveToFile(out.toStdString(), &error));
     std::ifstream back(out.toStdString(), std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
-    QCOMPARE(written, std::string("a\r\nb\r\nc\r\n\0d\x1A", 12) + "after");
+    // Each line is written back with the break it had.
+    QCOMPARE(written, std::string("a\rb\nc\r\n\0d\x1A", 10) + "after");
 }
 
 void EditorTest::savingReportsFailure() {

@@ -1,0 +1,97 @@
+#pragma once
+
+// The rewrite of UTF-8 text: the same rule as for CP932 (each pair in order replaces every case-blind
+// match of its target in the output of the pair before, from the left, never overlapping), with UTF-8's
+// characters (Utf8CharLengthAt) and folding (Utf8CaseFold). A match begins and ends on character
+// boundaries; an invalid byte is a character of its own and is never matched inside.
+//
+// UTF-8 is simpler than CP932 here: whether a byte begins a character shows from at most three bytes on
+// either side of it, so a stage holds back only what a match could still need: target length - 1 bytes
+// for a target of well-formed characters, three more for one holding an invalid byte (whether such a
+// byte stands alone depends on the bytes after it).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rewrite/Rewrite.h"
+
+namespace kotobane {
+
+// One pair applied to a stream of UTF-8 bytes.
+class Utf8Stage {
+public:
+    Utf8Stage(std::string_view target, std::string_view replacement);
+
+    // Picks the byte of the target that candidates are searched by: the one whose text bytes are rarest
+    // by `frequency` (byte counts of a sample of the text).
+    void ChooseAnchor(const std::array<std::uint32_t, 256>& frequency);
+
+    // Takes the next piece of the input (`final`: the text ends after it). Appends the settled output
+    // to `out`; when `passed` is given and the piece needed no change, sets it to the settled part of
+    // `in` instead and appends nothing. Returns whether `passed` was set.
+    bool Process(std::string_view in, bool final, std::string& out, std::string_view* passed);
+
+    std::size_t Count() const { return FCount; }
+    void Restart();
+
+private:
+    struct Before {  // up to three input bytes right before a piece
+        unsigned char bytes[3] = {};
+        std::size_t size = 0;
+    };
+    std::size_t Settle(const unsigned char* d, std::size_t size, std::size_t limit, bool final,
+                       const Before& before);
+    std::size_t NextCandidate(const unsigned char* d, std::size_t size, std::size_t from,
+                              std::size_t end) const;
+    bool Matches(const unsigned char* d, std::size_t size, std::size_t at, const Before& before) const;
+    bool MayBegin(const unsigned char* d, std::size_t size, std::size_t at) const;
+    void Emit(const unsigned char* d, std::size_t from, std::size_t stop, std::string& out) const;
+    static Before After(const Before& before, const unsigned char* d, std::size_t size);
+
+    std::string FTarget;  // folded
+    std::string FReplacement;
+    std::vector<std::array<unsigned char, 2>>
+        FValues;  // per target byte: the text bytes that can stand there
+    std::size_t FAnchor = 0;
+    std::size_t FNeed = 0;  // bytes after a match needed to decide it
+    bool FNeedsBefore = false;
+    std::size_t FCount = 0;
+    std::string FHeld;  // input not yet settled
+    Before FBefore;     // the input bytes right before FHeld
+    std::string FSeam;
+    std::vector<std::size_t> FMatches;
+};
+
+// A cascade of Utf8Stage, one per pair with a non-empty target, fed in chunks.
+class Utf8Rewriter {
+public:
+    using Sink = std::function<void(std::string_view)>;
+
+    Utf8Rewriter(const std::vector<ReplacePair>& pairs, std::size_t chunk);
+
+    void Write(std::string_view bytes, const Sink& sink);
+    void Finish(const Sink& sink);
+    void Reset();
+    std::vector<std::size_t> Counts() const;
+
+    // The whole text rewritten, appended to `out`.
+    void RewriteAll(std::string_view text, std::string& out);
+
+private:
+    void Choose(std::string_view text);
+    void Run(std::string_view piece, bool final, const Sink* sink, std::string* direct);
+
+    std::vector<Utf8Stage> FStages;
+    std::vector<std::size_t> FStageOfPair;
+    std::size_t FChunk;
+    std::string FWork[2];
+    bool FChosen = false;
+    bool FFinished = false;
+};
+
+}  // namespace kotobane
