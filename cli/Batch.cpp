@@ -472,8 +472,13 @@ int RunBatch(const std::vector<std::string>& files,
                 if (!stream)
                     stream = RewriteStream::FromLines(pairs.Lines(encoding), RewriteStream::kDefaultChunk,
                                                       encoding);
-                RewriteOneFile(files[i], *stream, pairs.Lines(encoding), options, kSyncEach, terminalDiff,
-                               outcomes[i]);
+                try {
+                    RewriteOneFile(files[i], *stream, pairs.Lines(encoding), options, kSyncEach, terminalDiff,
+                                   outcomes[i]);
+                } catch (const Exception& e) {
+                    // A refusal of the engine's: this file fails, the others go on.
+                    Fail(outcomes[i], "rewrite", files[i], Shown(e.Message()));
+                }
                 if (options.allOrNothing || !outcomes[i].output) {
                     markReady({i});
                     continue;
@@ -529,7 +534,7 @@ int RunBatch(const std::vector<std::string>& files,
                         if (o.counts[p])
                             std::cout << "  pair " << (p + 1) << " '"
                                       << Shown(ShownTarget(std::string_view(lines[p]).substr(
-                                                               0, PairTargetLength(lines[p])),
+                                                               0, PairTargetLength(lines[p], o.encoding)),
                                                            o.encoding),
                                                o.encoding)
                                       << "': " << o.counts[p] << "\n";

@@ -112,7 +112,7 @@ std::string ReportJson(const std::string& name, const std::vector<PairOutcome>& 
     bool failure = !tags.empty();
     std::string json = "{\"file\":" + JsonName(name) + ",\"pairs\":[";
     for (std::size_t i = 0; i < pairLines.size(); ++i) {
-        const ReplacePair pair = SplitPairLine(pairLines[i]);
+        const ReplacePair pair = SplitPairLine(pairLines[i], encoding);
         if (!pair.target.empty() && outcomes[i].count == 0) failure = true;
         if (i) json += ",";
         json += "{\"row\":" + std::to_string(i + 1) + ",\"target\":" + JsonText(pair.target, encoding) +

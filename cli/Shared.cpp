@@ -37,7 +37,8 @@ void ReportCounts(std::ostream& out, const std::string& file, const std::vector<
                   const std::vector<std::size_t>& counts, TextEncoding encoding) {
     for (std::size_t i = 0; i < lines.size(); ++i)
         out << file << ": pair " << (i + 1) << " '"
-            << Shown(ShownTarget(std::string_view(lines[i]).substr(0, PairTargetLength(lines[i])), encoding),
+            << Shown(ShownTarget(std::string_view(lines[i]).substr(0, PairTargetLength(lines[i], encoding)),
+                                 encoding),
                      encoding)
             << "': " << counts[i] << "\n";
 }

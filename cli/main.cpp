@@ -352,4 +352,8 @@ int main(int argc, char** argv) try {
     // Files being written were dropped on the way out.
     std::cerr << "kotobane-rewrite: out of memory\n";
     return 1;
+} catch (const Exception& e) {
+    // A refusal of the engine's (files being written were dropped on the way out as well).
+    std::cerr << "kotobane-rewrite: " << Shown(e.Message()) << "\n";
+    return 1;
 }

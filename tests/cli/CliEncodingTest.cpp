@@ -11,6 +11,7 @@
 #include <string>
 
 #include "rewrite/Rewrite.h"
+#include "rewrite/RewriteReport.h"
 #include "tests/support/Printing.h"
 #include "tests/support/TempFolder.h"
 #include "textutil/FileIo.h"
@@ -19,10 +20,13 @@ using namespace kotobane;
 
 namespace {
 
-// The UTF-8 rewrite is there: the cases that rewrite UTF-8 texts run only then.
-bool Utf8RewriteReady() {
+enum class Needs { Nothing, Utf8Rewrite, Utf8Report };
+
+// The UTF-8 rewrite (and its report) is there: the cases that need it run only then.
+bool Ready(Needs needs) {
     try {
-        RewriteText("a", {"a=b"}, nullptr, TextEncoding::Utf8);
+        if (needs != Needs::Nothing) RewriteText("a", {"a=b"}, nullptr, TextEncoding::Utf8);
+        if (needs == Needs::Utf8Report) ReportRewrite("a{$b}", {"a=b"}, nullptr, TextEncoding::Utf8);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -41,7 +45,7 @@ struct EncodingCase {
     std::map<std::string, std::string> after;  // files as the run leaves them
     std::string out;                           // standard output, when given
     std::string err;                           // a part of standard error
-    bool utf8Rewrite = false;                  // rewrites a UTF-8 text
+    Needs needs = Needs::Nothing;
 };
 
 void PrintTo(const EncodingCase& c, std::ostream* out) {
@@ -121,7 +125,7 @@ const EncodingCase kCases[] = {
      {{"in.html", kBom + "<p>" + kA8 + kA8 + "</p>\n"}},
      "",
      "",
-     true},
+     Needs::Utf8Rewrite},
     {"Utf8TextWithoutBomGetsNone",
      {{"pairs.txt", "{$title}=" + kA932 + "\r\n"}, {"in.html", kA8 + "{$title}\r\n" + kA8 + "\r"}},
      "$TOOL -p pairs.txt in.html",
@@ -129,7 +133,7 @@ const EncodingCase kCases[] = {
      {},
      kA8 + kA8 + "\r\n" + kA8 + "\r",
      "",
-     true},
+     Needs::Utf8Rewrite},
     {"Utf8FromAPipe",
      {{"pairs.txt", "{$title}=" + kName932 + "\r\n"}, {"in.html", kA8 + "{$title}"}},
      "cat in.html | $TOOL -p pairs.txt",
@@ -137,7 +141,7 @@ const EncodingCase kCases[] = {
      {},
      kA8 + kName8,
      "",
-     true},
+     Needs::Utf8Rewrite},
     {"BomNeverMatched",
      {{"pairs.txt", "zz=zz\n" + kBom + "<p>=X\n"}, {"in.html", kBom + "<p>" + kA8}},
      "$TOOL -p pairs.txt in.html",
@@ -145,7 +149,7 @@ const EncodingCase kCases[] = {
      {},
      kBom + "<p>" + kA8,
      "",
-     true},
+     Needs::Utf8Rewrite},
     {"ManyFilesEachInItsEncoding",
      {{"pairs.txt", "{$t}=" + kName932 + "\r\n"},
       {"a.html", "<meta charset=\"utf-8\">{$t}"},
@@ -155,7 +159,7 @@ const EncodingCase kCases[] = {
      {{"a.html", "<meta charset=\"utf-8\">" + kName8}, {"b.html", kA932 + kName932}},
      "",
      "",
-     true},
+     Needs::Utf8Rewrite},
     {"TagsOfAUtf8Text",
      {{"in.html", kBom + "{$a}" + kA8 + "{$" + kName8 + "}"}},
      "$TOOL --tags in.html",
@@ -163,7 +167,7 @@ const EncodingCase kCases[] = {
      {},
      "{$a}= \r\n{$" + kName8 + "}= \r\n",
      "",
-     true},
+     Needs::Utf8Rewrite},
     {"CountsInTheTextsEncoding",
      {{"pairs.txt", kName932 + "=x\r\n"}, {"in.html", kName8 + kName8}},
      "$TOOL --count -p pairs.txt in.html",
@@ -171,7 +175,25 @@ const EncodingCase kCases[] = {
      {},
      "xx",
      "in.html: pair 1 '" + kName8 + "': 2",
-     true},
+     Needs::Utf8Rewrite},
+    {"DryRunInTheFilesEncodings",
+     {{"pairs.txt", kName932 + "=x\r\n"}, {"a.html", kName8}, {"b.html", kName932}},
+     "$TOOL --dry-run -p pairs.txt -i a.html b.html",
+     0,
+     {{"a.html", kName8}, {"b.html", kName932}},
+     "a.html: would be rewritten, 1 replacement\n  pair 1 '" + kName8 +
+         "': 1\nb.html: would be rewritten, 1 replacement\n  pair 1 '" + kName932 + "': 1\n",
+     "",
+     Needs::Utf8Rewrite},
+    {"ReportInTheTextsEncoding",
+     {{"pairs.txt", kName932 + "=" + kA932 + "\r\n"}, {"in.html", kBom + kName8 + "{$left}"}},
+     "$TOOL --report -p pairs.txt in.html",
+     0,
+     {},
+     kBom + kA8 + "{$left}",
+     "\"target\":\"" + kName8 + "\",\"replacement\":\"" + kA8 +
+         "\",\"count\":1,\"refused\":0}],\"leftover_tags\":[{\"tag\":\"{$left}\",\"line\":1}]",
+     Needs::Utf8Report},
 };
 
 class CliEncoding : public ::testing::TestWithParam<EncodingCase> {
@@ -181,7 +203,7 @@ protected:
 
 TEST_P(CliEncoding, Runs) {
     const EncodingCase& c = GetParam();
-    if (c.utf8Rewrite && !Utf8RewriteReady()) GTEST_SKIP() << "the UTF-8 rewrite is not built in";
+    if (!Ready(c.needs)) GTEST_SKIP() << "the UTF-8 rewrite or its report is not built in";
     for (const auto& [name, bytes] : c.files) std::ofstream(FFolder.Path(name), std::ios::binary) << bytes;
     const std::string out = FFolder.Path(".out"), err = FFolder.Path(".err");
     const std::string line = "cd '" + FFolder.Path() +
