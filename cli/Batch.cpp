@@ -19,11 +19,13 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "cli/Diff.h"
 #include "cli/Report.h"
 #include "cli/Shared.h"
+#include "rewrite/PairEncoding.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/StreamRewrite.h"
 #include "textutil/FileIo.h"
@@ -67,11 +69,51 @@ bool ShowDiffForTerminal() {
     return ::isatty(STDOUT_FILENO) != 0;
 }
 
+// The encoding a file's bytes say it is in (DetectEncoding), read until that is known; nothing for a
+// file that cannot be read or is binary (its reading fails or passes it over later).
+// Only a regular file is read here: a named pipe or a device would block or lose its bytes (the
+// rewrite refuses them). With `keepTime` its access time is put back, for the rewrite to keep.
+std::optional<TextEncoding> FileEncoding(const std::string& path, bool keepTime) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct FdCloser {
+        int fd;
+        bool keepTime;
+        struct stat st;
+        ~FdCloser() {
+#ifndef _WIN32
+            if (keepTime) {
+                const struct timespec times[2] = {st.st_atim, {0, UTIME_OMIT}};
+                ::futimens(fd, times);
+            }
+#endif
+            ::close(fd);
+        }
+    } closer{fd, keepTime, st};
+    EncodingSniffer sniffer;
+    std::string buffer(kReadPiece, '\0');
+    bool first = true;
+    while (!sniffer.Decided()) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+        if (first && std::memchr(piece.data(), 0, std::min(piece.size(), kBinaryProbe))) return std::nullopt;
+        first = false;
+        sniffer.Feed(piece);
+    }
+    return sniffer.Finish().Encoding;
+}
+
 // Reads, rewrites and judges one file; a file that changes is written to its temporary file, which
 // is left closed and not yet in place (`output`).
 void RewriteOneFile(const std::string& path, RewriteStream& stream, const std::vector<std::string>& pairLines,
                     const BatchOptions& options, bool syncEach, bool terminalDiff, FileOutcome& o) {
     o.original = path;
+    BomPassage bom(o.encoding);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         return Fail(o, "rewrite in place", path, "not a regular file");
@@ -152,9 +194,9 @@ void RewriteOneFile(const std::string& path, RewriteStream& stream, const std::v
                     original.shrink_to_fit();
                 }
             }
-            stream.Write(piece, sink);
+            bom.Write(piece, stream, sink);
         }
-        stream.Finish(sink);
+        bom.Finish(stream, sink);
     } catch (const OutputLimitReached&) {
         o.state = State::Failed;
         o.failure = "the output of '" + path + "' would pass " + std::to_string(limit.Limit()) +
@@ -163,7 +205,9 @@ void RewriteOneFile(const std::string& path, RewriteStream& stream, const std::v
     }
     o.counts = stream.Counts();
     // What the rewrite does to this file, whether or not it is written after all.
-    if (options.report) o.report = FileReportJson(path, original, pairLines, &o.strictFailure);
+    if (options.report)
+        o.report =
+            FileReportJson(path, WithoutBom(original, o.encoding), pairLines, &o.strictFailure, o.encoding);
     bool replaced = false;
     for (const std::size_t c : o.counts) replaced = replaced || c > 0;
     if (!replaced) return;  // unchanged
@@ -178,7 +222,10 @@ void RewriteOneFile(const std::string& path, RewriteStream& stream, const std::v
     if (spillFailed) return Fail(o, "write", path, openError);
     o.state = State::Changed;
     if (options.diff)
-        o.diff = UnifiedDiff(original, out, path, terminalDiff ? LineShow(ShownLosslessly) : LineShow());
+        o.diff = UnifiedDiff(
+            original, out, path,
+            terminalDiff ? LineShow([&](std::string_view line) { return ShownLosslessly(line, o.encoding); })
+                         : LineShow());
     if (options.dryRun) return;
     if (!output && !spill()) return Fail(o, "write", path, openError);
     if (options.keepTime) {
@@ -360,9 +407,22 @@ std::size_t RaiseDescriptorLimit(unsigned jobs) {
 
 int RunBatch(const std::vector<std::string>& files,
              const std::vector<std::pair<std::string, std::string>>& walkErrors, std::size_t skippedLinks,
-             const std::vector<std::string>& pairLines, const BatchOptions& options, RunReport* report) {
+             EncodedPairs& pairs, const BatchOptions& options, RunReport* report) {
     const std::size_t n = files.size();
     std::vector<FileOutcome> outcomes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        outcomes[i].encoding = options.encoding
+                                   ? *options.encoding
+                                   : FileEncoding(files[i], options.keepTime).value_or(pairs.Encoding());
+        try {
+            pairs.Prepare(outcomes[i].encoding);
+        } catch (const Exception& e) {
+            std::cerr << "kotobane-rewrite: cannot use the pair list for "
+                      << EncodingName(outcomes[i].encoding) << " file '" << files[i]
+                      << "': " << Shown(e.Message()) << "\n";
+            return 1;
+        }
+    }
     std::vector<char> ready(n, 0);
     std::mutex mutex;
     std::condition_variable changed;
@@ -394,7 +454,8 @@ int RunBatch(const std::vector<std::string>& files,
     };
     const auto worker = [&] {
         try {
-            RewriteStream stream = RewriteStream::FromLines(pairLines);
+            // A rewrite per encoding, made when a file of that encoding comes.
+            std::optional<RewriteStream> streams[2];
             std::vector<std::size_t> group;  // written, waiting to be put in place together
             std::uint64_t groupBytes = 0;
             const auto putGroup = [&] {
@@ -406,7 +467,18 @@ int RunBatch(const std::vector<std::string>& files,
                 groupBytes = 0;
             };
             for (std::size_t i; (i = next++) < n;) {
-                RewriteOneFile(files[i], stream, pairLines, options, kSyncEach, terminalDiff, outcomes[i]);
+                const TextEncoding encoding = outcomes[i].encoding;
+                auto& stream = streams[static_cast<int>(encoding)];
+                if (!stream)
+                    stream = RewriteStream::FromLines(pairs.Lines(encoding), RewriteStream::kDefaultChunk,
+                                                      encoding);
+                try {
+                    RewriteOneFile(files[i], *stream, pairs.Lines(encoding), options, kSyncEach, terminalDiff,
+                                   outcomes[i]);
+                } catch (const Exception& e) {
+                    // A refusal of the engine's: this file fails, the others go on.
+                    Fail(outcomes[i], "rewrite", files[i], Shown(e.Message()));
+                }
                 if (options.allOrNothing || !outcomes[i].output) {
                     markReady({i});
                     continue;
@@ -440,7 +512,7 @@ int RunBatch(const std::vector<std::string>& files,
             case State::Failed:
                 // A file read through but not written has its counts before the reason.
                 if (options.count && !o.counts.empty())
-                    ReportCounts(std::cerr, o.original, pairLines, o.counts);
+                    ReportCounts(std::cerr, o.original, pairs.Lines(o.encoding), o.counts, o.encoding);
                 std::cerr << "kotobane-rewrite: " << o.failure << "\n";
                 ++failed;
                 break;
@@ -457,14 +529,18 @@ int RunBatch(const std::vector<std::string>& files,
                     std::cout << o.original << ": "
                               << (o.state == State::Changed ? "would be rewritten" : "unchanged") << ", "
                               << total << (total == 1 ? " replacement\n" : " replacements\n");
+                    const std::vector<std::string>& lines = pairs.Lines(o.encoding);
                     for (std::size_t p = 0; p < o.counts.size(); ++p)
                         if (o.counts[p])
                             std::cout << "  pair " << (p + 1) << " '"
-                                      << Shown(ShownTarget(std::string_view(pairLines[p])
-                                                               .substr(0, PairTargetLength(pairLines[p]))))
+                                      << Shown(ShownTarget(std::string_view(lines[p]).substr(
+                                                               0, PairTargetLength(lines[p], o.encoding)),
+                                                           o.encoding),
+                                               o.encoding)
                                       << "': " << o.counts[p] << "\n";
                 }
-                if (options.count) ReportCounts(std::cerr, o.original, pairLines, o.counts);
+                if (options.count)
+                    ReportCounts(std::cerr, o.original, pairs.Lines(o.encoding), o.counts, o.encoding);
                 if (!o.diff.empty()) std::cout << o.diff;
                 break;
         }

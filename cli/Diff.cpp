@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "cli/Shared.h"
 #include "textutil/CodePage.h"
 #include "textutil/SystemText.h"
 
@@ -183,19 +184,22 @@ std::string UnifiedDiff(std::string_view before, std::string_view after, std::st
     return out;
 }
 
-std::string ShownLosslessly(std::string_view cp932) {
+std::string ShownLosslessly(std::string_view cp932, TextEncoding encoding) {
     std::string out;
     std::size_t runStart = 0;
     const auto flush = [&](std::size_t to) {
-        if (to > runStart) out += LocaleTextFromCp932(cp932.substr(runStart, to - runStart));
+        if (to > runStart) out += Shown(cp932.substr(runStart, to - runStart), encoding);
     };
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < cp932.size();) {
         const auto b = static_cast<unsigned char>(cp932[i]);
-        const std::size_t n = CharLengthAt(cp932, i);
-        const std::u16string u = Cp932ToUnicode(cp932.substr(i, n));
-        const bool decodes = !u.empty() && !(u[0] >= 0xD800 && u[0] <= 0xDBFF && u.size() > 1 &&
-                                             0x10000 + ((u[0] - 0xD800) << 10) + (u[1] - 0xDC00) >= 0xF0000);
+        const std::size_t n = CharLengthAt(cp932, i, encoding);
+        const std::u16string u = ToUnicode(cp932.substr(i, n), encoding);
+        // A byte that is no character decodes to U+F0000 + its value.
+        const char32_t first = u.size() > 1 && u[0] >= 0xD800 && u[0] <= 0xDBFF
+                                   ? 0x10000 + ((u[0] - 0xD800) << 10) + (u[1] - 0xDC00)
+                                   : (u.empty() ? 0 : u[0]);
+        const bool decodes = !u.empty() && !(first >= 0xF0080 && first <= 0xF00FF);
         if (!decodes) {
             // The first byte alone is no character: shown by its value; the next starts afresh.
             flush(i);

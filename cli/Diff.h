@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "textutil/TextEncoding.h"
+
 namespace kotobane {
 
 // How the lines of the diff are shown: the bytes as they are (the default), or in another form.
@@ -19,9 +21,9 @@ using LineShow = std::function<std::string(std::string_view)>;
 std::string UnifiedDiff(std::string_view before, std::string_view after, std::string_view name,
                         const LineShow& show = {});
 
-// CP932 bytes for a terminal in the locale's encoding, without losing any: a byte that is no CP932
-// character is shown as "\xHH" (and a backslash followed by "x" in the text as "\\x", so that the
-// form can be told apart); everything else as LocaleTextFromCp932 converts it.
-std::string ShownLosslessly(std::string_view cp932);
+// Text bytes (CP932 or UTF-8) for a terminal in the locale's encoding, without losing any: a byte
+// that is no character is shown as "\xHH" (and a backslash followed by "x" in the text as "\\x", so
+// that the form can be told apart); everything else as Shown converts it.
+std::string ShownLosslessly(std::string_view cp932, TextEncoding encoding = TextEncoding::Cp932);
 
 }  // namespace kotobane

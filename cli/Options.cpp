@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include <cctype>
 #include <functional>
 #include <iostream>
 #include <string_view>
@@ -16,14 +17,29 @@ const char* const kUsage =
   kotobane-rewrite -p PAIRS [OPTION...] -r FOLDER|FILE...
   kotobane-rewrite --tags [-p PAIRS] IN
 
-Rewrites a Shift-JIS (CP932) text by an ordered list of target=replacement pairs: every target, in
-any letter case, everywhere, pair after pair, never matching on the trail byte of a double-byte
-character. Bytes outside the matches are copied unchanged; line breaks and encoding stay as they are.
+Rewrites a Shift-JIS (CP932) or UTF-8 text by an ordered list of target=replacement pairs: every
+target, in any letter case, everywhere, pair after pair, never matching inside a character (on the
+trail byte of a double-byte character). Bytes outside the matches are copied unchanged; line breaks
+and encoding stay as they are.
 
   -p, --pairs PAIRS  the pair file: one pair per line, target "=" replacement (split at the first
-                     "="), CP932 bytes; lines end at CR LF, CR or LF. A line without "=" deletes its
-                     target; a line starting with "=" changes nothing. A pair file in UTF-8 with
-                     a byte order mark, or in UTF-16, is refused.
+                     "="); lines end at CR LF, CR or LF. A line without "=" deletes its target; a
+                     line starting with "=" changes nothing. It is read as CP932, or as UTF-8 when
+                     it begins with a byte order mark or is found UTF-8 as --encoding auto finds
+                     an input; a pair file in UTF-16 is refused. The pairs are converted to the
+                     encoding of each input before anything is written: a pair that encoding
+                     cannot hold ends the run with status 1, naming its row and characters.
+      --encoding ENC  the encoding of the inputs: cp932 (also shift_jis, sjis), utf-8, or auto (the
+                     default, for files and standard input alike): each input's own, by a UTF-8
+                     byte order mark, else a charset declaration in its first 4 KB (<meta
+                     charset=...>, <meta http-equiv="Content-Type" content="...; charset=...">,
+                     <?xml ... encoding="..."?>, @charset "..."), else UTF-8 when its bytes are
+                     well-formed UTF-8 with a multi-byte character, else CP932. A declaration of
+                     UTF-8 over bytes that are not UTF-8 is passed over (CP932). A file is read
+                     ahead as far as that needs; input from a pipe cannot be, and is judged by its
+                     first 64 KB (held in memory), so that its output starts before it ends: give
+                     --encoding for a stream whose first multi-byte character comes later. A byte
+                     order mark is kept, never added, and never matched by a pair.
   -o, --output OUT   write the result to OUT instead of standard output ("-" is standard output)
   -i, --in-place     rewrite each FILE in place; only regular files are taken, and a file the
                      rewrite leaves as it was is not written
@@ -36,8 +52,8 @@ character. Bytes outside the matches are copied unchanged; line breaks and encod
                      begun on the trail byte of a double-byte character), "leftover_tags" ({"tag",
                      "line"} of every tag "{$name}" in the output, lines from 1) and "interactions"
                      (pairs whose outcome depends on their order: "kind" creates, contains, overlaps
-                     or undoes, "rows", "joined", "explanation" in Japanese). Texts are the CP932
-                     bytes decoded to UTF-8; a byte that is no character becomes U+F0000 plus its
+                     or undoes, "rows", "joined", "explanation" in Japanese). Texts are the input's
+                     bytes (CP932 or UTF-8) decoded to UTF-8; a byte that is no character becomes U+F0000 plus its
                      value. With --dry-run it tells what the rewrite would do. The report keeps each
                      input in memory while it is rewritten.
       --report-file F  write that report into the file F instead (as OUT is written)
@@ -153,6 +169,21 @@ const std::vector<OptionRow>& Table() {
              o.batch.maxOutput = ParseSize(*v);
              if (!o.batch.maxOutput)
                  return "--max-output takes a number of bytes, optionally followed by K, M, G or T";
+             return {};
+         }},
+        {nullptr, "--encoding", Takes::Value,
+         [](Options& o, const std::string&, const auto& v) -> Result {
+             std::string name;
+             for (const char c : *v)
+                 name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+             if (name == "auto")
+                 o.batch.encoding.reset();
+             else if (name == "cp932" || name == "shift_jis" || name == "sjis")
+                 o.batch.encoding = TextEncoding::Cp932;
+             else if (name == "utf-8" || name == "utf8")
+                 o.batch.encoding = TextEncoding::Utf8;
+             else
+                 return "--encoding takes cp932, utf-8 or auto";
              return {};
          }},
         {"-i", "--in-place", Takes::Nothing,
@@ -309,6 +340,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
                 return UsageError(name + (name == "--max-output"                       ? " needs a size"
                                           : name == "-j" || name == "--jobs"           ? " needs a number"
                                           : name == "--include" || name == "--exclude" ? " needs a pattern"
+                                          : name == "--encoding"                       ? " needs an encoding"
                                                                                        : " needs a file"));
             value = argv[++i];
         }

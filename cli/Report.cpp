@@ -44,9 +44,9 @@ void AppendJsonChar(std::string& out, char32_t c) {
     AppendUtf8(out, c);
 }
 
-// CP932 bytes as a JSON string, decoded for display as the window shows them.
-std::string JsonText(std::string_view cp932) {
-    const std::u16string u = Cp932ToUnicode(cp932);
+// Text bytes (CP932 unless told) as a JSON string, decoded for display as the window shows them.
+std::string JsonText(std::string_view text, TextEncoding encoding = TextEncoding::Cp932) {
+    const std::u16string u = ToUnicode(text, encoding);
     std::string out = "\"";
     for (std::size_t i = 0; i < u.size(); ++i) {
         char32_t c = u[i];
@@ -105,25 +105,26 @@ const char* KindName(InteractionKind kind) {
 namespace {
 
 std::string ReportJson(const std::string& name, const std::vector<std::string>& pairLines,
-                       const RewriteOutcome& outcome, bool* strictFailure) {
+                       const RewriteOutcome& outcome, bool* strictFailure, TextEncoding encoding) {
     const std::vector<PairOutcome>& outcomes = outcome.pairs;
     const std::vector<LeftoverTag>& tags = outcome.leftoverTags;
     const std::vector<PairInteraction>& interactions = outcome.interactions;
     bool failure = !tags.empty();
     std::string json = "{\"file\":" + JsonName(name) + ",\"pairs\":[";
     for (std::size_t i = 0; i < pairLines.size(); ++i) {
-        const ReplacePair pair = SplitPairLine(pairLines[i]);
+        const ReplacePair pair = SplitPairLine(pairLines[i], encoding);
         if (!pair.target.empty() && outcomes[i].count == 0) failure = true;
         if (i) json += ",";
-        json += "{\"row\":" + std::to_string(i + 1) + ",\"target\":" + JsonText(pair.target) +
-                ",\"replacement\":" + JsonText(pair.replacement) +
+        json += "{\"row\":" + std::to_string(i + 1) + ",\"target\":" + JsonText(pair.target, encoding) +
+                ",\"replacement\":" + JsonText(pair.replacement, encoding) +
                 ",\"count\":" + std::to_string(outcomes[i].count) +
                 ",\"refused\":" + std::to_string(outcomes[i].refused) + "}";
     }
     json += "],\"leftover_tags\":[";
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if (i) json += ",";
-        json += "{\"tag\":" + JsonText(tags[i].tag) + ",\"line\":" + std::to_string(tags[i].line) + "}";
+        json +=
+            "{\"tag\":" + JsonText(tags[i].tag, encoding) + ",\"line\":" + std::to_string(tags[i].line) + "}";
     }
     json += "],\"interactions\":[";
     for (std::size_t i = 0; i < interactions.size(); ++i) {
@@ -142,15 +143,18 @@ std::string ReportJson(const std::string& name, const std::vector<std::string>& 
 }  // namespace
 
 std::string FileReportJson(const std::string& name, std::string_view input, std::string_view output,
-                           const std::vector<std::string>& pairLines, bool* strictFailure) {
-    RewriteOutcome outcome = *RewriteWithReport(input, pairLines);
-    if (outcome.result != output) outcome.leftoverTags = LeftoverTags(output);
-    return ReportJson(name, pairLines, outcome, strictFailure);
+                           const std::vector<std::string>& pairLines, bool* strictFailure,
+                           TextEncoding encoding) {
+    RewriteOutcome outcome = *RewriteWithReport(input, pairLines, encoding);
+    if (outcome.result != output) outcome.leftoverTags = LeftoverTags(output, encoding);
+    return ReportJson(name, pairLines, outcome, strictFailure, encoding);
 }
 
 std::string FileReportJson(const std::string& name, std::string_view input,
-                           const std::vector<std::string>& pairLines, bool* strictFailure) {
-    return ReportJson(name, pairLines, *RewriteWithReport(input, pairLines), strictFailure);
+                           const std::vector<std::string>& pairLines, bool* strictFailure,
+                           TextEncoding encoding) {
+    return ReportJson(name, pairLines, *RewriteWithReport(input, pairLines, encoding), strictFailure,
+                      encoding);
 }
 
 void RunReport::Add(std::string fileJson, bool strictFailure) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "textutil/TextEncoding.h"
+
 namespace kotobane {
 
 // The exit status of a run that went well but --strict found tags left over or pairs without a hit.
@@ -27,10 +29,12 @@ struct ReportOptions {
 // whose outcome depends on their order. Texts are CP932 decoded for display (lossless), as UTF-8.
 // `strictFailure`, when given, is set when tags are left or a pair with a target had no hit.
 std::string FileReportJson(const std::string& name, std::string_view input, std::string_view output,
-                           const std::vector<std::string>& pairLines, bool* strictFailure = nullptr);
+                           const std::vector<std::string>& pairLines, bool* strictFailure = nullptr,
+                           TextEncoding encoding = TextEncoding::Cp932);
 // The same for an input whose output is not at hand: the tags are looked for in its rewrite.
 std::string FileReportJson(const std::string& name, std::string_view input,
-                           const std::vector<std::string>& pairLines, bool* strictFailure = nullptr);
+                           const std::vector<std::string>& pairLines, bool* strictFailure = nullptr,
+                           TextEncoding encoding = TextEncoding::Cp932);
 
 // The reports of the inputs rewritten in full, in the order of the inputs, written once at the end.
 class RunReport {

@@ -11,18 +11,59 @@
 #include <string_view>
 #include <vector>
 
+#include "rewrite/StreamRewrite.h"
+#include "textutil/TextEncoding.h"
+
 namespace kotobane {
 
 // CP932 text as the terminal shows it.
 std::string Shown(std::string_view cp932);
+// Text in either encoding as the terminal shows it: UTF-8 as it is in a UTF-8 locale and in the C
+// locale, otherwise by way of CP932 ("?" for what CP932 cannot hold).
+std::string Shown(std::string_view text, TextEncoding encoding);
 
-// A target as messages show it: whole up to 60 bytes, otherwise its first characters (a double-byte
-// character is never cut), "..." and its length.
-std::string ShownTarget(std::string_view target);
+// A target as messages show it: whole up to 60 bytes, otherwise its first characters (a character
+// is never cut), "..." and its length.
+std::string ShownTarget(std::string_view target, TextEncoding encoding = TextEncoding::Cp932);
 
-// The lines of --count for one file: "FILE: pair N 'TARGET': COUNT".
+// The lines of --count for one file: "FILE: pair N 'TARGET': COUNT", the lines in `encoding`.
 void ReportCounts(std::ostream& out, const std::string& file, const std::vector<std::string>& lines,
-                  const std::vector<std::size_t>& counts);
+                  const std::vector<std::size_t>& counts, TextEncoding encoding = TextEncoding::Cp932);
+
+// The pair file's lines in the encoding of each text they are applied to, each converted once.
+class EncodedPairs {
+public:
+    // The pair file's bytes: CP932, unless they begin with the UTF-8 byte order mark (which is not
+    // part of the first line) or DetectEncoding finds them UTF-8.
+    explicit EncodedPairs(std::string_view pairFile);
+    EncodedPairs(std::vector<std::string> lines, TextEncoding encoding);
+    TextEncoding Encoding() const noexcept { return FEncoding; }
+    // Converts the lines to `encoding` unless that is done; throws EPairEncodingError (nothing changes).
+    void Prepare(TextEncoding encoding);
+    // The lines in `encoding`, once prepared.
+    const std::vector<std::string>& Lines(TextEncoding encoding) const;
+
+private:
+    TextEncoding FEncoding;
+    std::optional<std::vector<std::string>> FLines[2];  // by encoding
+};
+
+// Keeps a UTF-8 text's byte order mark out of the rewrite: the mark goes to the output as it is and
+// only the text after it through the rewrite. The first bytes are held until they tell.
+class BomPassage {
+public:
+    explicit BomPassage(TextEncoding encoding) : FWaiting(encoding == TextEncoding::Utf8) {}
+    void Write(std::string_view piece, RewriteStream& stream, const RewriteStream::Sink& sink);
+    void Finish(RewriteStream& stream, const RewriteStream::Sink& sink);
+
+private:
+    void Settle(RewriteStream& stream, const RewriteStream::Sink& sink);
+    bool FWaiting;
+    std::string FHeld;
+};
+
+// The text after a leading UTF-8 byte order mark, for a text in `encoding`.
+std::string_view WithoutBom(std::string_view text, TextEncoding encoding);
 
 // A size as --max-output takes it: a number, optionally followed by K, M, G or T.
 std::optional<std::uint64_t> ParseSize(const std::string& text);

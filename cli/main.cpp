@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -74,11 +75,9 @@ int LimitError(const std::string& input, const OutputLimit& limit, const AtomicF
     return 1;
 }
 
-// The refusal of a pair file that is not in CP932 but in a Unicode form, or an empty string.
+// The refusal of a pair file in UTF-16, or an empty string.
 std::string UnicodePairFile(std::string_view bytes) {
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF)
-        return "it is UTF-8 (it starts with a byte order mark); save it as Shift-JIS (CP932)";
     if (bytes.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF)))
         return "it is UTF-16 (it starts with a byte order mark); save it as Shift-JIS (CP932)";
     // Without a mark: two ASCII characters, each with a zero byte beside it.
@@ -114,15 +113,32 @@ bool WriteStdout(const std::string& data, std::string* error) {
     return false;
 }
 
-int RunTags(const Options& options, const std::vector<std::string>& pairLines) {
+// Converts the pair list to the encoding of the input named `input`; false, with the message given,
+// when a pair cannot be held in it.
+bool PreparePairs(EncodedPairs& pairs, TextEncoding encoding, const std::string& input) {
+    try {
+        pairs.Prepare(encoding);
+        return true;
+    } catch (const Exception& e) {
+        std::cerr << "kotobane-rewrite: cannot use the pair list for " << EncodingName(encoding) << " file '"
+                  << input << "': " << Shown(e.Message()) << "\n";
+        return false;
+    }
+}
+
+int RunTags(const Options& options, EncodedPairs& pairLines) {
     if (options.inputs.size() != 1) return UsageError("--tags needs exactly one input");
     std::string error;
     const auto text = ReadInput(options.inputs[0], &error);
     if (!text) return FileError("read input", options.inputs[0], error);
-    PairList pairs(pairLines);
+    // The tags and the rows come in the input's encoding.
+    const TextEncoding encoding = options.batch.encoding.value_or(DetectEncoding(*text).Encoding);
+    if (!PreparePairs(pairLines, encoding, options.inputs[0] == "-" ? "(stdin)" : options.inputs[0]))
+        return 1;
+    PairList pairs(pairLines.Lines(encoding));
     int status = 0;
     try {
-        ListTags(*text, pairs);
+        ListTags(WithoutBom(*text, encoding), pairs, encoding);
     } catch (const Exception& e) {
         std::cerr << "kotobane-rewrite: a tag cannot become a row: " << Shown(e.Message()) << "\n";
         status = 1;
@@ -134,6 +150,8 @@ int RunTags(const Options& options, const std::vector<std::string>& pairLines) {
 }
 
 constexpr std::size_t kReadSize = 64 * 1024;
+// How much of a stream --encoding auto reads before it judges the stream's encoding.
+constexpr std::size_t kPipeLookAhead = 64 * 1024;
 
 // An input file, or standard input for "-", read a piece at a time.
 class Input {
@@ -150,6 +168,32 @@ public:
     }
     // The input's size when it is a regular file, read from the start.
     std::optional<std::uint64_t> KnownSize() const { return FSize; }
+    // The input's encoding by its bytes (EncodingSniffer). A regular file is read ahead where it
+    // stands, which stays the place the reading starts from, until its encoding is known (to its end
+    // at most). Any other input is read into `held`, whose bytes come first, until its encoding is
+    // known or kPipeLookAhead bytes are in: its encoding is then judged by them, so that the output
+    // of a long stream starts before it ends. Nothing, with `error` set, when reading fails.
+    std::optional<TextEncoding> Detect(std::string& held, std::string* error) {
+        EncodingSniffer sniffer;
+        auto at = static_cast<off_t>(FStart);
+        while (!sniffer.Decided() && held.size() < kPipeLookAhead) {
+            const ssize_t n =
+                FSize ? ::pread(FFd, FBuffer, sizeof FBuffer, at) : ::read(FFd, FBuffer, sizeof FBuffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                if (error) *error = std::strerror(errno);
+                return std::nullopt;
+            }
+            if (n == 0) break;
+            const std::string_view piece(FBuffer, static_cast<std::size_t>(n));
+            sniffer.Feed(piece);
+            if (FSize)
+                at += n;
+            else
+                held.append(piece);
+        }
+        return sniffer.Finish(held.size() < kPipeLookAhead).Encoding;
+    }
     // The next piece; empty at the end. Nothing, with `error` set, when reading fails.
     std::optional<std::string_view> Read(std::string* error) {
         for (;;) {
@@ -173,8 +217,10 @@ private:
             return Fail(error);
         }
         const off_t at = ::lseek(FFd, 0, SEEK_CUR);
-        if (S_ISREG(st.st_mode) && at >= 0 && at <= st.st_size)
+        if (S_ISREG(st.st_mode) && at >= 0 && at <= st.st_size) {
             FSize = static_cast<std::uint64_t>(st.st_size - at);
+            FStart = static_cast<std::uint64_t>(at);
+        }
         return true;
     }
     bool Fail(std::string* error) {
@@ -184,6 +230,7 @@ private:
     int FFd = -1;
     bool FOwned = false;
     std::optional<std::uint64_t> FSize;
+    std::uint64_t FStart = 0;
     char FBuffer[kReadSize];
 };
 
@@ -191,25 +238,35 @@ private:
 // the length of the input. False, with `error` set, when reading fails.
 // The output is counted against `limit`: once it would pass it, the run stops there and the result is
 // false with `limit` reached. With `kept`, the input is also kept there whole (for its report).
-// `Stream` is a RewriteStream or a PipelineRewrite.
+// `held` is the input's start, already read; a UTF-8 byte order mark goes past the rewrite. `Stream` is
+// a RewriteStream or, for a CP932 text, a PipelineRewrite.
 template <class Stream>
-bool StreamThrough(Input& input, Stream& stream, const RewriteStream::Sink& sink, OutputLimit& limit,
-                   std::size_t* inputSize, std::string* error, std::string* kept) {
+bool StreamThrough(Input& input, std::string held, TextEncoding encoding, Stream& stream,
+                   const RewriteStream::Sink& sink, OutputLimit& limit, std::size_t* inputSize,
+                   std::string* error, std::string* kept) {
     *inputSize = 0;
     const RewriteStream::Sink counted = [&](std::string_view piece) {
         limit.Add(piece.size(), *inputSize);
         sink(piece);
     };
+    BomPassage bom(encoding);
     try {
-        for (;;) {
-            const auto piece = input.Read(error);
+        for (bool first = true;; first = false) {
+            const auto piece =
+                first && !held.empty() ? std::optional<std::string_view>(held) : input.Read(error);
             if (!piece) return false;
             if (piece->empty()) break;
             *inputSize += piece->size();
             if (kept) kept->append(*piece);
-            stream.Write(*piece, counted);
+            if constexpr (std::is_same_v<Stream, RewriteStream>)
+                bom.Write(*piece, stream, counted);
+            else
+                stream.Write(*piece, counted);
         }
-        stream.Finish(counted);
+        if constexpr (std::is_same_v<Stream, RewriteStream>)
+            bom.Finish(stream, counted);
+        else
+            stream.Finish(counted);
     } catch (const OutputLimitReached&) {
         return false;
     }
@@ -233,7 +290,7 @@ bool UseTwoThreads(const Options& options, const std::vector<std::string>& pairL
            }) >= kTwoThreadsTargets;
 }
 
-int RunRewrite(const Options& options, const std::vector<std::string>& pairLines, RunReport& report) {
+int RunRewrite(const Options& options, EncodedPairs& pairs, RunReport& report) {
     std::string error;
     if (options.inPlace) {
         if (options.inputs.empty())
@@ -242,7 +299,7 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
         const WalkResult found = CollectFiles(options.inputs, options.walk);
         BatchOptions batch = options.batch;
         batch.report = options.report.Wanted();
-        return RunBatch(found.files, found.errors, found.skippedLinks, pairLines, batch, &report);
+        return RunBatch(found.files, found.errors, found.skippedLinks, pairs, batch, &report);
     }
     if (options.batch.dryRun || options.batch.diff || options.batch.allOrNothing ||
         options.batch.backupSuffix)
@@ -251,6 +308,18 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
     const std::string inputPath = options.inputs.empty() ? "-" : options.inputs[0];
     Input input;
     if (!input.Open(inputPath, &error)) return FileError("read input", inputPath, error);
+    const std::string inputName = inputPath == "-" ? "(stdin)" : inputPath;
+    std::string held;  // what the detection read of a pipe
+    TextEncoding encoding = TextEncoding::Cp932;
+    if (options.batch.encoding) {
+        encoding = *options.batch.encoding;
+    } else if (const auto detected = input.Detect(held, &error)) {
+        encoding = *detected;
+    } else {
+        return FileError("read input", inputPath, error);
+    }
+    if (!PreparePairs(pairs, encoding, inputName)) return 1;
+    const std::vector<std::string>& pairLines = pairs.Lines(encoding);
     OutputLimit limit(options.batch.maxOutput, input.KnownSize());
     std::size_t inputSize = 0;
     const bool toStdout = !options.outputGiven || options.outputPath == "-";
@@ -263,13 +332,16 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
     std::string* keep = options.report.Wanted() ? &kept : nullptr;
     std::vector<std::size_t> counts;
     bool done;
-    if (UseTwoThreads(options, pairLines, input.KnownSize())) {
+    // Two threads for CP932 texts only: the UTF-8 engine runs one stream.
+    if (encoding == TextEncoding::Cp932 && UseTwoThreads(options, pairLines, input.KnownSize())) {
         PipelineRewrite pipeline(pairLines);
-        done = StreamThrough(input, pipeline, toOutput, limit, &inputSize, &error, keep);
+        done = StreamThrough(input, std::move(held), encoding, pipeline, toOutput, limit, &inputSize, &error,
+                             keep);
         if (done) counts = pipeline.Counts();
     } else {
-        RewriteStream stream = RewriteStream::FromLines(pairLines);
-        done = StreamThrough(input, stream, toOutput, limit, &inputSize, &error, keep);
+        RewriteStream stream = RewriteStream::FromLines(pairLines, RewriteStream::kDefaultChunk, encoding);
+        done = StreamThrough(input, std::move(held), encoding, stream, toOutput, limit, &inputSize, &error,
+                             keep);
         counts = stream.Counts();
     }
     if (!done) {
@@ -280,11 +352,11 @@ int RunRewrite(const Options& options, const std::vector<std::string>& pairLines
         return LimitError(inputPath == "-" ? "(stdin)" : inputPath, limit, partial ? &output : nullptr,
                           outputName);
     }
-    if (options.batch.count)
-        ReportCounts(std::cerr, inputPath == "-" ? "(stdin)" : inputPath, pairLines, counts);
+    if (options.batch.count) ReportCounts(std::cerr, inputName, pairLines, counts, encoding);
     if (options.report.Wanted()) {
         bool strictFailure = false;
-        std::string json = FileReportJson(inputPath, kept, pairLines, &strictFailure);
+        std::string json =
+            FileReportJson(inputPath, WithoutBom(kept, encoding), pairLines, &strictFailure, encoding);
         kept.clear();
         kept.shrink_to_fit();
         report.Add(std::move(json), strictFailure);
@@ -304,14 +376,14 @@ int main(int argc, char** argv) try {
     if (options.tags && options.report.Wanted())
         return UsageError("--report, --report-file and --strict go with the rewrite, not --tags");
 
-    std::vector<std::string> pairLines;
+    EncodedPairs pairLines({}, TextEncoding::Cp932);
     if (options.pairsGiven) {
         std::string error;
         auto pairs = ReadWholeFile(options.pairsPath, &error);
         if (!pairs) return FileError("read pair file", options.pairsPath, error);
         if (const std::string refusal = UnicodePairFile(*pairs); !refusal.empty())
             return FileError("use pair file", options.pairsPath, refusal);
-        pairLines = SplitLines(*pairs);
+        pairLines = EncodedPairs(*pairs);
         pairs.reset();  // the lines are all that is kept of it
     }
     if (options.tags) return RunTags(options, pairLines);
@@ -320,5 +392,9 @@ int main(int argc, char** argv) try {
 } catch (const std::bad_alloc&) {
     // Files being written were dropped on the way out.
     std::cerr << "kotobane-rewrite: out of memory\n";
+    return 1;
+} catch (const Exception& e) {
+    // A refusal of the engine's (files being written were dropped on the way out as well).
+    std::cerr << "kotobane-rewrite: " << Shown(e.Message()) << "\n";
     return 1;
 }

@@ -265,9 +265,9 @@ bool EncodingSniffer::Decided() const noexcept {
     return FHeadScanned && FDeclared == Declared::Cp932;
 }
 
-DetectedEncoding EncodingSniffer::Finish() const {
+DetectedEncoding EncodingSniffer::Finish(bool complete) const {
     if (std::string_view(FHead).starts_with(kUtf8Bom)) return {TextEncoding::Utf8, true};
-    const bool wellFormed = !FInvalid && FNeed == 0;
+    const bool wellFormed = !FInvalid && (FNeed == 0 || !complete);
     Declared declared = FDeclared;
     if (!FHeadScanned)
         if (const auto found = Declaration(FHead))

@@ -73,8 +73,9 @@ public:
     // Whether the answer is known whatever follows (a BOM, a CP932 declaration, bytes that are not
     // well-formed UTF-8).
     bool Decided() const noexcept;
-    // The answer for the text fed so far, taken as complete.
-    DetectedEncoding Finish() const;
+    // The answer for the text fed so far, taken as complete; with `complete` false, as the start of a
+    // longer text (a character cut at its end counts as well-formed).
+    DetectedEncoding Finish(bool complete = true) const;
 
 private:
     enum class Declared : unsigned char { Nothing, Cp932, Utf8 };

@@ -286,11 +286,8 @@ void PrintTo(const PairEncoding& c, std::ostream* out) {
          << testsupport::Escaped(c.message);
 }
 
+// (A pair file in UTF-8 is taken and converted to each text's encoding: CliEncodingTest.)
 const PairEncoding kEncodings[] = {
-    {"Utf8WithByteOrderMark",
-     "\xEF\xBB\xBF"
-     "abc=xyz\r\n",
-     "it is UTF-8 (it starts with a byte order mark)"},
     {"Utf16LittleEndianWithMark",
      std::string("\xFF\xFE"
                  "a\0=\0b\0",
