@@ -3,16 +3,22 @@
 // The main window: the toolbar, the pair grid on the left and the pages of the before- and the
 // after-editor on the right. Form1.cpp builds the window; Form1Commands.cpp holds the rewrite, tag,
 // colour and About commands; Form1Files.cpp the file commands, the file drop and the caption;
-// Form1PairFiles.cpp the pair list's own file commands and their recent files.
+// Form1PairFiles.cpp the pair list's own file commands and their recent files; Form1Rewrite.cpp runs
+// the rewrite on a worker with its progress bar.
 
 #include <QColor>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "app/RewriteJob.h"
 
 class QAction;
 class QCloseEvent;
@@ -22,6 +28,8 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QColorDialog;
+class QProgressBar;
+class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -84,9 +92,9 @@ public:
     // Cuts the next tag off the front of the text and returns its name (empty when none).
     static std::string CutNextTag(std::string& text);
     // The places of a rewrite's result that its pairs changed, as the after-editor marks them (its line
-    // breaks made CR LF); none when the result is not the pairs' rewrite of the text before.
-    static std::vector<EditorMark> ChangeMarks(std::string_view before, const std::string& result,
-                                               const std::vector<std::string>& pairs);
+    // breaks made CR LF).
+    static std::vector<EditorMark> ChangeMarks(const std::string& result,
+                                               const std::vector<ChangedRange>& ranges);
 
     // Loads a file (its name in the system's file-name bytes) into the before-editor and makes it the
     // current file.
@@ -133,10 +141,31 @@ public:
     QLabel* lbLeftoverTags = nullptr;
     QListWidget* LeftoverTagList = nullptr;
     void CreateReportViews();
-    // Rewrites the text by the grid's pairs, shows the report and returns the result.
-    std::string RewriteAndReport(std::string_view text);
+    // Shows what a rewrite by these pair lines did beside the grid's rows and under the after-editor, and
+    // puts its result into the after-editor as one undo step, its changed places tinted.
+    void ShowRewriteOutcome(RewriteOutcome outcome, const std::vector<std::string>& pairLines);
     // Selects the left-over tag of a row of the list in the after-editor.
     void GoToLeftoverTag(int row);
+
+    // The rewrite runs on a worker (Form1Rewrite.cpp) while the window paints and takes input. Until it
+    // ends, the commands that would change its text, its pairs or the after-editor are disabled, and so
+    // are the grid and the editors; after half a second a bar at the foot of the window shows its
+    // progress with a Cancel button (Escape). A close asked meanwhile cancels it and closes once it has
+    // stopped.
+    QToolBar* RewriteBar = nullptr;  // made at the first rewrite
+    QLabel* lbRewriteState = nullptr;
+    QProgressBar* RewriteProgress = nullptr;
+    QPushButton* btCancelRewrite = nullptr;
+    static constexpr int kRewriteBarDelayMs = 500;
+    // The work a rewrite runs on its worker; a test may put a stand-in here.
+    RewriteWork FRewriteWork = RewriteWithReport;
+    bool RewriteRunning() const { return FRewriteJob != nullptr; }
+    // Asks a running rewrite to stop; the window stays as it was before it.
+    void CancelRewrite();
+    // Runs the rewrite of a text by pair lines on the worker and waits for it, the window responsive
+    // meanwhile; nullopt when it was cancelled. Throws what the rewrite threw.
+    std::optional<RewriteOutcome> RunRewrite(std::string text, std::vector<std::string> pairLines,
+                                             TextEncoding encoding);
 
     // Handles the files dropped on the window, in the order of the drop.
     void WMDropFiles(const std::vector<std::string>& paths);
@@ -185,6 +214,9 @@ private:
     void CreateSettingsStore();
     void CreatePairFileCommands();
     void CreateEditingCommands();
+    void CreateRewriteBar();
+    // Disables (false) or gives back (true) what a running rewrite must not have touched.
+    void LockForRewrite(bool lock);
     void acFindClick();
     void acGoToLineClick();
     // Saves the pair list through the save dialog; false when the dialog was cancelled or the list was
@@ -206,6 +238,11 @@ private:
     std::vector<std::string> FRecentPairFiles;  // the latest first
     std::vector<std::string> FSavedPairs;       // the pair list as last opened or saved as a file
     bool FSessionEnding = false;                // the desktop has asked for the session's data
+    std::unique_ptr<TRewriteJob> FRewriteJob;   // the rewrite running, if any
+    std::vector<std::pair<QPointer<QObject>, bool>>
+        FRewriteLocked;  // what LockForRewrite disabled, as it was
+    QPointer<QWidget> FFocusBeforeRewrite;
+    bool FCloseAfterRewrite = false;  // a close came while the rewrite ran
 };
 
 }  // namespace kotobane
