@@ -4,18 +4,22 @@
 // after-editor on the right. Form1.cpp builds the window; Form1Commands.cpp holds the rewrite, tag,
 // colour and About commands; Form1Files.cpp the file commands, the file drop and the caption;
 // Form1PairFiles.cpp the pair list's own file commands and their recent files; Form1Encoding.cpp the
-// status bar with the before-text's encoding and line breaks, and the pairs in the text's encoding.
+// status bar with the before-text's encoding and line breaks, and the pairs in the text's encoding;
+// Form1Rewrite.cpp runs the rewrite on a worker with its progress bar.
 
 #include <QColor>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/RewriteJob.h"
 #include "textutil/TextEncoding.h"
 
 class QAction;
@@ -26,6 +30,8 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QColorDialog;
+class QProgressBar;
+class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -89,10 +95,9 @@ public:
     // Cuts the next tag off the front of the text and returns its name (empty when none).
     static std::string CutNextTag(std::string& text);
     // The places of a rewrite's result that its pairs changed, as the after-editor marks them (its line
-    // breaks made CR LF); none when the result is not the pairs' rewrite of the text before.
-    static std::vector<EditorMark> ChangeMarks(std::string_view before, const std::string& result,
-                                               const std::vector<std::string>& pairs,
-                                               TextEncoding encoding = TextEncoding::Cp932);
+    // breaks made CR LF).
+    static std::vector<EditorMark> ChangeMarks(const std::string& result,
+                                               const std::vector<ChangedRange>& ranges);
     // The tags of a text, each "{$name}" in CP932 as the grid holds its keys: a CP932 text as it is;
     // the tags of a UTF-8 text one after the other, converted. Throws Exception naming a tag with a
     // character CP932 cannot hold.
@@ -143,12 +148,32 @@ public:
     QLabel* lbLeftoverTags = nullptr;
     QListWidget* LeftoverTagList = nullptr;
     void CreateReportViews();
-    // Rewrites the text by the pair lines (the grid's, in the text's encoding), shows the report beside
-    // the grid's rows and returns the result.
-    std::string RewriteAndReport(std::string_view text, const std::vector<std::string>& pairs,
-                                 TextEncoding encoding = TextEncoding::Cp932);
+    // Shows what a rewrite by these pair lines (the grid's) did beside the grid's rows and under the
+    // after-editor, and puts its result into the after-editor as one undo step, its changed places tinted.
+    void ShowRewriteOutcome(RewriteOutcome outcome, const std::vector<std::string>& pairLines,
+                            TextEncoding encoding);
     // Selects the left-over tag of a row of the list in the after-editor.
     void GoToLeftoverTag(int row);
+
+    // The rewrite runs on a worker (Form1Rewrite.cpp) while the window paints and takes input. Until it
+    // ends, the commands that would change its text, its pairs or the after-editor are disabled, and so
+    // are the grid and the editors; after half a second a bar at the foot of the window shows its
+    // progress with a Cancel button (Escape). A close asked meanwhile cancels it and closes once it has
+    // stopped.
+    QToolBar* RewriteBar = nullptr;  // made at the first rewrite
+    QLabel* lbRewriteState = nullptr;
+    QProgressBar* RewriteProgress = nullptr;
+    QPushButton* btCancelRewrite = nullptr;
+    static constexpr int kRewriteBarDelayMs = 500;
+    // The work a rewrite runs on its worker; a test may put a stand-in here.
+    RewriteWork FRewriteWork = RewriteWithReport;
+    bool RewriteRunning() const { return FRewriteJob != nullptr; }
+    // Asks a running rewrite to stop; the window stays as it was before it.
+    void CancelRewrite();
+    // Runs the rewrite of a text by pair lines on the worker and waits for it, the window responsive
+    // meanwhile; nullopt when it was cancelled. Throws what the rewrite threw.
+    std::optional<RewriteOutcome> RunRewrite(std::string text, std::vector<std::string> pairLines,
+                                             TextEncoding encoding);
 
     // The status bar: the before-text's encoding ("Shift_JIS", "UTF-8", with "BOM付き" when the file
     // began with one) and its line breaks; the button beside them and the encoding's right-click menu
@@ -227,6 +252,9 @@ private:
     void NewTextForms();
     // The after-editor saves its text as the before-text's file is: encoding, byte order mark, breaks.
     void GiveAfterTheBeforeForm();
+    void CreateRewriteBar();
+    // Disables (false) or gives back (true) what a running rewrite must not have touched.
+    void LockForRewrite(bool lock);
     void acFindClick();
     void acGoToLineClick();
     // Saves the pair list through the save dialog; false when the dialog was cancelled or the list was
@@ -249,6 +277,11 @@ private:
     std::vector<std::string> FSavedPairs;       // the pair list as last opened or saved as a file
     bool FSessionEnding = false;                // the desktop has asked for the session's data
     std::string FBeforeFile;  // the file the before-text was read from; empty for a new or typed text
+    std::unique_ptr<TRewriteJob> FRewriteJob;  // the rewrite running, if any
+    std::vector<std::pair<QPointer<QObject>, bool>>
+        FRewriteLocked;  // what LockForRewrite disabled, as it was
+    QPointer<QWidget> FFocusBeforeRewrite;
+    bool FCloseAfterRewrite = false;  // a close came while the rewrite ran
 };
 
 }  // namespace kotobane

@@ -53,29 +53,22 @@ std::string TForm1::CutNextTag(std::string& text) {
 }
 
 void TForm1::tbRewriteClick() {
+    if (RewriteRunning()) return;
     if (ConfirmBox(Cp932FromUnicode(u"書換を開始します")) == Confirmation::Stop) return;
     // What is still being typed into the grid belongs to the pairs.
     ValueListEditor1->PostEdit();
     // The pairs in the text's encoding; a pair it cannot hold stops here, before anything changes.
     const TextEncoding encoding = TextEncodingOfBefore();
-    const std::vector<std::string> pairs = PairLinesForText();
-    const std::string before = edBeforeRewrite->GetText();
-    std::string result = RewriteAndReport(before, pairs, encoding);
-    std::vector<EditorMark> marks = ChangeMarks(before, result, pairs, encoding);
-    // One undo step: Ctrl+Z in the after-editor brings back the text it held before.
-    edAfterRewrite->ReplaceText(std::move(result));
-    // The result is saved as the before-text's file was: its encoding, byte order mark and line breaks.
-    GiveAfterTheBeforeForm();
-    edAfterRewrite->SetChangeMarks(std::move(marks));
-    PageControl1->setCurrentWidget(tsAfterRewrite);
+    const std::vector<std::string> pairLines = ValueListEditor1->Strings();
+    std::optional<RewriteOutcome> outcome =
+        RunRewrite(edBeforeRewrite->GetText(), PairLinesForText(), encoding);
+    // Cancelled: the grid and the after-editor stay as they were.
+    if (!outcome) return;
+    ShowRewriteOutcome(std::move(*outcome), pairLines, encoding);
 }
 
-std::vector<EditorMark> TForm1::ChangeMarks(std::string_view before, const std::string& result,
-                                            const std::vector<std::string>& pairs, TextEncoding encoding) {
-    std::string check;
-    const std::vector<ChangedRange> ranges = ChangedRanges(before, pairs, &check, encoding);
-    // The marks belong to the text they were found on; they are left out rather than misplaced.
-    if (check != result) return {};
+std::vector<EditorMark> TForm1::ChangeMarks(const std::string& result,
+                                            const std::vector<ChangedRange>& ranges) {
     std::vector<EditorMark> marks;
     marks.reserve(ranges.size());
     for (const ChangedRange& range : ranges) marks.push_back({range.start, range.end});

@@ -102,6 +102,13 @@ void TForm1::CommitSessionData() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (RewriteRunning()) {
+        // The rewrite stops first; the close is done again once it has (RunRewrite).
+        FCloseAfterRewrite = true;
+        CancelRewrite();
+        event->ignore();
+        return;
+    }
     // A changed pair list may keep the window open (and nothing is written then); a close at the end
     // of the session or while the program quits never waits on a question.
     const bool ending = FSessionEnding || qGuiApp->isSavingSession() || QCoreApplication::closingDown();

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/Form1.h"
@@ -50,32 +51,30 @@ void TForm1::CreateReportViews() {
             [this](QListWidgetItem* item) { GoToLeftoverTag(LeftoverTagList->row(item)); });
 }
 
-std::string TForm1::RewriteAndReport(std::string_view text, const std::vector<std::string>& pairs,
-                                     TextEncoding encoding) {
-    const std::vector<std::string>& lines = ValueListEditor1->Strings();
-    // The rows that interact are found from the list alone, before the text is rewritten; from the
-    // grid's own lines, so that their explanations show as the grid does.
-    const std::vector<PairInteraction> interactions = FindInteractions(lines);
-    std::string result;
-    const std::vector<PairOutcome> outcomes = CountPairs(text, pairs, &result, encoding);
+void TForm1::ShowRewriteOutcome(RewriteOutcome outcome, const std::vector<std::string>& lines,
+                                TextEncoding encoding) {
+    const std::vector<PairOutcome>& outcomes = outcome.pairs;
+    const std::vector<PairInteraction>& interactions = outcome.interactions;
+    const std::string& result = outcome.result;
 
     std::vector<TValueListEditor::RowNote> notes(lines.size());
-    for (std::size_t row = 0; row < lines.size(); ++row) {
+    for (std::size_t row = 0; row < lines.size() && row < outcomes.size(); ++row) {
         TValueListEditor::RowNote& note = notes[row];
         note.line = lines[row];
         if (SplitPairLine(lines[row]).target.empty()) continue;  // a row without a target does nothing
-        const PairOutcome& outcome = outcomes[row];
+        const PairOutcome& pairOutcome = outcomes[row];
         const std::string together = InteractionsOfRow(interactions, row);
-        note.badge = QStringFromUnicode(u"%1件").arg(outcome.count);
-        if (outcome.refused > 0) note.badge += QStringFromUnicode(u"（除外 %1）").arg(outcome.refused);
+        note.badge = QStringFromUnicode(u"%1件").arg(pairOutcome.count);
+        if (pairOutcome.refused > 0)
+            note.badge += QStringFromUnicode(u"（除外 %1）").arg(pairOutcome.refused);
         if (!together.empty()) note.badge = QStringFromUnicode(u"※") + note.badge;
-        note.idle = outcome.count == 0;
-        note.tip = RowTip(outcome, together);
+        note.idle = pairOutcome.count == 0;
+        note.tip = RowTip(pairOutcome, together);
     }
     ValueListEditor1->SetRowNotes(std::move(notes));
 
     LeftoverTagList->clear();
-    for (const LeftoverTag& tag : LeftoverTags(result, encoding)) {
+    for (const LeftoverTag& tag : outcome.leftoverTags) {
         auto* item = new QListWidgetItem(QStringFromUnicode(u"%1 行目: ").arg(tag.line) +
                                          QStringFromUnicode(ToUnicode(tag.tag, encoding)));
         item->setData(Qt::UserRole, static_cast<qulonglong>(tag.line));
@@ -92,7 +91,14 @@ std::string TForm1::RewriteAndReport(std::string_view text, const std::vector<st
     const bool any = LeftoverTagList->count() > 0;
     lbLeftoverTags->setVisible(any);
     LeftoverTagList->setVisible(any);
-    return result;
+
+    std::vector<EditorMark> marks = ChangeMarks(result, outcome.changes);
+    // One undo step: Ctrl+Z in the after-editor brings back the text it held before.
+    edAfterRewrite->ReplaceText(std::move(outcome.result));
+    // The result is saved as the before-text's file was: its encoding, byte order mark and line breaks.
+    GiveAfterTheBeforeForm();
+    edAfterRewrite->SetChangeMarks(std::move(marks));
+    PageControl1->setCurrentWidget(tsAfterRewrite);
 }
 
 void TForm1::GoToLeftoverTag(int row) {

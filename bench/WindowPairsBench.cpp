@@ -1,0 +1,152 @@
+// The window with a pair list of 10,000 rows: opening the pair file, repainting and scrolling the grid,
+// editing a cell, and the rewrite of a large text by the list (through the toolbar command, and the
+// worker's part alone). Prints the time of each step.
+//
+//   window-pairs-bench [size of the text in MB, default 64] [rows, default 10000]
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/Form1.h"
+#include "app/RewriteJob.h"
+#include "qtplatform/Editor.h"
+#include "qtplatform/MessageBoxes.h"
+#include "qtplatform/ValueListEditor.h"
+#include "textutil/CodePage.h"
+
+using namespace kotobane;
+
+namespace {
+
+void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// Runs a step `times` times and prints the time of one.
+template <class Step>
+void Measure(const char* name, int times, Step&& step) {
+    Settle();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < times; ++i) step(i);
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6 / times;
+    std::printf("%-28s %10.3f ms%s\n", name, ms, times > 1 ? " each" : "");
+    std::fflush(stdout);
+}
+
+// A glossary-like list: tags of a template, Japanese terms and ASCII words, each with its replacement.
+std::vector<std::string> PairLines(int rows) {
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 3) {
+            case 0:
+                lines.push_back("{$field" + n + "}=" + Cp932FromUnicode(u"値") + n);
+                break;
+            case 1:
+                lines.push_back(Cp932FromUnicode(u"旧用語") + n + "=" + Cp932FromUnicode(u"新用語") + n);
+                break;
+            default:
+                lines.push_back("oldword" + n + "=newword" + n);
+                break;
+        }
+    }
+    return lines;
+}
+
+// CP932 lines of about 100 bytes, some with a tag or a term of the list.
+std::string Template(std::size_t bytes) {
+    const std::string line = Cp932FromUnicode(
+        u"東京タワーの高さは333メートルです。kotobane {$field42} ｶﾀｶﾅ <p class=\"x\">旧用語7</p>\r\n");
+    std::string text;
+    text.reserve(bytes + line.size());
+    while (text.size() < bytes) text += line;
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const std::size_t mb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
+    const int rows = argc > 2 ? std::atoi(argv[2]) : 10000;
+    SetMessageBoxHook([](QMessageBox& box) {
+        for (QAbstractButton* button : box.buttons())
+            if (box.buttonRole(button) == QMessageBox::YesRole) button->click();
+        if (box.isVisible()) box.done(-1);
+    });
+
+    QTemporaryDir folder;
+    const std::vector<std::string> lines = PairLines(rows);
+    const std::string pairFile =
+        QFile::encodeName(folder.filePath(QStringLiteral("pairs.txt"))).toStdString();
+    {
+        std::string bytes;
+        for (const std::string& line : lines) bytes += line + "\r\n";
+        QFile file(QString::fromStdString(pairFile));
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0)
+            return 1;
+    }
+
+    TForm1 form;
+    form.show();
+    Settle();
+    TValueListEditor& grid = *form.ValueListEditor1;
+    std::printf("pair list %d rows, text %zu MB\n", rows, mb);
+    Measure("open the pair file", 1, [&](int) {
+        form.OpenPairFile(pairFile);
+        grid.viewport()->repaint();
+    });
+    if (grid.Strings().size() != lines.size()) return 1;
+    Measure("repaint the grid", 50, [&](int) { grid.viewport()->repaint(); });
+    QScrollBar* bar = grid.verticalScrollBar();
+    Measure("scroll a page and repaint", 100, [&](int i) {
+        bar->setValue((i * bar->pageStep()) % bar->maximum());
+        grid.viewport()->repaint();
+    });
+    Measure("scroll to the end", 1, [&](int) {
+        grid.scrollToBottom();
+        grid.viewport()->repaint();
+    });
+    QAbstractItemModel& model = *grid.model();
+    Measure("edit a value and repaint", 100, [&](int i) {
+        const int row = rows - 1 - i;
+        grid.setCurrentIndex(model.index(row, 1));
+        model.setData(model.index(row, 1), QStringLiteral("edited%1").arg(i), Qt::EditRole);
+        grid.viewport()->repaint();
+    });
+    Measure("edit a key and repaint", 100, [&](int i) {
+        const int row = rows - 1 - i;
+        grid.setCurrentIndex(model.index(row, 0));
+        model.setData(model.index(row, 0), QStringLiteral("newkey%1").arg(i), Qt::EditRole);
+        grid.viewport()->repaint();
+    });
+    Measure("insert and delete a row", 100, [&](int i) {
+        grid.InsertRow(i * 10);
+        grid.DeleteRow(i * 10);
+    });
+
+    std::string text = Template(mb * 1024 * 1024);
+    const std::vector<std::string> pairs = grid.Strings();
+    Measure("worker: rewrite with report", 1, [&](int) {
+        TRewriteJob job(text, pairs, TextEncoding::Cp932);
+        job.Start();
+        job.Wait();
+        std::printf("  result %zu bytes\n", job.TakeOutcome()->result.size());
+    });
+    form.edBeforeRewrite->SetText(std::move(text));
+    Measure("window: F5 to the result", 1, [&](int) { form.tbRewrite->trigger(); });
+    return 0;
+}
