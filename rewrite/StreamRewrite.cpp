@@ -1325,26 +1325,52 @@ void RewriteStream::PartsTogether(std::size_t pairs) {
 }
 
 // One stage per run of pairs that cannot interact (IndependentRuns) when the run is long enough, one
-// that searches all the run's targets in one pass; a stage per pair otherwise.
+// that searches all the run's targets in one pass; a stage per pair otherwise. A pair with a long
+// target stays a stage of its own and cuts the list there: the analysis of which pairs interact keeps
+// every beginning and end of every target, and a run never reaches across a stage of one pair anyway.
 void RewriteStream::AddStages(const std::vector<ReplacePair>& pairs) {
+    constexpr std::size_t kLongestTogether = 1024;
+    const std::size_t together = std::max<std::size_t>(PartsTogetherNow(), 2);
     FStageOfPair.assign(pairs.size(), kNone);
     FPartOfPair.assign(pairs.size(), 0);
-    for (const std::vector<std::size_t>& run : IndependentRuns(pairs)) {
-        const bool together = run.size() >= std::max<std::size_t>(PartsTogetherNow(), 2);
-        std::vector<std::unique_ptr<RewriteStage>> parts;
-        for (const std::size_t i : run) {
-            auto stage = std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement);
-            if (!together) {
-                FStageOfPair[i] = FStages.size();
-                FStages.push_back(std::move(stage));
+    const auto addAlone = [&](std::size_t i) {
+        if (pairs[i].target.empty()) return;
+        FStageOfPair[i] = FStages.size();
+        FStages.push_back(std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement));
+    };
+    // The pairs from `from` to `to`, cut into runs.
+    const auto addPart = [&](std::size_t from, std::size_t to) {
+        std::size_t targets = 0;
+        for (std::size_t i = from; i < to; ++i) targets += pairs[i].target.empty() ? 0 : 1;
+        if (targets < together) {
+            for (std::size_t i = from; i < to; ++i) addAlone(i);
+            return;
+        }
+        const std::vector<ReplacePair> part(pairs.begin() + static_cast<std::ptrdiff_t>(from),
+                                            pairs.begin() + static_cast<std::ptrdiff_t>(to));
+        for (const std::vector<std::size_t>& run : IndependentRuns(part)) {
+            if (run.size() < together) {
+                for (const std::size_t k : run) addAlone(from + k);
                 continue;
             }
-            FStageOfPair[i] = FStages.size();
-            FPartOfPair[i] = parts.size();
-            parts.push_back(std::move(stage));
+            std::vector<std::unique_ptr<RewriteStage>> parts;
+            for (const std::size_t k : run) {
+                const std::size_t i = from + k;
+                FStageOfPair[i] = FStages.size();
+                FPartOfPair[i] = parts.size();
+                parts.push_back(std::make_unique<RewriteStage>(pairs[i].target, pairs[i].replacement));
+            }
+            FStages.push_back(std::make_unique<RewriteStage>(std::move(parts)));
         }
-        if (together) FStages.push_back(std::make_unique<RewriteStage>(std::move(parts)));
+    };
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].target.size() <= kLongestTogether) continue;
+        addPart(from, i);
+        addAlone(i);
+        from = i + 1;
     }
+    addPart(from, pairs.size());
 }
 
 // The default piece grows with a long list: each stage costs a little for every piece, even one that
