@@ -156,7 +156,9 @@ DetectedEncoding ByCharacterLengths(std::string_view bytes) {
 TEST(Detection, AgreesWithTheCharacterLengthsOnRandomBytes) {
     std::mt19937 random(18);
     for (int round = 0; round < 20000; ++round) {
-        const std::string bytes = "a" + EdgeBytes(random, random() % 24);
+        // Appended, not "a" + ...: GCC 12 warns falsely (-Wrestrict) on a literal + a string.
+        std::string bytes = "a";
+        bytes += EdgeBytes(random, random() % 24);
         ASSERT_EQ(DetectEncoding(bytes), ByCharacterLengths(bytes)) << testsupport::Escaped(bytes);
     }
 }
