@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "textutil/CodePage.h"
+#include "textutil/Utf8Text.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -73,10 +74,15 @@ const Folding& Folds() {
 // there, for each of its double-byte characters the text characters that match it, and the two bytes
 // looked for in the search.
 struct Plan {
+    bool utf8 = false;   // UTF-8: every byte that is not 80-BF begins a character, and the target's
+                         // first byte is one, so every candidate is a character start
+    std::string folded;  // the folded target
     std::size_t m = 0;
     std::vector<ByteSet> accept;
     std::vector<std::vector<std::uint16_t>> pairs;  // at the lead byte of each double-byte character
-    bool pairsDecide = false;  // some double-byte character has more than one text form: its pairs decide
+    bool pairsDecide = false;   // some double-byte character has more than one text form: its pairs decide
+    bool foldsDecide = false;   // UTF-8: the bytes on their own do not decide, the folded characters do
+    bool shortDecided = false;  // a target of one or two bytes is decided by its bytes on their own
     std::size_t k1 = 0, k2 = 0;
     int values = 1;  // per searched byte, the shorter list padded with its first value
     uchar v1[kMaxValues]{}, v2[kMaxValues]{};
@@ -86,10 +92,15 @@ struct Plan {
     bool borderFree = false;     // no two matches can overlap: no end of the target begins it too
 };
 
-bool MakePlan(std::string_view text, std::string_view target, Plan& plan) {
+void Accept(Plan& plan, std::size_t j, uchar b) {
+    plan.accept[j][b >> 6] |= std::uint64_t{1} << (b & 63);
+}
+
+bool PlanCp932(std::string_view target, Plan& plan) {
     const Folding& folds = Folds();
     if (!folds.keepsShape) return false;
-    std::string upper(target);
+    std::string& upper = plan.folded;
+    upper.assign(target);
     CaseFoldBuff(upper.data(), upper.size());
     const auto* u = reinterpret_cast<const uchar*>(upper.data());
     const std::size_t m = upper.size();
@@ -102,7 +113,7 @@ bool MakePlan(std::string_view text, std::string_view target, Plan& plan) {
         if (!IsDBCSLeadByte(u[j])) {
             for (int b = 0; b < 256; ++b)
                 if (!IsDBCSLeadByte(static_cast<uchar>(b)) && folds.single[b] == u[j])
-                    plan.accept[j][b >> 6] |= std::uint64_t{1} << (b & 63);
+                    Accept(plan, j, static_cast<uchar>(b));
             ++j;
             continue;
         }
@@ -112,8 +123,8 @@ bool MakePlan(std::string_view text, std::string_view target, Plan& plan) {
             if (!IsDBCSLeadByte(static_cast<uchar>(lead))) continue;
             for (int trail = 0; trail < 256; ++trail) {
                 if (folds.UpperPair(static_cast<uchar>(lead), static_cast<uchar>(trail)) != want) continue;
-                plan.accept[j][lead >> 6] |= std::uint64_t{1} << (lead & 63);
-                plan.accept[j + 1][trail >> 6] |= std::uint64_t{1} << (trail & 63);
+                Accept(plan, j, static_cast<uchar>(lead));
+                Accept(plan, j + 1, static_cast<uchar>(trail));
                 plan.pairs[j].push_back(static_cast<std::uint16_t>(lead << 8 | trail));
             }
         }
@@ -123,6 +134,46 @@ bool MakePlan(std::string_view text, std::string_view target, Plan& plan) {
     // A character with one text form is decided by its bytes on their own; one with several (a letter
     // in both cases, a numeral with two codes) needs its pairs looked at.
     for (const auto& forms : plan.pairs) plan.pairsDecide = plan.pairsDecide || forms.size() > 1;
+    plan.shortDecided = plan.pairs[0].empty() || Count(plan.accept[0]) == 1;
+    return true;
+}
+
+// A UTF-8 target of well-formed characters: each character folds alone, from at most two text forms of
+// its own length (Utf8UnfoldChar). Its first byte begins a character wherever it stands, and a match
+// that begins there ends on a character end, so the text's character starts need no settling. A
+// target holding an invalid byte is declined.
+bool PlanUtf8(std::string_view target, Plan& plan) {
+    plan.utf8 = true;
+    plan.folded = Utf8CaseFold(target);
+    const std::string& upper = plan.folded;
+    const auto* u = reinterpret_cast<const uchar*>(upper.data());
+    const std::size_t m = upper.size();
+    plan.m = m;
+    plan.accept.assign(m, ByteSet{});
+    plan.pairs.assign(m, {});
+    for (std::size_t j = 0; j < m;) {
+        const std::size_t n = Utf8CharLengthAt(upper, j);
+        if (n == 1 && u[j] >= 0x80) return false;
+        uchar other[4];
+        const bool unfolds = Utf8UnfoldChar(u + j, n, other);
+        int differ = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            Accept(plan, j + i, u[j + i]);
+            if (unfolds) Accept(plan, j + i, other[i]);
+            differ += unfolds && other[i] != u[j + i];
+        }
+        // Forms that differ in one byte are told apart by that byte; two bytes could mix the forms.
+        plan.foldsDecide = plan.foldsDecide || differ > 1;
+        j += n;
+    }
+    plan.shortDecided = !plan.foldsDecide;
+    return true;
+}
+
+bool MakePlan(std::string_view text, std::string_view target, TextEncoding encoding, Plan& plan) {
+    if (!(encoding == TextEncoding::Utf8 ? PlanUtf8(target, plan) : PlanCp932(target, plan))) return false;
+    const std::string& upper = plan.folded;
+    const std::size_t m = plan.m;
 
     // The searched bytes: the two positions whose values the samples of the text hold least often.
     std::array<std::size_t, 256> freq;
@@ -159,8 +210,7 @@ bool MakePlan(std::string_view text, std::string_view target, Plan& plan) {
     plan.values = std::max(fill(plan.k1, plan.v1, plan.or1), fill(plan.k2, plan.v2, plan.or2));
     // The searched bytes alone decide a match for one or two one-byte characters, and for a double-byte
     // character that only one lead byte can make.
-    plan.searchDecides =
-        (m == 1 || (m == 2 && plan.k1 != plan.k2)) && (plan.pairs[0].empty() || Count(plan.accept[0]) == 1);
+    plan.searchDecides = (m == 1 || (m == 2 && plan.k1 != plan.k2)) && plan.shortDecided;
     // More than one candidate in 400 bytes or so makes the branches on candidates cost more than
     // settling every block.
     std::size_t candidates = 0, tried = 0;
@@ -189,9 +239,25 @@ struct State {
     bool done = false;
 };
 
+// A match in UTF-8: the text's characters there, folded, are the target. Within the target's bytes the
+// text is cut into characters as it is in the whole text: a character that would run past them has a
+// lead byte the target's character there does not have.
+bool FoldsToTarget(const uchar* t, std::size_t p, const Plan& plan) noexcept {
+    const std::string_view there(reinterpret_cast<const char*>(t + p), plan.m);
+    for (std::size_t j = 0; j < plan.m;) {
+        const std::size_t n = Utf8CharLengthAt(there, j);
+        uchar folded[4];
+        Utf8FoldChar(t + p + j, n, folded);
+        if (std::memcmp(folded, plan.folded.data() + j, n) != 0) return false;
+        j += n;
+    }
+    return true;
+}
+
 inline bool Matches(const uchar* t, std::size_t p, const Plan& plan) noexcept {
     for (std::size_t j = 0; j < plan.m; ++j)
         if (!Has(plan.accept[j], t[p + j])) return false;
+    if (plan.foldsDecide) return FoldsToTarget(t, p, plan);
     if (!plan.pairsDecide) return true;  // each byte on its own decides
     for (std::size_t j = 0; j < plan.m; ++j) {
         if (plan.pairs[j].empty()) continue;
@@ -375,9 +441,12 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t VectorBlocks(const uc
             x += kBlock;
             continue;
         }
-        const std::uint64_t others = ~LeadValues(a, b);  // bytes without a lead-byte value
-        const std::uint64_t afterLead = ~others << 1 | (x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0);
-        std::uint64_t starts = (cand & afterLead) ? CharacterStarts(t, x, cand, others, afterLead, s) : cand;
+        std::uint64_t starts = cand;
+        if (!plan.utf8) {
+            const std::uint64_t others = ~LeadValues(a, b);  // bytes without a lead-byte value
+            const std::uint64_t afterLead = ~others << 1 | (x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0);
+            if (cand & afterLead) starts = CharacterStarts(t, x, cand, others, afterLead, s);
+        }
         while (starts) {
             const auto j = static_cast<std::size_t>(__builtin_ctzll(starts));
             const std::size_t p = x + j;
@@ -487,13 +556,14 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t DenseBlocks(const uch
         return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + d);
     };
     const bool borderFree = plan.borderFree;
+    const bool cp932 = !plan.utf8;
     std::size_t x = s.x;
     std::ptrdiff_t delta = s.delta;
     std::size_t lastEnd = s.lastEnd;
     std::size_t count = s.count;
     std::size_t stopAt = 0;  // where the next run starts, when it stops inside a block
     // Whether the byte before the block has a lead-byte value.
-    std::uint64_t prevLead = x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0;
+    std::uint64_t prevLead = cp932 && x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0;
     while (x + 2 * kBlock + m <= n) {
         if (settledAt(x, delta) + blockRoom + matchRoom > room) break;
         // Every load of the block comes before its stores (see above).
@@ -515,10 +585,12 @@ __attribute__((target("avx2,bmi,bmi2,lzcnt"))) std::size_t DenseBlocks(const uch
             const std::size_t inside = lastEnd - x;
             starts &= inside >= kBlock ? 0 : ~std::uint64_t{0} << inside;
         }
-        const std::uint64_t others = ~LeadValues(a, b);  // bytes without a lead-byte value
-        const std::uint64_t afterLead = ~others << 1 | prevLead;
-        prevLead = ~others >> 63;
-        if (starts & afterLead) starts = CharacterStarts(t, x, starts, others, afterLead, s);
+        if (cp932) {
+            const std::uint64_t others = ~LeadValues(a, b);  // bytes without a lead-byte value
+            const std::uint64_t afterLead = ~others << 1 | prevLead;
+            prevLead = ~others >> 63;
+            if (starts & afterLead) starts = CharacterStarts(t, x, starts, others, afterLead, s);
+        }
         {
             // The first start, taken without a branch on whether there is one. The empty statement
             // hides from the compiler that `ok` follows from j, which it would turn into a branch.
@@ -584,7 +656,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt,popcnt"))) std::
         return e;
     };
     // Whether the byte before the block has a lead-byte value, and whether a match begins on it.
-    std::uint64_t prevLead = x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0;
+    const bool cp932 = !plan.utf8;
+    std::uint64_t prevLead = cp932 && x > 0 && IsDBCSLeadByte(t[x - 1]) ? 1 : 0;
     std::uint64_t prevMatch = lastEnd > x ? 1 : 0;
     // The output stays as far from the text as at the start, so its room is one more bound on x.
     // Blocks start at x while x < end.
@@ -597,12 +670,14 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,lzcnt,popcnt"))) std::
         std::uint64_t starts = any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k1), or1), v1);
         if constexpr (TwoSearched)
             starts &= any(_mm512_or_si512(_mm512_loadu_si512(t + x + plan.k2), or2), v2);
-        // Flipping bit 5 turns the lead-byte values 0x81-0x9F and 0xE0-0xFC into one range, 0xA1-0xDC.
-        const std::uint64_t others = ~static_cast<std::uint64_t>(
-            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_xor_si512(v, flip), leadFirst), leadSpan));
-        const std::uint64_t afterLead = ~others << 1 | prevLead;
-        prevLead = ~others >> 63;
-        if (starts & afterLead) starts = CharacterStarts(t, x, starts, others, afterLead, s);
+        if (cp932) {
+            // Flipping bit 5 turns the lead-byte values 0x81-0x9F and 0xE0-0xFC into one range, 0xA1-0xDC.
+            const std::uint64_t others = ~static_cast<std::uint64_t>(
+                _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_xor_si512(v, flip), leadFirst), leadSpan));
+            const std::uint64_t afterLead = ~others << 1 | prevLead;
+            prevLead = ~others >> 63;
+            if (starts & afterLead) starts = CharacterStarts(t, x, starts, others, afterLead, s);
+        }
         count += static_cast<std::size_t>(_mm_popcnt_u64(starts));
         __m512i out = _mm512_mask_blend_epi8(starts, v, first);
         if (m == 2) out = _mm512_mask_blend_epi8(starts << 1 | prevMatch, out, second);
@@ -678,7 +753,8 @@ std::size_t LastBytes(const uchar* t, std::size_t n, const Plan& plan, std::stri
     const std::size_t from = std::max(s.x, s.lastEnd);
     auto out = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(from) + s.delta);
     if (out + (n - from) + ((n - from) / m + 1) * r > room) return out;
-    std::size_t i = from + (TrailAt(t, from, s) ? 1 : 0);
+    // In UTF-8 a match begins only on a byte that begins a character (the target's first byte is one).
+    std::size_t i = from + (!plan.utf8 && TrailAt(t, from, s) ? 1 : 0);
     std::size_t copied = from;
     while (i + m <= n) {
         if (Matches(t, i, plan)) {
@@ -691,7 +767,7 @@ std::size_t LastBytes(const uchar* t, std::size_t n, const Plan& plan, std::stri
             copied = i;
             continue;
         }
-        i += IsDBCSLeadByte(t[i]) ? 2 : 1;
+        i += !plan.utf8 && IsDBCSLeadByte(t[i]) ? 2 : 1;
     }
     std::memcpy(o + out, t + copied, n - copied);
     out += n - copied;
@@ -726,10 +802,10 @@ int VectorLevel() {
 }  // namespace
 
 bool ReplaceAll(std::string_view text, std::string_view target, std::string_view replacement,
-                std::string& out, std::size_t& count) {
+                std::string& out, std::size_t& count, TextEncoding encoding) {
     if (target.empty() || VectorLevel() == 0) return false;
     Plan plan;
-    if (!MakePlan(text, target, plan)) return false;
+    if (!MakePlan(text, target, encoding, plan)) return false;
     const auto* t = reinterpret_cast<const uchar*>(text.data());
     const std::size_t n = text.size();
     const std::size_t m = plan.m;
@@ -769,16 +845,25 @@ int AvailableVectors() {
     return CpuVectorLevel();
 }
 
+int UsableVectors() {
+    return VectorLevel();
+}
+
 #else
 
 // No vector kernels for this processor: every call takes the general pass.
-bool ReplaceAll(std::string_view, std::string_view, std::string_view, std::string&, std::size_t&) {
+bool ReplaceAll(std::string_view, std::string_view, std::string_view, std::string&, std::size_t&,
+                TextEncoding) {
     return false;
 }
 
 void LimitVectors(int) {}
 
 int AvailableVectors() {
+    return 0;
+}
+
+int UsableVectors() {
     return 0;
 }
 

@@ -8,10 +8,16 @@
 // branches would cost more than the work. It takes targets made of whole characters (no lone lead
 // byte at the end), whose matches always end on a character start; the general pass takes the others.
 // The result is byte for byte that of the general pass. rewrite/README.md tells when it is taken.
+//
+// UTF-8 texts take the same kernels with UTF-8's characters and folding: a target of well-formed
+// characters begins with a byte that begins a character wherever it stands, so no character start
+// needs settling; a target holding an invalid byte is declined.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "textutil/TextEncoding.h"
 
 namespace kotobane {
 
@@ -20,7 +26,7 @@ namespace fastreplace {
 // Appends the text with every case-blind match of the target replaced to `out` and sets `count`;
 // false, with `out` untouched, when the target or the processor is not one this pass takes.
 bool ReplaceAll(std::string_view text, std::string_view target, std::string_view replacement,
-                std::string& out, std::size_t& count);
+                std::string& out, std::size_t& count, TextEncoding encoding = TextEncoding::Cp932);
 
 // Limits the vectors the pass uses, whatever the processor has: 0 none (the general pass takes every
 // target), 1 32-byte vectors, 2 64-byte vectors with byte masks. For tests that cover every kernel.
@@ -28,6 +34,9 @@ void LimitVectors(int level);
 
 // The widest vectors the processor lets the pass use, counted as LimitVectors counts them.
 int AvailableVectors();
+
+// The widest vectors the passes use now: the processor's, within LimitVectors.
+int UsableVectors();
 
 }  // namespace fastreplace
 

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KOTOBANE_UTF8_VECTORS 1
 #endif
 
+#include "rewrite/FastReplace.h"
 #include "textutil/TextEncoding.h"
 #include "textutil/Utf8Text.h"
 
@@ -22,11 +24,50 @@ bool IsContinuation(uchar b) {
     return b >= 0x80 && b <= 0xBF;
 }
 
+#ifdef KOTOBANE_UTF8_VECTORS
+// FindCandidate with 32-byte vectors, 64 places at a time; returns where it stopped searching (end,
+// or the first place that is left to the bytewise search) when it found nothing.
+__attribute__((target("avx2,bmi"))) std::size_t FindCandidate32(const uchar* d, std::size_t p,
+                                                                std::size_t end, std::size_t k1,
+                                                                std::array<uchar, 2> v1, std::size_t k2,
+                                                                std::array<uchar, 2> v2, bool& found) {
+    const __m256i a1 = _mm256_set1_epi8(static_cast<char>(v1[0])),
+                  b1 = _mm256_set1_epi8(static_cast<char>(v1[1]));
+    const __m256i a2 = _mm256_set1_epi8(static_cast<char>(v2[0])),
+                  b2 = _mm256_set1_epi8(static_cast<char>(v2[1]));
+    const auto hits = [&](std::size_t at) __attribute__((always_inline, target("avx2"))) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + at + k1));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + at + k2));
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, a1), _mm256_cmpeq_epi8(x, b1)),
+                             _mm256_or_si256(_mm256_cmpeq_epi8(y, a2), _mm256_cmpeq_epi8(y, b2)))));
+    };
+    for (; p + 64 <= end; p += 64) {
+        const std::uint64_t mask = hits(p) | std::uint64_t{hits(p + 32)} << 32;
+        if (mask != 0) {
+            found = true;
+            return p + _tzcnt_u64(mask);
+        }
+    }
+    found = false;
+    return p;
+}
+#endif
+
 // The first p in [from, end) whose bytes at p + k1 and p + k2 are each one of the two values given for
 // that position; end when there is none. Every byte read lies before end + max(k1, k2).
 std::size_t FindCandidate(const uchar* d, std::size_t from, std::size_t end, std::size_t k1,
-                          std::array<uchar, 2> v1, std::size_t k2, std::array<uchar, 2> v2) {
+                          std::array<uchar, 2> v1, std::size_t k2, std::array<uchar, 2> v2, bool wide) {
     std::size_t p = from;
+#ifdef KOTOBANE_UTF8_VECTORS
+    if (wide) {
+        bool found = false;
+        p = FindCandidate32(d, p, end, k1, v1, k2, v2, found);
+        if (found) return p;
+    }
+#else
+    (void)wide;
+#endif
 #if defined(__SSE2__)
     const __m128i a1 = _mm_set1_epi8(static_cast<char>(v1[0])), b1 = _mm_set1_epi8(static_cast<char>(v1[1]));
     const __m128i a2 = _mm_set1_epi8(static_cast<char>(v2[0])), b2 = _mm_set1_epi8(static_cast<char>(v2[1]));
@@ -53,7 +94,7 @@ std::size_t FindCandidate(const uchar* d, std::size_t from, std::size_t end, std
 }  // namespace
 
 Utf8Stage::Utf8Stage(std::string_view target, std::string_view replacement)
-    : FTarget(Utf8CaseFold(target)), FReplacement(replacement) {
+    : FTarget(Utf8CaseFold(target)), FReplacement(replacement), FWide(fastreplace::UsableVectors() >= 1) {
     const auto* t = reinterpret_cast<const uchar*>(FTarget.data());
     FValues.resize(FTarget.size());
     for (std::size_t j = 0; j < FTarget.size();) {
@@ -86,6 +127,15 @@ void Utf8Stage::ChooseAnchor(const std::array<std::uint32_t, 256>& frequency) {
     }
 }
 
+bool Utf8Stage::ReplaceWhole(std::string_view text, std::string& out) {
+    std::size_t made = 0;
+    if (!FHeld.empty() ||
+        !fastreplace::ReplaceAll(text, FTarget, FReplacement, out, made, TextEncoding::Utf8))
+        return false;
+    FCount += made;
+    return true;
+}
+
 void Utf8Stage::Restart() {
     FCount = 0;
     FHeld.clear();
@@ -103,7 +153,7 @@ std::size_t Utf8Stage::NextCandidate(const uchar* d, std::size_t size, std::size
                                      std::size_t end) const {
     while (from < end) {
         const std::size_t at =
-            FindCandidate(d, from, end, FAnchor, FValues[FAnchor], FAnchor2, FValues[FAnchor2]);
+            FindCandidate(d, from, end, FAnchor, FValues[FAnchor], FAnchor2, FValues[FAnchor2], FWide);
         if (at == end) return kNone;
         if (MayBegin(d, size, at)) return at;
         from = at + 1;
@@ -314,6 +364,7 @@ void Utf8Rewriter::RewriteAll(std::string_view text, std::string& out) {
         out.append(text);
         return;
     }
+    if (FStages.size() == 1 && FStages[0].ReplaceWhole(text, out)) return;
     Choose(text);
     out.reserve(out.size() + text.size() + text.size() / 8);
     if (FStages.size() == 1) {

@@ -36,6 +36,11 @@ public:
     // `in` instead and appends nothing. Returns whether `passed` was set.
     bool Process(std::string_view in, bool final, std::string& out, std::string_view* passed);
 
+    // The whole text in one pass of the vector kernels (fastreplace::ReplaceAll), appended to `out`;
+    // false, with `out` untouched, when that pass declines the target or the processor, or the stage
+    // has already taken input.
+    bool ReplaceWhole(std::string_view text, std::string& out);
+
     std::size_t Count() const { return FCount; }
     void Restart();
 
@@ -60,6 +65,7 @@ private:
     std::size_t FAnchor = 0, FAnchor2 = 0;  // the two target bytes candidates are searched by
     std::size_t FNeed = 0;                  // bytes after a match needed to decide it
     bool FNeedsBefore = false;
+    bool FWide = false;  // the candidate search may use 32-byte vectors
     std::size_t FCount = 0;
     std::string FHeld;  // input not yet settled
     Before FBefore;     // the input bytes right before FHeld

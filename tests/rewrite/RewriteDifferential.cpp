@@ -20,6 +20,7 @@
 #include "rewrite/StreamRewrite.h"
 #include "rewrite/TagList.h"
 #include "tests/rewrite/ReferenceModel.h"
+#include "tests/rewrite/VectorWidth.h"
 #include "tests/textutil/RomanNumerals.h"
 #include "textutil/CodePage.h"
 #include "textutil/Exception.h"
@@ -215,23 +216,9 @@ TEST(RewriteDifferential, TinyChunksMatchTheModel) {
     }
 }
 
-// The whole-text pass limited to one width of vectors: 2 the 64-byte kernels, 1 the 32-byte ones, 0
-// the general pass. A width the processor lacks is skipped, not run on the narrower kernels.
-class VectorWidth : public testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        if (GetParam() > fastreplace::AvailableVectors())
-            GTEST_SKIP() << (GetParam() == 2
-                                 ? "the processor lacks 64-byte vectors with byte masks (AVX-512BW)"
-                                 : "the processor lacks 32-byte vectors (AVX2, BMI2, LZCNT)");
-        fastreplace::LimitVectors(GetParam());
-    }
-    void TearDown() override { fastreplace::LimitVectors(2); }
-};
-
-std::string WidthName(const testing::TestParamInfo<int>& info) {
-    return info.param == 2 ? "Vectors64" : info.param == 1 ? "Vectors32" : "General";
-}
+// The whole-text pass limited to one width of vectors (VectorWidth.h).
+using vectorwidth::VectorWidth;
+using vectorwidth::WidthName;
 
 // One pair over long texts takes the whole-text pass that copies a vector at a time and settles
 // character starts per block: long runs of lead-byte values put block edges inside them, replacements

@@ -16,6 +16,7 @@
 #include "rewrite/TagList.h"
 #include "tests/rewrite/Utf8RandomText.h"
 #include "tests/rewrite/Utf8ReferenceModel.h"
+#include "tests/rewrite/VectorWidth.h"
 #include "textutil/TextEncoding.h"
 #include "textutil/Utf8Text.h"
 
@@ -79,6 +80,120 @@ TEST(Utf8Rewrite, LongTextsMatchTheModel) {
         }
     }
 }
+
+// One pair, or two, over long texts, for each width of vectors: the whole-text pass and its kernels
+// (dense texts of letters that fold, with targets the searched bytes decide and others whose folded
+// characters decide), block edges inside runs of continuation and lead bytes, invalid bytes next to
+// matches, replacements over 32 bytes or as long as the target, output appended to what the string
+// held; then the same text through a cascade of two stages.
+using Utf8OnePairOverLongTexts = vectorwidth::VectorWidth;
+
+std::string OnePairModel(const std::string& text, const std::vector<ReplacePair>& pairs,
+                         std::vector<std::size_t>& counts) {
+    std::string result = text;
+    counts.assign(pairs.size(), 0);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        result =
+            utf8reference::ReplaceAllIgnoringCase(result, pairs[i].target, pairs[i].replacement, &counts[i]);
+    return result;
+}
+
+TEST_P(Utf8OnePairOverLongTexts, MatchesTheModel) {
+    Random random(20);
+    const std::vector<std::string> denseTargets = {"a", "aa", "A{", "{", "α", "Ａ", "ⅰ", "р", "é", "Σσ"};
+    // with the characters made of one form's bytes mixed with the other's: Ѐ Ѡ (Р р), ！ ｡ (Ａ ａ), ϣ (Σ σ)
+    const std::vector<std::string> densePieces = {"a", "A", "a{", "aa", "α", "Α",  "ａ", "Ａ", "ⅰ", "Ⅰ", "р",
+                                                  "Р", "ѐ", "é",  "Ѐ",  "Ѡ", "！", "｡",  "ϣ",  "σ", "Σ"};
+    for (int round = 0; round < 800; ++round) {
+        std::string text;
+        const bool dense = random.OneIn(3);
+        while (text.size() < 300 + random.Below(3000)) {
+            if (random.OneIn(8))
+                text.append(1 + random.Below(150), "\x80\xBF\xE3\xF0"[random.Below(4)]);
+            else if (dense && random.OneIn(2))
+                text += densePieces[random.Below(densePieces.size())];
+            else
+                text += random.Text(1 + random.Below(30));
+        }
+        std::vector<ReplacePair> pairs(1 + (round % 4 == 3));
+        for (ReplacePair& pair : pairs) {
+            pair.target = dense && random.OneIn(2) ? denseTargets[random.Below(denseTargets.size())]
+                                                   : random.Target(text);
+            pair.replacement = random.Text(random.Below(3));
+            if (random.OneIn(4)) pair.replacement = std::string(33 + random.Below(300), 'R');
+            if (random.OneIn(3)) pair.replacement = std::string(pair.target.size(), 'S');
+        }
+        std::vector<std::size_t> want, got;
+        const std::string expected = OnePairModel(text, pairs, want);
+        const std::string before = random.OneIn(2) ? "kept" : "";
+        std::string out = before;
+        RewriteStream::RewriteAll(text, pairs, out, &got, RewriteStream::kDefaultChunk, kUtf8);
+        ASSERT_EQ(out, before + expected)
+            << ::testing::PrintToString(text) << " target " << ::testing::PrintToString(pairs[0].target);
+        ASSERT_EQ(got, want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorWidths, Utf8OnePairOverLongTexts, testing::Values(2, 1, 0),
+                         vectorwidth::WidthName);
+
+// Matches packed so that one runs across every edge of a 32- and 64-byte block, whatever the length of
+// the text: each target's small form repeated after 0 to 63 bytes of other text, which holds invalid
+// bytes right before the first match. Replacements shorter, longer and as long as the target.
+using Utf8MatchesAcrossBlockEdges = vectorwidth::VectorWidth;
+
+TEST_P(Utf8MatchesAcrossBlockEdges, MatchTheModel) {
+    struct Case {
+        std::string target, small;
+    };
+    const Case cases[] = {{"A{", "a{"}, {"ΑΒ", "αβ"}, {"Ａ", "ａ"}, {"Р", "р"}, {"😀", "😀"}, {"É=", "é="}};
+    for (const Case& c : cases) {
+        for (std::size_t shift = 0; shift < 64; ++shift) {
+            for (const std::size_t repeats : {std::size_t{40}, std::size_t{41}, std::size_t{97}}) {
+                std::string text(shift, 'x');
+                if (shift >= 2) text.replace(shift - 2, 2, "\xE3\x81");  // a cut character before a match
+                for (std::size_t i = 0; i < repeats; ++i) text += c.small;
+                for (const std::string& replacement : {std::string("S1"), std::string(c.target.size(), 'S'),
+                                                       std::string("#"), std::string(40, 'L')}) {
+                    std::size_t want = 0;
+                    const std::string expected =
+                        utf8reference::ReplaceAllIgnoringCase(text, c.target, replacement, &want);
+                    std::vector<std::size_t> got;
+                    std::string out;
+                    RewriteStream::RewriteAll(text, {{c.target, replacement}}, out, &got,
+                                              RewriteStream::kDefaultChunk, kUtf8);
+                    ASSERT_EQ(out, expected) << c.target << " shift " << shift << " repeats " << repeats
+                                             << " replacement " << replacement;
+                    ASSERT_EQ(got, std::vector<std::size_t>{want});
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorWidths, Utf8MatchesAcrossBlockEdges, testing::Values(2, 1, 0),
+                         vectorwidth::WidthName);
+
+// The output string grown many times over while the pass runs, and a text that shrinks to nothing.
+using Utf8OutputGrowing = vectorwidth::VectorWidth;
+
+TEST_P(Utf8OutputGrowing, MatchesTheModel) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += i % 7 == 0 ? "\xCE" : i % 3 == 0 ? "α" : "aA";
+    for (const auto& [target, replacement] : std::vector<std::pair<std::string, std::string>>{
+             {"a", std::string(300, 'R')}, {"Α", "ωωω"}, {"a", ""}, {"aa", "b"}}) {
+        std::size_t want = 0;
+        const std::string expected = utf8reference::ReplaceAllIgnoringCase(text, target, replacement, &want);
+        std::vector<std::size_t> got;
+        std::string out;
+        RewriteStream::RewriteAll(text, {{target, replacement}}, out, &got, RewriteStream::kDefaultChunk,
+                                  kUtf8);
+        ASSERT_EQ(out, expected) << target;
+        ASSERT_EQ(got, std::vector<std::size_t>{want});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorWidths, Utf8OutputGrowing, testing::Values(2, 1, 0), vectorwidth::WidthName);
 
 TEST(Utf8Rewrite, ListedCases) {
     struct Case {
