@@ -251,6 +251,19 @@ const std::string& Utf8Text16() {
     return text;
 }
 
+// memcpy over the UTF-8 text, the yardstick of its passes (the text is longer than the CP932 one).
+void BM_Utf8Memcpy(benchmark::State& state) {
+    const std::string& text = Utf8Text16();
+    std::string copy(text.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(copy.data(), text.data(), text.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Utf8Memcpy)->Unit(benchmark::kMillisecond);
+
 void BM_Utf8ReplaceAll16MB(benchmark::State& state) {
     const std::string& text = Utf8Text16();
     const Target& t = Targets()[static_cast<std::size_t>(state.range(0))];
