@@ -1297,20 +1297,6 @@ std::size_t RewriteStage::SettleParts(const uchar* t, std::size_t base, std::siz
     return FPos;
 }
 
-RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk, TextEncoding encoding)
-    : FPairs(pairs.size()),
-      FChunk(std::max<std::size_t>(chunk, 1)),
-      FPresence(std::make_unique<PairPresence>()) {
-    if (encoding == TextEncoding::Utf8) {
-        const auto stages =
-            std::count_if(pairs.begin(), pairs.end(), [](auto& p) { return !p.target.empty(); });
-        FUtf8 = std::make_unique<Utf8Rewriter>(pairs, chunk == kDefaultChunk ? ChunkFor(stages) : FChunk);
-        return;
-    }
-    AddStages(pairs);
-    if (chunk == kDefaultChunk) FChunk = ChunkFor(FStages.size());
-}
-
 namespace {
 
 std::atomic<std::size_t>& PartsTogetherNow() {
@@ -1319,6 +1305,21 @@ std::atomic<std::size_t>& PartsTogetherNow() {
 }
 
 }  // namespace
+
+RewriteStream::RewriteStream(const std::vector<ReplacePair>& pairs, std::size_t chunk, TextEncoding encoding)
+    : FPairs(pairs.size()),
+      FChunk(std::max<std::size_t>(chunk, 1)),
+      FPresence(std::make_unique<PairPresence>()) {
+    if (encoding == TextEncoding::Utf8) {
+        const auto stages =
+            std::count_if(pairs.begin(), pairs.end(), [](auto& p) { return !p.target.empty(); });
+        FUtf8 = std::make_unique<Utf8Rewriter>(pairs, chunk == kDefaultChunk ? ChunkFor(stages) : FChunk,
+                                               PartsTogetherNow());
+        return;
+    }
+    AddStages(pairs);
+    if (chunk == kDefaultChunk) FChunk = ChunkFor(FStages.size());
+}
 
 void RewriteStream::PartsTogether(std::size_t pairs) {
     PartsTogetherNow() = pairs ? pairs : kPartsTogether;

@@ -22,10 +22,12 @@
 
 namespace kotobane {
 
-// One pair applied to a stream of UTF-8 bytes.
+// One pair applied to a stream of UTF-8 bytes, or a run of pairs that cannot interact (Utf8RunsOfPairs), each
+// of its parts a pair, all searched in one pass from the left.
 class Utf8Stage {
 public:
     Utf8Stage(std::string_view target, std::string_view replacement);
+    explicit Utf8Stage(const std::vector<ReplacePair>& run);
 
     // Picks the two bytes of the target that candidates are searched by: those whose text bytes are
     // rarest by `frequency` (byte counts of a sample of the text).
@@ -42,6 +44,7 @@ public:
     bool ReplaceWhole(std::string_view text, std::string& out);
 
     std::size_t Count() const { return FCount; }
+    std::size_t Count(std::size_t part) const { return FParts.empty() ? FCount : FParts[part].count; }
     void Restart();
 
 private:
@@ -53,7 +56,13 @@ private:
                        const Before& before);
     std::size_t NextCandidate(const unsigned char* d, std::size_t size, std::size_t from,
                               std::size_t end) const;
-    bool Matches(const unsigned char* d, std::size_t size, std::size_t at, const Before& before) const;
+    bool Matches(const unsigned char* d, std::size_t size, std::size_t at, const Before& before,
+                 std::string_view target) const;
+    std::size_t PartAt(const unsigned char* d, std::size_t size, std::size_t at, const Before& before) const;
+    std::size_t NextPartCandidate(const unsigned char* d, std::size_t size, std::size_t from,
+                                  std::size_t end) const;
+    bool MayBeginPart(const unsigned char* d, std::size_t size, std::size_t at) const;
+    void Tally();
     bool MayBegin(const unsigned char* d, std::size_t size, std::size_t at) const;
     void Emit(const unsigned char* d, std::size_t from, std::size_t stop, std::string& out) const;
     static Before After(const Before& before, const unsigned char* d, std::size_t size);
@@ -71,14 +80,40 @@ private:
     Before FBefore;     // the input bytes right before FHeld
     std::string FSeam;
     std::vector<std::size_t> FMatches;
+    std::vector<std::uint32_t> FMatchParts;  // a run's: the part of each match
+    std::size_t FLongest = 0;                // the longest target
+
+    // A run of pairs: each part's folded target, replacement and count; the parts by the first bytes of
+    // their folded targets (as many as the target has, up to four: `FKeyLengths`); the byte values a
+    // target's first and second byte can have in the text.
+    struct Part {
+        std::string target, replacement;
+        std::size_t count = 0;
+    };
+    std::vector<Part> FParts;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> FKeys;  // sorted (key, part)
+    std::vector<std::size_t> FKeyLengths;
+    std::size_t FShortest = 0;
+    std::array<bool, 256> FFirst{}, FSecond{};
+    std::array<unsigned char, 48> FFirstTable{};  // FFirst as nibble tables for the vector search
 };
+
+// The pairs with a non-empty target, in order, cut into the longest runs of consecutive pairs no two of
+// which can interact, so that one pass from the left that replaces each place where one of a run's
+// targets matches gives what the run gives pair after pair. Judged conservatively, on folded forms:
+// a pair of a run has a target and a non-empty replacement of well-formed characters; no character of
+// an earlier replacement is a character of a later target (so no replacement, alone or joined with the
+// text beside it, makes a later target); no target holds another or overlaps it (an end of one is the
+// start of the other). A pair that cannot join is a run of its own.
+std::vector<std::vector<std::size_t>> Utf8RunsOfPairs(const std::vector<ReplacePair>& pairs);
 
 // A cascade of Utf8Stage, one per pair with a non-empty target, fed in chunks.
 class Utf8Rewriter {
 public:
     using Sink = std::function<void(std::string_view)>;
 
-    Utf8Rewriter(const std::vector<ReplacePair>& pairs, std::size_t chunk);
+    // A run of at least `together` pairs that cannot interact is one stage.
+    Utf8Rewriter(const std::vector<ReplacePair>& pairs, std::size_t chunk, std::size_t together = 8);
 
     void Write(std::string_view bytes, const Sink& sink);
     void Finish(const Sink& sink);
@@ -93,7 +128,7 @@ private:
     void Run(std::string_view piece, bool final, const Sink* sink, std::string* direct);
 
     std::vector<Utf8Stage> FStages;
-    std::vector<std::size_t> FStageOfPair;
+    std::vector<std::size_t> FStageOfPair, FPartOfPair;
     std::size_t FChunk;
     std::string FWork[2];
     bool FChosen = false;

@@ -14,6 +14,7 @@
 #include "rewrite/Rewrite.h"
 #include "rewrite/StreamRewrite.h"
 #include "rewrite/TagList.h"
+#include "rewrite/Utf8Rewrite.h"
 #include "tests/rewrite/Utf8RandomText.h"
 #include "tests/rewrite/Utf8ReferenceModel.h"
 #include "tests/rewrite/VectorWidth.h"
@@ -194,6 +195,107 @@ TEST_P(Utf8OutputGrowing, MatchesTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(VectorWidths, Utf8OutputGrowing, testing::Values(2, 1, 0), vectorwidth::WidthName);
+
+// Runs of pairs that cannot interact, searched in one pass: every run of two pairs or more taken so
+// (PartsTogether(2)), on lists of whole characters of every folding kind, tags of one shape, pairs
+// built to interact (a replacement that makes a later target, targets that hold or overlap each other),
+// over short texts, streams of tiny pieces and chunks, and long texts.
+class Utf8Runs : public testing::Test {
+protected:
+    void SetUp() override { RewriteStream::PartsTogether(2); }
+    void TearDown() override { RewriteStream::PartsTogether(0); }
+};
+
+std::vector<std::string> RunLines(Random& random, const std::string& text, std::size_t n) {
+    static const std::vector<std::string> pieces = {"a", "b", "A", "{$", "}",  "α", "Σ", "σ", "ａ", "Ａ",
+                                                    "ⅰ", "р", "Ѐ", "あ", "漢", "😀", "é", "ς", "=",  "x"};
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string target, replacement;
+        switch (random.Below(4)) {
+            case 0:  // a tag
+                target = "{$t" + std::to_string(random.Below(30)) + "}";
+                replacement = random.OneIn(2) ? "v" + std::to_string(i) : "値";
+                break;
+            case 1:  // whole characters
+                for (std::size_t k = 1 + random.Below(3); k > 0; --k)
+                    target += pieces[random.Below(pieces.size())];
+                for (std::size_t k = random.Below(3); k > 0; --k)
+                    replacement += pieces[random.Below(pieces.size())];
+                break;
+            default:
+                target = random.Target(text);
+                replacement = random.Text(random.Below(3));
+                break;
+        }
+        std::erase(target, '=');
+        std::erase(replacement, '=');
+        lines.push_back(target + "=" + replacement);
+    }
+    return lines;
+}
+
+std::string RunText(Random& random, std::size_t pieces) {
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i)
+        text += random.OneIn(4) ? "{$t" + std::to_string(random.Below(30)) + "}" : random.Text(1);
+    return text;
+}
+
+TEST_F(Utf8Runs, ListsCutIntoRunsMatchTheModel) {
+    Random random(2018);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = RunText(random, random.Below(40));
+        const auto lines = RunLines(random, text, 2 + random.Below(12));
+        std::vector<std::size_t> want, got;
+        const std::string expected = utf8reference::RewriteText(text, lines, &want);
+        SCOPED_TRACE(::testing::PrintToString(text) + " " + ::testing::PrintToString(lines));
+        ASSERT_EQ(RewriteText(text, lines, &got, kUtf8), expected);
+        ASSERT_EQ(got, want);
+        const std::size_t chunk = round % 3 == 0 ? RewriteStream::kDefaultChunk : 1 + random.Below(7);
+        ASSERT_EQ(Streamed(text, lines, chunk, random, &got), expected);
+        ASSERT_EQ(got, want);
+    }
+}
+
+TEST_F(Utf8Runs, LongTextsMatchTheModel) {
+    Random random(2019);
+    for (int round = 0; round < 30; ++round) {
+        const std::string text = RunText(random, 3000 + random.Below(20000));
+        const auto lines = RunLines(random, text, 10 + random.Below(60));
+        std::vector<std::size_t> want, got;
+        const std::string expected = utf8reference::RewriteText(text, lines, &want);
+        SCOPED_TRACE(round);
+        for (const std::size_t chunk : {std::size_t{64}, std::size_t{333}, RewriteStream::kDefaultChunk}) {
+            ASSERT_EQ(Streamed(text, lines, chunk, random, &got), expected);
+            ASSERT_EQ(got, want);
+        }
+        ASSERT_EQ(RewriteText(text, lines, &got, kUtf8), expected);
+        ASSERT_EQ(got, want);
+    }
+}
+
+// Which pairs a run takes: the listed lists, cut as the conservative analysis cuts them.
+TEST(Utf8RunsOfPairs, CutsWherePairsMayInteract) {
+    struct Case {
+        std::vector<ReplacePair> pairs;
+        std::vector<std::vector<std::size_t>> runs;
+    };
+    const Case cases[] = {
+        {{{"{$a}", "1"}, {"{$b}", "2"}, {"{$c}", "3"}}, {{0, 1, 2}}},
+        {{{"{$a}", "x"}, {"X", "y"}}, {{0}, {1}}},        // the replacement makes the later target
+        {{{"ab", "1"}, {"bc", "2"}}, {{0}, {1}}},         // an end of one is the start of the other
+        {{{"abc", "1"}, {"B", "2"}}, {{0}, {1}}},         // one holds the other
+        {{{"α", "1"}, {"", "2"}, {"Σ", "σ"}}, {{0, 2}}},  // an empty target takes no part
+        {{{"a", ""}, {"b", "2"}}, {{0}, {1}}},            // a deletion stays alone
+        {{{"\xE3\x81", "1"}, {"b", "2"}, {"c", "3"}}, {{0}, {1, 2}}},  // an invalid byte stays alone
+        {{{"ⅰ", "Ⅱ"}, {"ⅱ", "2"}}, {{0}, {1}}},                        // Ⅱ folds as ⅱ does
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pairs[0].target);
+        EXPECT_EQ(Utf8RunsOfPairs(c.pairs), c.runs);
+    }
+}
 
 TEST(Utf8Rewrite, ListedCases) {
     struct Case {
