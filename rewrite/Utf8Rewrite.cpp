@@ -584,7 +584,9 @@ void Utf8Rewriter::RewriteAll(std::string_view text, std::string& out) {
     }
     if (FStages.size() == 1 && FStages[0].ReplaceWhole(text, out)) return;  // (not a run)
     Choose(text);
-    out.reserve(out.size() + text.size() + text.size() / 8);
+    // Room for some growth costs only address space until it is written; growing the string later
+    // would copy all it holds.
+    out.reserve(out.size() + text.size() + text.size() / 2 + FChunk);
     if (FStages.size() == 1) {
         // In blocks, so that each block is copied out while the search has it in the cache.
         constexpr std::size_t kBlock = 64 * 1024;
