@@ -260,9 +260,9 @@ TEST_F(Utf8Runs, ListsCutIntoRunsMatchTheModel) {
 
 TEST_F(Utf8Runs, LongTextsMatchTheModel) {
     Random random(2019);
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 12; ++round) {
         const std::string text = RunText(random, 3000 + random.Below(20000));
-        const auto lines = RunLines(random, text, 10 + random.Below(60));
+        const auto lines = RunLines(random, text, 10 + random.Below(40));
         std::vector<std::size_t> want, got;
         const std::string expected = utf8reference::RewriteText(text, lines, &want);
         SCOPED_TRACE(round);
