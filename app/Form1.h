@@ -185,6 +185,8 @@ public:
     // Shows the before-text's form in the status bar and names the reopen command after the other
     // encoding; enabled while the before-text is a file's.
     void UpdateStatusBar();
+    // Names the before-text's line breaks in the status bar; after every edit of it as well.
+    void ShowLineBreaks();
     // The encoding of the before-text: the one its rewrite, tag listing and find work in.
     TextEncoding TextEncodingOfBefore() const;
     // The grid's pair lines (CP932) in the before-text's encoding; throws Exception naming the row and

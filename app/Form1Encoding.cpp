@@ -90,6 +90,9 @@ void TForm1::CreateStatusBar() {
     bar->addPermanentWidget(lbEncoding);
     bar->addPermanentWidget(lbLineBreaks);
     bar->addPermanentWidget(tbReopenInOtherEncoding);
+    // Typing, pasting, deleting lines and undo can change the kinds of break the text holds; the
+    // editor keeps a count of each, so asking after every edit costs nothing.
+    edBeforeRewrite->OnChange = [this](TEditor&) { ShowLineBreaks(); };
     UpdateStatusBar();
 }
 
@@ -98,9 +101,13 @@ void TForm1::UpdateStatusBar() {
     QString shown = EncodingText(encoding);
     if (edBeforeRewrite->Bom()) shown += QStringFromUnicode(u" BOM付き");
     lbEncoding->setText(shown);
-    lbLineBreaks->setText(QStringFromUnicode(LineBreakText(edBeforeRewrite->LineBreakStyle())));
+    ShowLineBreaks();
     acReopenInOtherEncoding->setText(ReopenText(OtherEncoding(encoding)));
     acReopenInOtherEncoding->setEnabled(!FBeforeFile.empty());
+}
+
+void TForm1::ShowLineBreaks() {
+    lbLineBreaks->setText(QStringFromUnicode(LineBreakText(edBeforeRewrite->LineBreakStyle())));
 }
 
 TextEncoding TForm1::TextEncodingOfBefore() const {

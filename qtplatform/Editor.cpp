@@ -287,6 +287,7 @@ void TEditor::AfterEdit() {
     viewport()->update();
     FGutter->update();
     FRuler->update();
+    if (OnChange) OnChange(*this);
 }
 
 // --- Marks of changed places ---

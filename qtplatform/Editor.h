@@ -284,6 +284,10 @@ public:
     // ignores it passes it on to the parent widget.
     std::function<void(TEditor& sender, QWheelEvent& event)> OnMouseWheel;
 
+    // After an edit, an undo or a redo changed the text (not SetText, ReplaceText or a load, whose
+    // callers know of the new text). Called on every keystroke: keep it cheap.
+    std::function<void(TEditor& sender)> OnChange;
+
     // The side bars paint through these.
     void PaintGutter(QPaintEvent* event);
     void PaintRuler(QPaintEvent* event);

@@ -5,6 +5,7 @@
 
 #include "rewrite/Rewrite.h"
 #include "textutil/CodePage.h"
+#include "textutil/TextEncoding.h"
 #include "textutil/TextLines.h"
 #include "textutil/Utf8.h"
 
@@ -63,59 +64,6 @@ bool HoldsLineBreak(std::string_view text) {
 
 // ---- UTF-8 ----
 
-// Appends a code point as UTF-16.
-void AppendUtf16(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    }
-}
-
-// Decodes one well-formed UTF-8 character at `at`, moving past it; false when the bytes there are not one.
-bool DecodeUtf8(std::string_view bytes, std::size_t& at, char32_t& c) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char first = b(at);
-    std::size_t length;
-    char32_t min;
-    if (first < 0x80) {
-        c = first;
-        ++at;
-        return true;
-    } else if (first >= 0xC2 && first <= 0xDF) {
-        length = 2, c = first & 0x1F, min = 0x80;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3, c = first & 0x0F, min = 0x800;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4, c = first & 0x07, min = 0x10000;
-    } else {
-        return false;
-    }
-    if (bytes.size() - at < length) return false;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((b(at + i) & 0xC0) != 0x80) return false;
-        c = (c << 6) | (b(at + i) & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    at += length;
-    return true;
-}
-
-std::string Utf8FromUtf16(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        AppendUtf8(out, c);
-    }
-    return out;
-}
-
 // True when the encoding of a piece has a "?" that the piece has not: CP932 cannot hold a character of it.
 bool Loses(std::u16string_view piece, const std::string& bytes) {
     return std::count(bytes.begin(), bytes.end(), '?') > std::count(piece.begin(), piece.end(), u'?');
@@ -172,9 +120,11 @@ std::optional<PairFileFault> Cp932FromUtf8(std::string_view bytes, std::string& 
             ++line;
             continue;
         }
-        char32_t c;
-        if (!DecodeUtf8(bytes, at, c)) return Fault(line, Cp932(u"UTF-8 として正しくないバイトがあります"));
-        AppendUtf16(units, c);
+        const std::size_t length = Utf8CharLengthAt(bytes, at);
+        if (length == 1 && static_cast<unsigned char>(b) >= 0x80)
+            return Fault(line, Cp932(u"UTF-8 として正しくないバイトがあります"));
+        AppendUtf16(units, Utf8CodePointAt(bytes, at, length));
+        at += length;
     }
     return flush();
 }

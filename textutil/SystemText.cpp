@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "textutil/CodePage.h"
+#include "textutil/Utf8.h"
 
 #if !defined(__STDC_ISO_10646__)
 #error "wide characters must be Unicode code points"
@@ -29,16 +30,6 @@ Encoding EncodingKind(std::string name) {
     for (const char* sjis : {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "MS932", "WINDOWS-31J", "IBM-943"})
         if (name == sjis) return Encoding::ShiftJis;
     return Encoding::Other;
-}
-
-void AppendUtf16(std::u16string& out, char32_t c) {
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(c));
-    }
 }
 
 }  // namespace

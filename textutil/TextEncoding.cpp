@@ -41,6 +41,14 @@ std::size_t Utf8CharLengthAt(std::string_view text, std::size_t pos) noexcept {
     return length;
 }
 
+char32_t Utf8CodePointAt(std::string_view text, std::size_t pos, std::size_t length) noexcept {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (length == 1) return b;
+    char32_t c = length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+    for (std::size_t i = 1; i < length; ++i) c = c << 6 | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+    return c;
+}
+
 std::size_t CharLengthAt(std::string_view text, std::size_t pos, TextEncoding encoding) noexcept {
     return encoding == TextEncoding::Utf8 ? Utf8CharLengthAt(text, pos) : CharLengthAt(text, pos);
 }
@@ -49,14 +57,27 @@ namespace {
 
 constexpr char32_t kByteMarks = 0xF0000;  // U+F0000 + byte: a byte that is not part of a character
 
-void AppendUtf16(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+// UTF-16 text as UTF-8, an unpaired surrogate as "?"; with `marksAsBytes`, U+F0080 to U+F00FF as the
+// byte each stands for.
+std::string EncodeUtf8(std::u16string_view text, bool marksAsBytes) {
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            out.push_back('?');
+            continue;
+        }
+        if (marksAsBytes && c >= kByteMarks + 0x80 && c <= kByteMarks + 0xFF)
+            out.push_back(static_cast<char>(c - kByteMarks));
+        else
+            AppendUtf8(out, c);
     }
+    return out;
 }
 
 }  // namespace
@@ -66,15 +87,8 @@ std::u16string Utf8ToUnicode(std::string_view bytes) {
     out.reserve(bytes.size());
     for (std::size_t pos = 0; pos < bytes.size();) {
         const std::size_t length = Utf8CharLengthAt(bytes, pos);
-        const auto b = static_cast<unsigned char>(bytes[pos]);
-        char32_t c = 0;
-        if (length == 1) {
-            c = b < 0x80 ? b : kByteMarks + b;
-        } else {
-            c = length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
-            for (std::size_t i = 1; i < length; ++i)
-                c = c << 6 | (static_cast<unsigned char>(bytes[pos + i]) & 0x3F);
-        }
+        char32_t c = Utf8CodePointAt(bytes, pos, length);
+        if (length == 1 && c >= 0x80) c += kByteMarks;
         if (length > 1 && c >= kByteMarks + 0x80 && c <= kByteMarks + 0xFF) {
             // A well-formed mark would read back as the one byte it stands for: show its bytes instead.
             for (std::size_t i = 0; i < length; ++i)
@@ -88,24 +102,11 @@ std::u16string Utf8ToUnicode(std::string_view bytes) {
 }
 
 std::string Utf8FromUnicode(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            out.push_back('?');
-            continue;
-        }
-        if (c >= kByteMarks + 0x80 && c <= kByteMarks + 0xFF)
-            out.push_back(static_cast<char>(c - kByteMarks));
-        else
-            AppendUtf8(out, c);
-    }
-    return out;
+    return EncodeUtf8(text, true);
+}
+
+std::string Utf8FromUtf16(std::u16string_view text) {
+    return EncodeUtf8(text, false);
 }
 
 std::u16string ToUnicode(std::string_view bytes, TextEncoding encoding) {

@@ -23,6 +23,10 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // character of its own.
 std::size_t Utf8CharLengthAt(std::string_view text, std::size_t pos) noexcept;
 
+// The code point of the well-formed character of `length` bytes at `pos`, `length` being what
+// Utf8CharLengthAt gives there (an ASCII byte is a character of one byte).
+char32_t Utf8CodePointAt(std::string_view text, std::size_t pos, std::size_t length) noexcept;
+
 // The length of the character at `pos` in either encoding (CP932: CharLengthAt).
 std::size_t CharLengthAt(std::string_view text, std::size_t pos, TextEncoding encoding) noexcept;
 
@@ -34,6 +38,11 @@ std::u16string Utf8ToUnicode(std::string_view bytes);
 // Encodes UTF-16 text as UTF-8; U+F0080 to U+F00FF become the byte they stand for, an unpaired
 // surrogate becomes "?".
 std::string Utf8FromUnicode(std::u16string_view text);
+// Encodes UTF-16 text as UTF-8 character for character, U+F0080 to U+F00FF included: for text that
+// leaves the program as UTF-8 and comes back through Cp932FromUnicode, where those stand for the bytes
+// of a CP932 text that are no character. An unpaired surrogate becomes "?", as CP932 has it too, so
+// that the bytes are always well-formed UTF-8.
+std::string Utf8FromUtf16(std::u16string_view text);
 
 // Either encoding's lossless display conversion (CP932: Cp932ToUnicode / Cp932FromUnicode).
 std::u16string ToUnicode(std::string_view bytes, TextEncoding encoding);

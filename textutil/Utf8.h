@@ -1,6 +1,7 @@
 #pragma once
 
-// UTF-8 encoding of single code points, for texts the program writes out as UTF-8 (CSV, JSON).
+// UTF-8 and UTF-16 encoding of single code points, for texts the program writes out as UTF-8 (CSV, JSON)
+// and for the conversions between the two.
 
 #include <string>
 
@@ -22,6 +23,17 @@ inline void AppendUtf8(std::string& out, char32_t c) {
         out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Appends the UTF-16 code units of the code point `c` (at most U+10FFFF) to `out`.
+inline void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+    } else {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
     }
 }
 

@@ -4,6 +4,8 @@
 // bar work in the text's encoding, and a pair the text's encoding cannot hold stops the rewrite before
 // anything changes.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 #include "app/Form1.h"
@@ -197,6 +200,68 @@ private slots:
         QCOMPARE(Form().tbReopenInOtherEncoding->defaultAction(), Form().acReopenInOtherEncoding);
         QVERIFY(Form().tbReopenInOtherEncoding->isVisible());
         QVERIFY(!Form().tbReopenInOtherEncoding->isEnabled());
+    }
+
+    void theLineBreaksFollowTheEdits() {
+        // "a" LF "b" CR LF "c" CR LF: the editor holds "a\r\nb\r\nc\r\n", so "b" starts at 3.
+        const QString path = Path(QStringLiteral("breaks.txt"));
+        Write(path, "a\nb\r\nc\r\n");
+        Open(path);
+        QCOMPARE(BreaksShown(), Text(u"混在"));
+        Form().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Form()));
+        TEditor& editor = *Form().edBeforeRewrite;
+        const auto key = [&](const QKeySequence& keys) { QTest::keySequence(&editor, keys); };
+        struct Step {
+            const char* what;
+            std::function<void()> edit;
+            const char16_t* shown;
+            std::string saved;  // what a save writes then
+        };
+        const Step steps[] = {
+            {"Backspace at the start of b takes out the LF",
+             [&] {
+                 editor.SetCaretPosition(3);
+                 key(QKeySequence(Qt::Key_Backspace));
+             },
+             u"CR+LF", "ab\r\nc\r\n"},
+            {"undo", [&] { key(QKeySequence::Undo); }, u"混在", "a\nb\r\nc\r\n"},
+            {"redo", [&] { key(QKeySequence(Qt::CTRL | Qt::Key_Y)); }, u"CR+LF", "ab\r\nc\r\n"},
+            {"undo again", [&] { key(QKeySequence::Undo); }, u"混在", "a\nb\r\nc\r\n"},
+            {"a paste over both CR LF breaks",
+             [&] {
+                 QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+                 editor.SetSelection(4, 9);
+                 key(QKeySequence::Paste);
+             },
+             u"LF", "a\nbx"},
+            // A pasted or typed break takes the text's own.
+            {"a paste of CR LF lines",
+             [&] {
+                 QGuiApplication::clipboard()->setText(QStringLiteral("p\r\nq\r\n"));
+                 key(QKeySequence::Paste);
+             },
+             u"LF", "a\nbxp\nq\n"},
+            {"typed text", [&] { QTest::keyClicks(&editor, QStringLiteral("yz")); }, u"LF", "a\nbxp\nq\nyz"},
+            {"a cut of everything",
+             [&] {
+                 editor.SelectAll();
+                 key(QKeySequence::Cut);
+             },
+             u"LF", ""},
+        };
+        for (const Step& step : steps) {
+            step.edit();
+            Settle();
+            QVERIFY2(BreaksShown() == Text(step.shown), step.what);
+            QVERIFY2(editor.FileBytes() == step.saved, step.what);
+        }
+        // An edit of the after-text leaves the before-text's breaks shown.
+        Form().edAfterRewrite->SetText(std::string("1\r\n2\r\n"));
+        Form().edAfterRewrite->SetCaretPosition(1);
+        QTest::keyClick(Form().edAfterRewrite, Qt::Key_Delete);
+        Settle();
+        QCOMPARE(BreaksShown(), Text(u"LF"));
     }
 
     void aFileThatCannotBeOpenedLeavesANewText() {

@@ -2,14 +2,12 @@
 // and what the work throws reaches the thread that takes the outcome.
 
 #include <QTest>
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <thread>
 
 #include "app/RewriteJob.h"
+#include "tests/support/GatedRewrite.h"
 #include "tests/support/QtTestText.h"
 #include "textutil/Exception.h"
 
@@ -18,29 +16,9 @@ using namespace kotobane;
 namespace {
 
 using testsupport::Ansi;
+using testsupport::GatedRewriteWork;
+using testsupport::RewriteGate;
 using Lines = std::vector<std::string>;
-
-// Work that reports progress until the test opens the gate, then rewrites; stops when told to.
-struct Gate {
-    std::atomic<bool> open{false};
-    std::atomic<bool> entered{false};
-    std::atomic<bool> stopped{false};
-};
-
-RewriteWork GatedWork(const std::shared_ptr<Gate>& gate) {
-    return [gate](std::string_view text, const std::vector<std::string>& pairs, TextEncoding encoding,
-                  const RewriteProgress& progress) -> std::optional<RewriteOutcome> {
-        gate->entered = true;
-        while (!gate->open) {
-            if (!progress(text.size() / 4, text.size())) {
-                gate->stopped = true;
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return RewriteWithReport(text, pairs, encoding, progress);
-    };
-}
 
 }  // namespace
 
@@ -93,8 +71,8 @@ private slots:
         // Cancelled while the work runs, and cancelled after the work has done everything but before
         // the outcome was taken: the window has given the job up either way.
         for (const bool releaseFirst : {false, true}) {
-            const auto gate = std::make_shared<Gate>();
-            TRewriteJob job("a b a", {"a=x"}, TextEncoding::Cp932, GatedWork(gate));
+            const auto gate = std::make_shared<RewriteGate>();
+            TRewriteJob job("a b a", {"a=x"}, TextEncoding::Cp932, GatedRewriteWork(gate));
             job.Start();
             QTRY_VERIFY(gate->entered.load());
             QVERIFY(job.Running());
@@ -112,9 +90,9 @@ private slots:
     }
 
     void aJobGoneWhileItsWorkRunsStopsIt() {
-        const auto gate = std::make_shared<Gate>();
+        const auto gate = std::make_shared<RewriteGate>();
         {
-            TRewriteJob job("text", {"t=x"}, TextEncoding::Cp932, GatedWork(gate));
+            TRewriteJob job("text", {"t=x"}, TextEncoding::Cp932, GatedRewriteWork(gate));
             job.Start();
             QTRY_VERIFY(gate->entered.load());
         }

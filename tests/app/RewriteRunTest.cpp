@@ -13,12 +13,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "app/Form1.h"
 #include "qtplatform/Editor.h"
@@ -29,6 +26,7 @@
 #include "rewrite/RewriteReport.h"
 #include "settings/QtText.h"
 #include "tests/support/Dialogs.h"
+#include "tests/support/GatedRewrite.h"
 #include "tests/support/QtTestText.h"
 #include "tests/support/TempFolder.h"
 #include "textutil/Exception.h"
@@ -38,32 +36,12 @@ using namespace kotobane;
 namespace {
 
 using testsupport::Ansi;
+using testsupport::GatedRewriteWork;
 using testsupport::MessageBoxAnswerer;
+using testsupport::RewriteGate;
 using testsupport::SeenBox;
 using testsupport::Text;
 using Lines = std::vector<std::string>;
-
-// Work that reports a quarter done until the test opens the gate, then rewrites; stops when told to.
-struct Gate {
-    std::atomic<bool> open{false};
-    std::atomic<bool> entered{false};
-    std::atomic<bool> stopped{false};
-};
-
-RewriteWork GatedWork(const std::shared_ptr<Gate>& gate) {
-    return [gate](std::string_view text, const std::vector<std::string>& pairs, TextEncoding encoding,
-                  const RewriteProgress& progress) -> std::optional<RewriteOutcome> {
-        gate->entered = true;
-        while (!gate->open) {
-            if (!progress(1, 4)) {
-                gate->stopped = true;
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return RewriteWithReport(text, pairs, encoding, progress);
-    };
-}
 
 // What a user sees of the window that a rewrite may change.
 struct Looks {
@@ -222,13 +200,14 @@ private slots:
     void aRewriteThatTakesAWhileShowsItsProgressAndLocksItsInputs() {
         TForm1& form = Form();
         EarlierRewrite();
-        const auto gate = std::make_shared<Gate>();
-        form.FRewriteWork = GatedWork(gate);
+        const auto gate = std::make_shared<RewriteGate>();
+        form.FRewriteWork = GatedRewriteWork(gate);
         QAction* saveAs = form.tbSaveFileAs;
         const bool saveAsEnabled = saveAs->isEnabled();
         Rewrite([&] {
             // Whatever fails here, the rewrite goes on to its end.
-            const std::unique_ptr<Gate, void (*)(Gate*)> release(gate.get(), [](Gate* g) { g->open = true; });
+            const std::unique_ptr<RewriteGate, void (*)(RewriteGate*)> release(
+                gate.get(), [](RewriteGate* g) { g->open = true; });
             for (QAction* action : LockedCommands())
                 QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
             for (QWidget* widget : LockedControls())
@@ -266,8 +245,8 @@ private slots:
         TForm1& form = Form();
         EarlierRewrite();
         const Looks before = Looks::Of(form);
-        const auto gate = std::make_shared<Gate>();
-        form.FRewriteWork = GatedWork(gate);
+        const auto gate = std::make_shared<RewriteGate>();
+        form.FRewriteWork = GatedRewriteWork(gate);
         Rewrite([&] {
             // Whatever fails here, the rewrite ends.
             const std::unique_ptr<TForm1, void (*)(TForm1*)> stop(&form,
@@ -295,8 +274,8 @@ private slots:
         TForm1& form = Form();
         EarlierRewrite();
         const Looks before = Looks::Of(form);
-        const auto gate = std::make_shared<Gate>();
-        form.FRewriteWork = GatedWork(gate);
+        const auto gate = std::make_shared<RewriteGate>();
+        form.FRewriteWork = GatedRewriteWork(gate);
         bool closed = true;
         // The pair list was typed, not saved: the close asks about it once the rewrite has stopped.
         const QList<SeenBox> boxes = Rewrite([&] { closed = form.close(); }, {Text(u"いいえ(&N)")});

@@ -96,6 +96,7 @@ private slots:
     void wheelHandlerReplacesScrolling();
     void doubleClickHandlerSeesClickedPlace();
     void resizeHandlerRuns();
+    void changeHandlerSeesEveryEdit();
     void returnKeepsIndent();
     void backspaceUnindents();
     void afterEditorColour();
@@ -756,6 +757,26 @@ void EditorTest::resizeHandlerRuns() {
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     QVERIFY(calls >= 1);
+}
+
+void EditorTest::changeHandlerSeesEveryEdit() {
+    TEditor editor;
+    std::vector<std::string> seen;
+    editor.OnChange = [&](TEditor& sender) { seen.push_back(sender.GetText()); };
+    // A new text is no edit: its owner set it.
+    editor.SetText("ab\nc");
+    editor.ReplaceText(std::string("ab\r\nc"));
+    QVERIFY(seen.empty());
+    editor.SetCaretPosition(2);
+    QTest::keyClick(&editor, Qt::Key_Delete);
+    QTest::keyClicks(&editor, "x");
+    editor.Undo();
+    editor.Redo();
+    editor.SelectAll();
+    editor.Cut();
+    editor.Redo();  // nothing to redo: no change
+    const std::vector<std::string> expected = {"abc", "abxc", "abc", "abxc", ""};
+    QCOMPARE(seen, expected);
 }
 
 void EditorTest::returnKeepsIndent() {

@@ -187,6 +187,30 @@ TEST(PairCsv, RoundTripsInBothEncodings) {
     }
 }
 
+TEST(PairCsv, EveryByteTheGridHoldsComesBackFromUtf8) {
+    // Each byte alone, and each lead byte before each byte: bytes that are no CP932 character go into the
+    // file as the private-use characters of the lossless conversion, as UTF-8 of four bytes each.
+    Lines lines;
+    std::string alone;
+    for (unsigned b = 0; b <= 0xFF; ++b)
+        if (b != '\r' && b != '\n') alone += {static_cast<char>(b), ' '};
+    lines.push_back("alone=" + alone);
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsDBCSLeadByte(static_cast<char>(lead))) continue;
+        std::string pairs;
+        for (unsigned trail = 0; trail <= 0xFF; ++trail)
+            if (trail != '\r' && trail != '\n')
+                pairs += {static_cast<char>(lead), static_cast<char>(trail), ' '};
+        lines.push_back("lead " + std::to_string(lead) + "=" + pairs + static_cast<char>(lead));
+    }
+    const PairFileWrite write = WritePairCsv(lines, CsvEncoding::Utf8Bom);
+    ASSERT_TRUE(write.Ok());
+    EXPECT_NE(write.Bytes.find("\xF3\xB0\x82\x80"), std::string::npos);  // the byte 80
+    const PairFileRead read = ReadPairCsv(write.Bytes);
+    ASSERT_TRUE(read.Ok()) << read.Fault->What;
+    EXPECT_EQ(read.Lines, lines);
+}
+
 TEST(PairCsv, WritesRfc4180) {
     EXPECT_EQ(WritePairCsv({"a=b", "c,d=\"e\"", "f=g\r\nh", "bare"}, CsvEncoding::Cp932).Bytes,
               "a,b\r\n\"c,d\",\"\"\"e\"\"\"\r\nf,\"g\r\nh\"\r\nbare,\r\n");

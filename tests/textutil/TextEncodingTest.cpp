@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "tests/support/Printing.h"
+#include "textutil/CodePage.h"
 #include "textutil/TextEncoding.h"
+#include "textutil/Utf8.h"
 
 using namespace kotobane;
 
@@ -224,6 +226,86 @@ TEST(Utf8Display, ShowsCharactersAsThemselvesAndOtherBytesAsMarks) {
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8ToUnicode(c.bytes), c.shown) << Hex(c.bytes);
         EXPECT_EQ(Utf8FromUnicode(c.shown), c.bytes) << Hex(c.bytes);
+    }
+}
+
+// --- UTF-8 for files: every character as itself ---
+
+TEST(Utf8Encoding, WritesMarksAsCharactersAndUnpairedSurrogatesAsQuestionMarks) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::string forFiles;    // Utf8FromUtf16
+        std::string forDisplay;  // Utf8FromUnicode
+    };
+    const Case cases[] = {
+        {"characters", u"aあ", "a" + kA8, "a" + kA8},
+        {"a pair", u"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"a mark", u"\U000F0083", "\xF3\xB0\x82\x83", "\x83"},
+        {"the last mark", u"\U000F00FF", "\xF3\xB0\x83\xBF", "\xFF"},
+        {"below the marks", u"\U000F0000", "\xF3\xB0\x80\x80", "\xF3\xB0\x80\x80"},
+        {"a high surrogate at the end", u"a\xD800", "a?", "a?"},
+        {"a low surrogate alone",
+         u"\xDC00"
+         "b",
+         "?b", "?b"},
+        {"a high surrogate before a letter",
+         u"\xDBFF"
+         "a",
+         "?a", "?a"},
+        {"a pair the wrong way round", u"\xDC00\xD800", "??", "??"},
+        {"a high surrogate before a pair", u"\xD800\xD83D\xDE00", "?\xF0\x9F\x98\x80", "?\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Hex(Utf8FromUtf16(c.text)), Hex(c.forFiles)) << c.name;
+        EXPECT_EQ(Hex(Utf8FromUnicode(c.text)), Hex(c.forDisplay)) << c.name;
+    }
+}
+
+TEST(Utf8Encoding, AnUnpairedSurrogateGivesWellFormedBytesAndWhatCp932Gives) {
+    // A text holding unpaired surrogates comes to the same CP932 bytes whether it is written as CP932
+    // or goes through a UTF-8 file first.
+    const std::u16string texts[] = {
+        u"a\xD800",
+        u"\xDC00"
+        "b",
+        u"\xDC00\xD800",
+        u"x\xD800\xD83D\xDE00y",
+        u"\xFF5E\xD801",
+    };
+    for (const std::u16string& text : texts) {
+        const std::string bytes = Utf8FromUtf16(text);
+        for (std::size_t pos = 0; pos < bytes.size();) {
+            const std::size_t length = Utf8CharLengthAt(bytes, pos);
+            ASSERT_FALSE(length == 1 && static_cast<unsigned char>(bytes[pos]) >= 0x80) << Hex(bytes);
+            pos += length;
+        }
+        EXPECT_EQ(Hex(Cp932FromUnicode(Utf8ToUnicode(bytes))), Hex(Cp932FromUnicode(text))) << Hex(bytes);
+    }
+}
+
+TEST(Utf8Decoding, GivesTheCodePointOfEveryWellFormedCharacter) {
+    const auto check = [](const std::string& bytes) {
+        const std::size_t length = Utf8CharLengthAt(bytes, 0);
+        if (length != bytes.size()) return;
+        std::string again;
+        AppendUtf8(again, Utf8CodePointAt(bytes, 0, length));
+        ASSERT_EQ(Hex(again), Hex(bytes));
+    };
+    EXPECT_EQ(Utf8CodePointAt("A", 0, 1), U'A');
+    EXPECT_EQ(Utf8CodePointAt("x" + kA8, 1, 3), U'あ');
+    EXPECT_EQ(Utf8CodePointAt("\xF4\x8F\xBF\xBF", 0, 4), U'\U0010FFFF');
+    for (unsigned a = 0; a <= 0x7F; ++a) check(std::string(1, static_cast<char>(a)));
+    for (unsigned a = 0xC0; a <= 0xF4; ++a) {
+        for (unsigned b = 0x80; b <= 0xBF; ++b) {
+            check({static_cast<char>(a), static_cast<char>(b)});
+            for (unsigned c = 0x80; c <= 0xBF; ++c) {
+                check({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+                for (const unsigned d : {0x80u, 0x9Fu, 0xBFu})
+                    check({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c),
+                           static_cast<char>(d)});
+            }
+        }
     }
 }
 
