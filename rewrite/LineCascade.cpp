@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <queue>
 #include <unordered_map>
@@ -98,22 +99,21 @@ struct Pattern {
     std::vector<std::uint32_t> pairs;
 };
 
-// A place where a pattern's folded target occurs in a line, as the line stood at `version`. `start`:
-// the place begins and ends where characters do (a match the rewrite may take); otherwise it is a
-// byte match a byte-level tool would make (refused).
+// A place where a pattern's folded target occurs in a line. `start`: the place begins and ends where
+// characters do (a match the rewrite may take); otherwise it is a byte match a byte-level tool would
+// make (refused).
 struct Occurrence {
-    std::uint32_t line;
-    std::uint32_t version;
-    std::size_t offset;
+    std::uint32_t pattern;
     bool start;
+    std::size_t offset;
 };
 
 struct LineState {
     std::size_t start = 0;  // in the piece, while not rebuilt
     std::size_t size = 0;
-    std::uint32_t version = 0;
     std::int32_t own = -1;      // index of its rebuilt bytes
     std::int32_t changes = -1;  // index of its changed places
+    std::int32_t found = -1;    // index of its occurrences, by offset
 };
 
 // A range list with a new range added at its end: merged into the last when they overlap or touch.
@@ -131,32 +131,33 @@ struct Work {
     std::vector<LineState> lines;
     std::vector<std::string> owned;
     std::vector<std::vector<ChangedRange>> changes;
-    std::vector<std::vector<Occurrence>> found;  // per pattern
-    std::vector<char> sorted;                    // per pattern: `found` is in line and offset order
-    std::vector<char> pending;                   // per pattern: a pair of it waits in `queue`
-    std::vector<std::uint32_t> touched;          // the patterns with anything in `found` or `pending`
+    std::deque<std::vector<Occurrence>> found;       // per line with any
+    std::vector<std::vector<std::uint32_t>> within;  // per pattern: the lines it may occur in
+    std::vector<char> pending;                       // per pattern: a pair of it waits in `queue`
+    std::vector<std::uint32_t> touched;              // the patterns with anything in `within` or `pending`
     std::vector<char> isTouched;
     std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> queue;
-    std::vector<Occurrence> group;
-    std::vector<std::uint32_t> rebuilt;
+    std::vector<std::uint32_t> lineList;
     std::vector<std::size_t> matches;
     std::vector<std::size_t> changing;
     std::vector<ChangedRange> written;
     std::vector<ChangedRange> mapped;
     std::vector<ChangedRange> merged;
+    std::vector<ChangedRange> oldZones;
+    std::vector<ChangedRange> newZones;
+    std::vector<Occurrence> kept;
     std::string line;
     std::string foldedLine;
 
     void Reset(std::size_t patterns) {
         for (std::uint32_t p : touched) {
-            if (p < found.size()) found[p].clear();
-            if (p < pending.size()) pending[p] = 0;
-            if (p < isTouched.size()) isTouched[p] = 0;
+            within[p].clear();
+            pending[p] = 0;
+            isTouched[p] = 0;
         }
         touched.clear();
-        if (found.size() < patterns) {
-            found.resize(patterns);
-            sorted.resize(patterns, 1);
+        if (within.size() < patterns) {
+            within.resize(patterns);
             pending.resize(patterns, 0);
             isTouched.resize(patterns, 0);
         }
@@ -164,7 +165,16 @@ struct Work {
         lines.clear();
         owned.clear();
         changes.clear();
+        foundUsed = 0;
     }
+
+    // A new, empty occurrence list; its index.
+    std::int32_t NewFound() {
+        if (foundUsed == found.size()) found.emplace_back();
+        found[foundUsed].clear();
+        return static_cast<std::int32_t>(foundUsed++);
+    }
+    std::size_t foundUsed = 0;
 };
 
 Work& ThreadWork() {
@@ -183,6 +193,7 @@ struct LineCascade::Impl {
     std::vector<std::int32_t> patternOf;  // per pair; -1 for an empty target
     std::vector<Pattern> patterns;
     std::vector<std::uint32_t> lastPair;  // per pattern
+    std::size_t longest = 0;              // the longest folded target
 
     // The filter in front of the look-ups: a bit per first two folded bytes of some target (for a
     // target of one byte, every second byte), a bit per first byte of a target of one byte, and a
@@ -233,10 +244,12 @@ struct LineCascade::Impl {
         }
     }
 
-    // Every occurrence in `raw` (folded: `folded`) of the targets of the patterns `accept` takes:
-    // `emit(pattern, offset, start)`. `raw` begins where a character begins.
+    // Every occurrence in `raw` that begins in [from, to) of the targets of the patterns `accept` takes:
+    // `emit(pattern, offset, start)`. A character begins at `from`; `folded[p]` is raw[p] folded for
+    // every p in [from, foldEnd), and foldEnd reaches past every place an occurrence could end.
     template <class Accept, class Emit>
-    void Scan(std::string_view raw, const unsigned char* folded, Accept&& accept, Emit&& emit) const;
+    void Scan(std::string_view raw, const unsigned char* folded, std::size_t foldEnd, std::size_t from,
+              std::size_t to, Accept&& accept, Emit&& emit) const;
 
     void RewritePiece(std::string_view text, std::string& out, std::vector<PairOutcome>* outcomes,
                       std::vector<ChangedRange>* changes) const;
@@ -261,6 +274,7 @@ void LineCascade::Impl::Prepare() {
     for (std::uint32_t id = 0; id < patterns.size(); ++id) {
         const Pattern& pattern = patterns[id];
         lastPair[id] = pattern.pairs.back();
+        longest = std::max(longest, pattern.folded.size());
         const auto* t = reinterpret_cast<const unsigned char*>(pattern.folded.data());
         const std::size_t len = pattern.folded.size();
         const std::size_t cls = ClassOf(len);
@@ -279,17 +293,17 @@ void LineCascade::Impl::Prepare() {
 }
 
 template <class Accept, class Emit>
-void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, Accept&& accept,
-                             Emit&& emit) const {
+void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, std::size_t foldEnd,
+                             std::size_t from, std::size_t to, Accept&& accept, Emit&& emit) const {
     const auto* r = reinterpret_cast<const unsigned char*>(raw.data());
     const std::size_t n = raw.size();
     if (encoding == TextEncoding::Utf8) {
         // A UTF-8 text folds alike from any byte: one folded text serves every place.
-        for (std::size_t p = 0; p < n; ++p) {
-            Candidates(folded + p, n - p, [&](std::uint32_t id) {
+        for (std::size_t p = from; p < to; ++p) {
+            Candidates(folded + p, foldEnd - p, [&](std::uint32_t id) {
                 if (!accept(id)) return;
                 const std::string& t = patterns[id].folded;
-                if (t.size() > n - p || std::memcmp(folded + p, t.data(), t.size()) != 0) return;
+                if (t.size() > foldEnd - p || std::memcmp(folded + p, t.data(), t.size()) != 0) return;
                 emit(id, p, Utf8IsBoundary(raw, p) && Utf8IsBoundary(raw, p + t.size()));
             });
         }
@@ -316,11 +330,11 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     };
     std::string window;
     unsigned char key[10];
-    for (std::size_t i = 0; i < n;) {
-        Candidates(folded + i, n - i, [&](std::uint32_t id) {
+    for (std::size_t i = from; i < to;) {
+        Candidates(folded + i, foldEnd - i, [&](std::uint32_t id) {
             if (!accept(id)) return;
             const std::string& t = patterns[id].folded;
-            if (t.size() > n - i || std::memcmp(folded + i, t.data(), t.size()) != 0) return;
+            if (t.size() > foldEnd - i || std::memcmp(folded + i, t.data(), t.size()) != 0) return;
             emit(id, i, true);
         });
         if (!IsDBCSLeadByte(r[i]) || i + 1 >= n) {
@@ -329,6 +343,7 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
         }
         const std::size_t p = i + 1;  // a trail byte
         i += 2;
+        if (p >= to) break;
         std::size_t avail = foldFrom(p, key, 2);
         if (avail >= 2 ? !Test(firstTwo, key[0] | key[1] << 8) : !(hasClass[0] && Test(firstOne, key[0])))
             continue;
@@ -383,6 +398,10 @@ void LineCascade::Impl::RewriteWhole(std::string_view text, std::string& out,
 void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                                      std::vector<PairOutcome>* outcomes,
                                      std::vector<ChangedRange>* changes) const {
+    if (patterns.empty()) {
+        out.append(text);
+        return;
+    }
     Work& w = ThreadWork();
     w.Reset(patterns.size());
 
@@ -405,28 +424,29 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
         return line.own >= 0 ? std::string_view(w.owned[static_cast<std::size_t>(line.own)])
                              : text.substr(line.start, line.size);
     };
-    const auto nextPair = [&](std::uint32_t id, std::int64_t after) -> std::int64_t {
+    const auto nextPair = [&](std::uint32_t id, std::int64_t after) -> std::uint32_t {
         const std::vector<std::uint32_t>& list = patterns[id].pairs;
-        const auto it = std::upper_bound(list.begin(), list.end(), after,
-                                         [](std::int64_t a, std::uint32_t b) { return a < b; });
-        return it == list.end() ? -1 : *it;
+        return *std::upper_bound(list.begin(), list.end(), after,
+                                 [](std::int64_t a, std::uint32_t b) { return a < b; });
     };
-    const auto record = [&](std::uint32_t id, std::uint32_t line, std::size_t offset, bool start,
-                            std::int64_t after) {
-        std::vector<Occurrence>& list = w.found[id];
-        if (!list.empty() &&
-            (list.back().line > line || (list.back().line == line && list.back().offset > offset)))
-            w.sorted[id] = 0;
-        list.push_back({line, w.lines[line].version, offset, start});
+    // Line l may hold the pattern's target: listed for it, with a pair of it after `after` waiting.
+    const auto listLine = [&](std::uint32_t id, std::uint32_t l, std::int64_t after) {
+        std::vector<std::uint32_t>& list = w.within[id];
+        if (!list.empty() && list.back() == l) return;
+        list.push_back(l);
         if (!w.isTouched[id]) {
             w.isTouched[id] = 1;
-            w.sorted[id] = 1;
             w.touched.push_back(id);
         }
         if (!w.pending[id]) {
             w.pending[id] = 1;
-            w.queue.push(static_cast<std::uint32_t>(nextPair(id, after)));
+            w.queue.push(nextPair(id, after));
         }
+    };
+    const auto foundOf = [&](std::uint32_t l) -> std::vector<Occurrence>& {
+        LineState& line = w.lines[l];
+        if (line.found < 0) line.found = w.NewFound();
+        return w.found[static_cast<std::size_t>(line.found)];
     };
 
     // Every target in every line, in one scan of the piece folded once.
@@ -435,16 +455,25 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
     {
         std::uint32_t line = 0;
         std::size_t lineEnd = w.lines.empty() ? 0 : w.lines[0].size;
-        const auto* folded = reinterpret_cast<const unsigned char*>(w.folded.data());
         Scan(
-            text, folded, [](std::uint32_t) { return true; },
+            text, reinterpret_cast<const unsigned char*>(w.folded.data()), text.size(), 0, text.size(),
+            [](std::uint32_t) { return true; },
             [&](std::uint32_t id, std::size_t offset, bool start) {
                 while (offset >= lineEnd) lineEnd += w.lines[++line].size;
-                record(id, line, offset - w.lines[line].start, start, -1);
+                foundOf(line).push_back({id, start, offset - w.lines[line].start});
+                listLine(id, line, -1);
             });
     }
 
-    // The pairs that occur anywhere, in list order.
+    // The bytes around a change within which an occurrence may have come or gone: whether a UTF-8
+    // character begins at a byte shows from up to three bytes on either side of it (in CP932 nothing
+    // outside an occurrence decides it, and the same margin costs little).
+    constexpr std::size_t kMargin = 4;
+    const auto zone = [&](std::size_t from, std::size_t to, std::size_t size) {
+        return ChangedRange{from > kMargin ? from - kMargin : 0, std::min(size, to + kMargin)};
+    };
+
+    // The pairs whose targets occur, in list order.
     while (!w.queue.empty()) {
         const std::uint32_t pair = w.queue.top();
         w.queue.pop();
@@ -454,36 +483,33 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
         const std::string& replacement = pairs[pair].replacement;
         const bool later = lastPair[id] > pair;
 
-        w.group.swap(w.found[id]);
-        w.found[id].clear();
-        std::erase_if(w.group, [&](const Occurrence& o) { return o.version != w.lines[o.line].version; });
-        if (!w.sorted[id])
-            std::sort(w.group.begin(), w.group.end(), [](const Occurrence& a, const Occurrence& b) {
-                return a.line != b.line ? a.line < b.line : a.offset < b.offset;
-            });
-        w.sorted[id] = 1;
-        w.rebuilt.clear();
+        w.lineList.swap(w.within[id]);
+        w.within[id].clear();
+        std::sort(w.lineList.begin(), w.lineList.end());
+        w.lineList.erase(std::unique(w.lineList.begin(), w.lineList.end()), w.lineList.end());
         std::size_t count = 0, refused = 0;
-        for (std::size_t g = 0; g < w.group.size();) {
-            const std::uint32_t l = w.group[g].line;
-            std::size_t e = g;
-            while (e < w.group.size() && w.group[e].line == l) ++e;
+        for (const std::uint32_t l : w.lineList) {
+            if (w.lines[l].found < 0) continue;
+            std::vector<Occurrence>& found = w.found[static_cast<std::size_t>(w.lines[l].found)];
             // From the left at character starts, never overlapping; the byte matches off them count
             // as refused, from the left, neither overlapping one another nor inside a taken place.
             w.matches.clear();
+            bool any = false;
             std::size_t takenEnd = 0, refusedEnd = 0;
-            for (std::size_t k = g; k < e; ++k) {
-                const std::size_t at = w.group[k].offset;
-                if (w.group[k].start) {
-                    if (at >= takenEnd) {
-                        w.matches.push_back(at);
-                        takenEnd = at + len;
+            for (const Occurrence& o : found) {
+                if (o.pattern != id) continue;
+                any = true;
+                if (o.start) {
+                    if (o.offset >= takenEnd) {
+                        w.matches.push_back(o.offset);
+                        takenEnd = o.offset + len;
                     }
-                } else if (at >= takenEnd && at >= refusedEnd) {
+                } else if (o.offset >= takenEnd && o.offset >= refusedEnd) {
                     ++refused;
-                    refusedEnd = at + len;
+                    refusedEnd = o.offset + len;
                 }
             }
+            if (!any) continue;
             count += w.matches.size();
             const std::string_view current = view(l);
             w.changing.clear();
@@ -491,8 +517,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 if (replacement.size() != len || current.compare(m, len, replacement) != 0)
                     w.changing.push_back(m);
             if (w.changing.empty()) {
-                if (later) w.found[id].insert(w.found[id].end(), w.group.begin() + g, w.group.begin() + e);
-                g = e;
+                if (later) listLine(id, l, pair);
                 continue;
             }
             // The line again, and its changed places moved into it.
@@ -540,38 +565,79 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 }
                 ranges.swap(w.merged);
             }
+
+            // The occurrences away from the changes stay, moved; near them the line is searched again,
+            // for the later pairs only.
+            const std::size_t oldSize = current.size();
+            w.oldZones.clear();
+            w.newZones.clear();
+            for (std::size_t k = 0; k < w.changing.size(); ++k) {
+                AppendRange(w.oldZones, zone(w.changing[k], w.changing[k] + len, oldSize));
+                AppendRange(w.newZones, zone(w.written[k].start, w.written[k].end, w.line.size()));
+            }
+            w.kept.clear();
+            std::size_t z = 0;
+            c = 0;
+            for (const Occurrence& o : found) {
+                if (lastPair[o.pattern] <= pair) continue;
+                const std::size_t end = o.offset + patterns[o.pattern].folded.size();
+                while (z < w.oldZones.size() && w.oldZones[z].end <= o.offset) ++z;
+                if (z < w.oldZones.size() && w.oldZones[z].start < end) continue;
+                while (c < w.changing.size() && w.changing[c] + len <= o.offset) ++c;
+                w.kept.push_back({o.pattern, o.start, o.offset + c * replacement.size() - c * len});
+            }
             if (state.own < 0) {
                 state.own = static_cast<std::int32_t>(w.owned.size());
                 w.owned.emplace_back();
             }
             w.owned[static_cast<std::size_t>(state.own)].swap(w.line);
-            state.size = w.owned[static_cast<std::size_t>(state.own)].size();
-            ++state.version;
-            w.rebuilt.push_back(l);
-            g = e;
+            const std::string_view rebuilt = view(l);
+            state.size = rebuilt.size();
+            const std::size_t keptBefore = w.kept.size();
+            for (std::size_t k = 0; k < w.newZones.size();) {
+                const std::size_t from =
+                    w.newZones[k].start > longest ? w.newZones[k].start - longest + 1 : 0;
+                std::size_t to = w.newZones[k].end;
+                for (++k; k < w.newZones.size() && w.newZones[k].start < to + longest; ++k)
+                    to = w.newZones[k].end;
+                std::size_t q = from;
+                if (encoding == TextEncoding::Cp932)
+                    while (q > 0 && IsDBCSLeadByte(rebuilt[q - 1])) --q;
+                else
+                    while (q > 0 && !Utf8IsBoundary(rebuilt, q)) --q;
+                const std::size_t foldEnd = std::min(rebuilt.size(), to + longest + kMargin);
+                if (w.foldedLine.size() < rebuilt.size()) w.foldedLine.resize(rebuilt.size());
+                std::memcpy(w.foldedLine.data() + q, rebuilt.data() + q, foldEnd - q);
+                Fold(w.foldedLine.data() + q, foldEnd - q);
+                Scan(
+                    rebuilt, reinterpret_cast<const unsigned char*>(w.foldedLine.data()), foldEnd, q, to,
+                    [&](std::uint32_t other) { return lastPair[other] > pair; },
+                    [&](std::uint32_t other, std::size_t offset, bool start) {
+                        const std::size_t end = offset + patterns[other].folded.size();
+                        for (const ChangedRange& near : w.newZones) {
+                            if (near.start >= end) break;
+                            if (near.end > offset) {
+                                w.kept.push_back({other, start, offset});
+                                return;
+                            }
+                        }
+                    });
+            }
+            for (std::size_t k = keptBefore; k < w.kept.size(); ++k) listLine(w.kept[k].pattern, l, pair);
+            if (later)
+                for (std::size_t k = 0; k < keptBefore; ++k)
+                    if (w.kept[k].pattern == id) {
+                        listLine(id, l, pair);
+                        break;
+                    }
+            if (keptBefore < w.kept.size())
+                std::sort(w.kept.begin(), w.kept.end(),
+                          [](const Occurrence& a, const Occurrence& b) { return a.offset < b.offset; });
+            found.swap(w.kept);
         }
         if (outcomes && pair < outcomes->size()) {
             (*outcomes)[pair].count += count;
             (*outcomes)[pair].refused += refused;
-        }
-        // The rebuilt lines searched again, for the later pairs only.
-        for (const std::uint32_t l : w.rebuilt) {
-            const std::string_view current = view(l);
-            w.foldedLine.assign(current);
-            Fold(w.foldedLine.data(), w.foldedLine.size());
-            Scan(
-                current, reinterpret_cast<const unsigned char*>(w.foldedLine.data()),
-                [&](std::uint32_t other) { return lastPair[other] > pair; },
-                [&](std::uint32_t other, std::size_t offset, bool start) {
-                    record(other, l, offset, start, pair);
-                });
-        }
-        if (!w.pending[id] && !w.found[id].empty()) {
-            const std::int64_t next = nextPair(id, pair);
-            if (next >= 0) {
-                w.pending[id] = 1;
-                w.queue.push(static_cast<std::uint32_t>(next));
-            }
         }
     }
 

@@ -44,11 +44,11 @@ public:
 
     std::string Piece() { return kPieces[Below(kPieces.size())]; }
 
-    // Lines of a few pieces each, ended by LF or CR LF (the last one sometimes by nothing).
-    std::string Text(std::size_t lines) {
+    // Lines of up to `most` pieces each, ended by LF or CR LF (the last one sometimes by nothing).
+    std::string Text(std::size_t lines, std::size_t most = 12) {
         std::string s;
         for (std::size_t l = 0; l < lines; ++l) {
-            const std::size_t pieces = Below(12);
+            const std::size_t pieces = Below(most);
             for (std::size_t i = 0; i < pieces; ++i) s += Piece();
             if (l + 1 < lines || !OneIn(3)) s += OneIn(2) ? "\r\n" : "\n";
         }
@@ -191,6 +191,18 @@ TEST(LineCascade, InteractingListsMatchTheModel) {
     }
 }
 
+// Long lines: a change leaves the places away from it as they were, moved, and only the bytes near
+// it are searched again.
+TEST(LineCascade, LongLinesMatchTheModel) {
+    Random random(25);
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = random.Text(1 + random.Below(3), 300);
+        const std::vector<std::string> lines = random.Interacting(text, 1 + random.Below(10));
+        Check(text, lines, TextEncoding::Cp932, "round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+}
+
 // Lists of whole characters that share no character: none makes or overlaps another's target.
 TEST(LineCascade, IndependentListsMatchTheModel) {
     Random random(21);
@@ -251,12 +263,36 @@ TEST(LineCascade, ListedCases) {
     for (const Case& c : cases) Check(c.text, c.lines, TextEncoding::Cp932, c.name);
 }
 
+// A replacement that completes a UTF-8 sequence begun before it takes the boundary after the sequence's
+// first byte away, and a match of that byte with it.
+TEST(LineCascade, Utf8SequencesCompletedByAReplacement) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"three bytes",
+         "\xE3\x81"
+         "a\nb\xE3\x81"
+         "a",
+         {"a=\x82", "\xE3=x"}},
+        {"four bytes",
+         "\xF0\x9F\x98"
+         "a\n",
+         {"a=\x80", "\xF0=x", "\xF0\x9F=y"}},
+        {"a sequence broken", "\xE3\x81\x82\n", {"\xE3\x81\x82=\xE3\x81", "\xE3=x"}},
+    };
+    for (const Case& c : cases) Check(c.text, c.lines, TextEncoding::Utf8, c.name);
+}
+
 TEST(LineCascade, Utf8ListsMatchTheModel) {
     utf8random::Random random(23);
     for (int round = 0; round < 1500; ++round) {
         std::string text;
         const std::size_t lines = 1 + random.Below(8);
-        for (std::size_t l = 0; l < lines; ++l) text += random.Text(random.Below(10)) + "\n";
+        const std::size_t most = random.OneIn(3) ? 200 : 10;
+        for (std::size_t l = 0; l < lines; ++l) text += random.Text(random.Below(most)) + "\n";
         std::vector<std::string> pairs = random.PairLines(text, 1 + random.Below(8));
         for (std::string& line : pairs) {
             const std::size_t eq = line.find('=');
