@@ -21,6 +21,9 @@ namespace {
 // rebuilding and searching a line again after each pair that changes it would cost too much there.
 constexpr std::size_t kLongLine = 64 * 1024;
 
+// The most a piece is rewritten in one go (when its lines allow).
+constexpr std::size_t kWorkPiece = 16 * 1024;
+
 bool EndsInLoneLead(std::string_view s) {
     if (s.empty()) return false;
     std::size_t i = 0;
@@ -202,6 +205,8 @@ struct LineCascade::Impl {
     std::vector<std::uint64_t> firstOne = std::vector<std::uint64_t>(4, 0);
     static constexpr unsigned kQuadBits = 18;
     std::vector<std::uint64_t> quads = std::vector<std::uint64_t>((1u << kQuadBits) / 64, 0);
+    // CP932: a bit per two raw bytes that can fold to the first two of a target, read from either.
+    std::vector<std::uint64_t> rawFirst = std::vector<std::uint64_t>(65536 / 64, 0);
     bool hasClass[kKeyClasses] = {};
     bool hasShort = false;  // targets of 1 to 3 bytes
     KeyTable table[kKeyClasses];
@@ -290,6 +295,38 @@ void LineCascade::Impl::Prepare() {
         if (len >= 4) Set(quads, QuadBit(t));
     }
     for (std::size_t cls = 0; cls < kKeyClasses; ++cls) table[cls].Build(groups[cls]);
+    if (encoding != TextEncoding::Cp932) return;
+    // A lead byte may fold to another lead byte (the Roman numerals' codes): the lead bytes each can
+    // become, itself included (it stays when it ends the text).
+    const CaseFoldTable& folds = CaseFolds();
+    std::vector<std::vector<unsigned char>> leadsOf(256);
+    for (unsigned b = 0; b < 256; ++b) {
+        if (!IsDBCSLeadByte(static_cast<unsigned char>(b))) continue;
+        std::vector<unsigned char>& leads = leadsOf[b];
+        leads.push_back(static_cast<unsigned char>(b));
+        for (unsigned c = 0; c < 256; ++c) {
+            const auto lead = static_cast<unsigned char>(
+                folds.FoldPair(static_cast<unsigned char>(b), static_cast<unsigned char>(c)) >> 8);
+            if (std::find(leads.begin(), leads.end(), lead) == leads.end()) leads.push_back(lead);
+        }
+    }
+    const auto single = [](unsigned c) { return static_cast<unsigned>(c >= 'a' && c <= 'z' ? c ^ 0x20 : c); };
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned b = 0; b < 256; ++b) {
+            bool may = false;
+            if (IsDBCSLeadByte(static_cast<unsigned char>(a))) {
+                const std::uint16_t code =
+                    folds.FoldPair(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
+                may = Test(firstTwo, (code >> 8) | (code & 0xFF) << 8);
+            } else if (!IsDBCSLeadByte(static_cast<unsigned char>(b))) {
+                may = Test(firstTwo, single(a) | single(b) << 8);
+            } else {
+                for (const unsigned char lead : leadsOf[b])
+                    may = may || Test(firstTwo, single(a) | lead << 8);
+            }
+            if (may) Set(rawFirst, a | b << 8);
+        }
+    }
 }
 
 template <class Accept, class Emit>
@@ -309,20 +346,21 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
         }
         return;
     }
-    // CP932: at a character start the text's folding holds; at a trail byte the bytes are folded as if
-    // a character began there (the way a byte-level tool would read them).
+    // CP932: the bytes at every place are folded as if a character began there; at a character start
+    // that is the text's folding, at a trail byte it is how a byte-level tool would read them. The
+    // two raw bytes at a place pass `rawFirst` when they can fold to the first two of a target.
     const CaseFoldTable& folds = CaseFolds();
-    const auto foldFrom = [&](std::size_t p, unsigned char* to, std::size_t want) {
+    const auto foldFrom = [&](std::size_t p, unsigned char* into, std::size_t want) {
         std::size_t k = 0;
         while (k < want && p < n) {
             const unsigned char c = r[p];
             if (IsDBCSLeadByte(c) && p + 1 < n) {
                 const std::uint16_t code = folds.FoldPair(c, r[p + 1]);
-                to[k++] = static_cast<unsigned char>(code >> 8);
-                to[k++] = static_cast<unsigned char>(code & 0xFF);
+                into[k++] = static_cast<unsigned char>(code >> 8);
+                into[k++] = static_cast<unsigned char>(code & 0xFF);
                 p += 2;
             } else {
-                to[k++] = c >= 'a' && c <= 'z' ? c ^ 0x20 : c;
+                into[k++] = c >= 'a' && c <= 'z' ? c ^ 0x20 : c;
                 ++p;
             }
         }
@@ -330,35 +368,28 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     };
     std::string window;
     unsigned char key[10];
-    for (std::size_t i = from; i < to;) {
-        Candidates(folded + i, foldEnd - i, [&](std::uint32_t id) {
-            if (!accept(id)) return;
-            const std::string& t = patterns[id].folded;
-            if (t.size() > foldEnd - i || std::memcmp(folded + i, t.data(), t.size()) != 0) return;
-            emit(id, i, true);
-        });
-        if (!IsDBCSLeadByte(r[i]) || i + 1 >= n) {
-            ++i;
+    std::size_t nextStart = from;
+    const std::size_t stop = std::min(to, n);
+    for (std::size_t p = from; p < stop; ++p) {
+        const bool start = p == nextStart;
+        if (start) nextStart = p + (IsDBCSLeadByte(r[p]) && p + 1 < n ? 2 : 1);
+        if (p + 1 < n) {
+            if (!Test(rawFirst, r[p] | r[p + 1] << 8)) continue;
+        } else if (!hasClass[0] || !Test(firstOne, r[p] >= 'a' && r[p] <= 'z' ? r[p] ^ 0x20 : r[p])) {
             continue;
         }
-        const std::size_t p = i + 1;  // a trail byte
-        i += 2;
-        if (p >= to) break;
-        std::size_t avail = foldFrom(p, key, 2);
-        if (avail >= 2 ? !Test(firstTwo, key[0] | key[1] << 8) : !(hasClass[0] && Test(firstOne, key[0])))
-            continue;
-        avail = foldFrom(p, key, 8);
-        Candidates(key, std::min<std::size_t>(avail, 8), [&](std::uint32_t id) {
+        const std::size_t avail = std::min<std::size_t>(foldFrom(p, key, 8), 8);
+        Candidates(key, avail, [&](std::uint32_t id) {
             if (!accept(id)) return;
             const std::string& t = patterns[id].folded;
-            if (t.size() <= std::min<std::size_t>(avail, 8)) {
+            if (t.size() <= avail) {
                 if (std::memcmp(key, t.data(), t.size()) != 0) return;
             } else {
                 window.resize(t.size() + 1);
                 auto* w = reinterpret_cast<unsigned char*>(window.data());
                 if (foldFrom(p, w, t.size()) < t.size() || std::memcmp(w, t.data(), t.size()) != 0) return;
             }
-            emit(id, p, false);
+            emit(id, p, start);
         });
     }
 }
@@ -450,8 +481,12 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
     };
 
     // Every target in every line, in one scan of the piece folded once.
-    w.folded.assign(text);
-    Fold(w.folded.data(), w.folded.size());
+    // (A UTF-8 text is folded for it; a CP932 one is read as it stands, folded only where it may match.)
+    const bool utf8 = encoding == TextEncoding::Utf8;
+    if (utf8) {
+        w.folded.assign(text);
+        Fold(w.folded.data(), w.folded.size());
+    }
     {
         std::uint32_t line = 0;
         std::size_t lineEnd = w.lines.empty() ? 0 : w.lines[0].size;
@@ -606,9 +641,11 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 else
                     while (q > 0 && !Utf8IsBoundary(rebuilt, q)) --q;
                 const std::size_t foldEnd = std::min(rebuilt.size(), to + longest + kMargin);
-                if (w.foldedLine.size() < rebuilt.size()) w.foldedLine.resize(rebuilt.size());
-                std::memcpy(w.foldedLine.data() + q, rebuilt.data() + q, foldEnd - q);
-                Fold(w.foldedLine.data() + q, foldEnd - q);
+                if (utf8) {
+                    if (w.foldedLine.size() < rebuilt.size()) w.foldedLine.resize(rebuilt.size());
+                    std::memcpy(w.foldedLine.data() + q, rebuilt.data() + q, foldEnd - q);
+                    Fold(w.foldedLine.data() + q, foldEnd - q);
+                }
                 Scan(
                     rebuilt, reinterpret_cast<const unsigned char*>(w.foldedLine.data()), foldEnd, q, to,
                     [&](std::uint32_t other) { return lastPair[other] > pair; },
@@ -685,7 +722,12 @@ void LineCascade::Rewrite(std::string_view text, std::string& out, std::vector<P
         impl_->RewriteWhole(text, out, pairs, changes);
         return;
     }
-    impl_->RewritePiece(text, out, pairs, changes);
+    // Pieces small enough that a piece's lines and occurrences stay in the cache.
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = LinePieceEnd(text, from, kWorkPiece);
+        impl_->RewritePiece(text.substr(from, end - from), out, pairs, changes);
+        from = end;
+    }
 }
 
 std::size_t LinePieceEnd(std::string_view text, std::size_t from, std::size_t limit) {
