@@ -60,39 +60,40 @@ public:
         std::size_t size = 16;
         while (size < groups.size() * 2) size *= 2;
         FMask = size - 1;
-        FKeys.assign(size, 0);
-        FBegin.assign(size, 0);
-        FEnd.assign(size, 0);
+        FSlots.assign(size, Slot{});
         FIds.clear();
         for (const auto& [key, ids] : groups) {
-            std::size_t slot = Slot(key);
-            while (FEnd[slot] != FBegin[slot]) slot = (slot + 1) & FMask;
-            FKeys[slot] = key;
-            FBegin[slot] = static_cast<std::uint32_t>(FIds.size());
+            std::size_t at = SlotOf(key);
+            while (FSlots[at].end != FSlots[at].begin) at = (at + 1) & FMask;
+            FSlots[at].key = key;
+            FSlots[at].begin = static_cast<std::uint32_t>(FIds.size());
             FIds.insert(FIds.end(), ids.begin(), ids.end());
-            FEnd[slot] = static_cast<std::uint32_t>(FIds.size());
+            FSlots[at].end = static_cast<std::uint32_t>(FIds.size());
         }
     }
 
-    bool Empty() const { return FIds.empty(); }
-
     // The ids under `key`: [first, last).
     std::pair<const std::uint32_t*, const std::uint32_t*> Find(std::uint64_t key) const {
-        for (std::size_t slot = Slot(key);; slot = (slot + 1) & FMask) {
-            if (FEnd[slot] == FBegin[slot]) return {nullptr, nullptr};
-            if (FKeys[slot] == key) return {FIds.data() + FBegin[slot], FIds.data() + FEnd[slot]};
+        for (std::size_t at = SlotOf(key);; at = (at + 1) & FMask) {
+            const Slot& slot = FSlots[at];
+            if (slot.end == slot.begin) return {nullptr, nullptr};
+            if (slot.key == key) return {FIds.data() + slot.begin, FIds.data() + slot.end};
         }
     }
 
 private:
-    std::size_t Slot(std::uint64_t key) const {
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+    };
+
+    std::size_t SlotOf(std::uint64_t key) const {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & FMask;
     }
 
     std::size_t FMask = 0;
-    std::vector<std::uint64_t> FKeys;
-    std::vector<std::uint32_t> FBegin;
-    std::vector<std::uint32_t> FEnd;
+    std::vector<Slot> FSlots;
     std::vector<std::uint32_t> FIds;
 };
 
@@ -208,7 +209,8 @@ struct LineCascade::Impl {
     // CP932: a bit per two raw bytes that can fold to the first two of a target, read from either.
     std::vector<std::uint64_t> rawFirst = std::vector<std::uint64_t>(65536 / 64, 0);
     bool hasClass[kKeyClasses] = {};
-    bool hasShort = false;  // targets of 1 to 3 bytes
+    // Per class of key, a bit per first two folded bytes of its targets (for one byte, every second).
+    std::vector<std::uint64_t> classTwo[kKeyClasses];
     KeyTable table[kKeyClasses];
 
     static std::size_t QuadBit(const unsigned char* p) {
@@ -239,11 +241,11 @@ struct LineCascade::Impl {
         } else if (!Test(firstTwo, key[0] | key[1] << 8)) {
             return;
         }
+        const std::size_t two = avail >= 2 ? key[0] | key[1] << 8 : 0;
         const bool quad = avail >= 4 && (hasClass[3] || hasClass[4]) && Test(quads, QuadBit(key));
-        if (!hasShort && !quad) return;
         for (std::size_t cls = 0; cls < kKeyClasses; ++cls) {
             if (!hasClass[cls] || avail < kKeyLength[cls]) continue;
-            if (cls >= 3 && !quad) continue;
+            if (cls >= 3 ? !quad : cls >= 1 && !Test(classTwo[cls], two)) continue;
             const auto [first, last] = table[cls].Find(KeyOf(key, cls));
             for (const std::uint32_t* it = first; it != last; ++it) visit(*it);
         }
@@ -284,13 +286,14 @@ void LineCascade::Impl::Prepare() {
         const std::size_t len = pattern.folded.size();
         const std::size_t cls = ClassOf(len);
         hasClass[cls] = true;
-        if (len < 4) hasShort = true;
+        if (classTwo[cls].empty()) classTwo[cls].assign(65536 / 64, 0);
         groups[cls][KeyOf(t, cls)].push_back(id);
         if (len == 1) {
             Set(firstOne, t[0]);
             for (unsigned b = 0; b < 256; ++b) Set(firstTwo, t[0] | b << 8);
         } else {
             Set(firstTwo, t[0] | t[1] << 8);
+            Set(classTwo[cls], t[0] | t[1] << 8);
         }
         if (len >= 4) Set(quads, QuadBit(t));
     }
