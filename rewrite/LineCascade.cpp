@@ -133,8 +133,8 @@ void AppendRange(std::vector<ChangedRange>& ranges, ChangedRange range) {
 struct Work {
     std::string folded;
     std::vector<LineState> lines;
-    std::vector<std::string> owned;
-    std::vector<std::vector<ChangedRange>> changes;
+    std::deque<std::string> owned;
+    std::deque<std::vector<ChangedRange>> changes;
     std::deque<std::vector<Occurrence>> found;       // per line with any
     std::vector<std::vector<std::uint32_t>> within;  // per pattern: the lines it may occur in
     std::vector<char> pending;                       // per pattern: a pair of it waits in `queue`
@@ -167,8 +167,8 @@ struct Work {
         }
         while (!queue.empty()) queue.pop();
         lines.clear();
-        owned.clear();
-        changes.clear();
+        ownedUsed = 0;
+        changesUsed = 0;
         foundUsed = 0;
     }
 
@@ -179,6 +179,19 @@ struct Work {
         return static_cast<std::int32_t>(foundUsed++);
     }
     std::size_t foundUsed = 0;
+
+    // The same for a line's rebuilt bytes and its changed places: kept from piece to piece.
+    std::int32_t NewOwned() {
+        if (ownedUsed == owned.size()) owned.emplace_back();
+        return static_cast<std::int32_t>(ownedUsed++);
+    }
+    std::int32_t NewChanges() {
+        if (changesUsed == changes.size()) changes.emplace_back();
+        changes[changesUsed].clear();
+        return static_cast<std::int32_t>(changesUsed++);
+    }
+    std::size_t ownedUsed = 0;
+    std::size_t changesUsed = 0;
 };
 
 Work& ThreadWork() {
@@ -574,10 +587,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
             w.line.append(current, copied, std::string_view::npos);
             LineState& state = w.lines[l];
             if (changes) {
-                if (state.changes < 0) {
-                    state.changes = static_cast<std::int32_t>(w.changes.size());
-                    w.changes.emplace_back();
-                }
+                if (state.changes < 0) state.changes = w.NewChanges();
                 std::vector<ChangedRange>& ranges = w.changes[static_cast<std::size_t>(state.changes)];
                 // An offset after a changing match moves with its end; one inside it goes to its
                 // replacement's start (a start) or end (an end), where the replacement covers the rest.
@@ -624,10 +634,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 while (c < w.changing.size() && w.changing[c] + len <= o.offset) ++c;
                 w.kept.push_back({o.pattern, o.start, o.offset + c * replacement.size() - c * len});
             }
-            if (state.own < 0) {
-                state.own = static_cast<std::int32_t>(w.owned.size());
-                w.owned.emplace_back();
-            }
+            if (state.own < 0) state.own = w.NewOwned();
             w.owned[static_cast<std::size_t>(state.own)].swap(w.line);
             const std::string_view rebuilt = view(l);
             state.size = rebuilt.size();
