@@ -382,7 +382,8 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
         }
         return k;
     };
-    std::string window;
+    std::string window;  // for a target too long for `local`
+    unsigned char local[256];
     unsigned char key[10];
     std::size_t nextStart = from;
     const std::size_t stop = std::min(to, n);
@@ -401,8 +402,11 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
             if (t.size() <= avail) {
                 if (std::memcmp(key, t.data(), t.size()) != 0) return;
             } else {
-                window.resize(t.size() + 1);
-                auto* w = reinterpret_cast<unsigned char*>(window.data());
+                unsigned char* w = local;
+                if (t.size() >= sizeof local) {
+                    window.resize(t.size() + 1);
+                    w = reinterpret_cast<unsigned char*>(window.data());
+                }
                 if (foldFrom(p, w, t.size()) < t.size() || std::memcmp(w, t.data(), t.size()) != 0) return;
             }
             emit(id, p, start);
