@@ -91,6 +91,7 @@ void LineCascadeCase(benchmark::State& state, bool report) {
     const std::string& text = Text(megabytes);
     const LineCascade cascade(Lines(state.range(1)));
     Run run;
+    RunPieces(cascade, text, report, run);  // the output's pages touched before the timing
     for (auto _ : state) {
         RunPieces(cascade, text, report, run);
         benchmark::DoNotOptimize(run.result.data());
