@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "rewrite/RewriteTrace.h"
+#include "rewrite/Utf8Trace.h"
 
 namespace kotobane {
 
@@ -20,9 +21,11 @@ std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
         outcome.pairs = std::move(trace.pairs);
         outcome.changes = std::move(trace.changes);
     } else {
-        outcome.pairs = CountPairs(text, pairLines, &outcome.result, encoding);
-        if (!goOn(text.size() / 2)) return std::nullopt;
-        outcome.changes = ChangedRanges(text, pairLines, nullptr, encoding);
+        RewriteTrace trace;
+        if (!Utf8TraceRewrite(text, pairLines, true, progress, trace)) return std::nullopt;
+        outcome.result = std::move(trace.result);
+        outcome.pairs = std::move(trace.pairs);
+        outcome.changes = std::move(trace.changes);
     }
     outcome.leftoverTags = LeftoverTags(outcome.result, encoding);
     if (!goOn(text.size())) return std::nullopt;
