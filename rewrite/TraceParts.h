@@ -19,7 +19,7 @@
 #include "rewrite/RewriteChanges.h"
 #include "rewrite/RewriteOutcome.h"
 
-namespace kotobane::trace {
+namespace kotobane::tracing {
 
 using ByteTable = std::array<bool, 256>;
 
@@ -264,4 +264,4 @@ private:
     std::vector<ChangedRange> FMapped, FMerged;
 };
 
-}  // namespace kotobane::trace
+}  // namespace kotobane::tracing

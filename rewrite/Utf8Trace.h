@@ -1,25 +1,30 @@
 #pragma once
 
-// The rewrite of a UTF-8 text pair after pair, watched as it goes (RewriteTrace.h for CP932): each
-// pair's count, its refused byte matches (those that begin or end inside a character), and the places
-// of the result its replacements changed, in one pass per pair over the text, block by block while
-// each block is in the cache.
+// The UTF-8 side of the report's pass (TraceRewrite, RewriteTrace.h): a pair's candidates, its pass
+// over a text, and the byte match at one place. A byte match is the folded target anywhere in the
+// folded text; the rewrite takes those that begin and end on character boundaries, and the others are
+// the refused ones.
 
+#include <array>
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "rewrite/RewriteOutcome.h"
-#include "rewrite/RewriteTrace.h"
+#include "rewrite/TraceParts.h"
 
-namespace kotobane {
+namespace kotobane::tracing {
 
-// Rewrites the UTF-8 `text` by the pair lines into `out`; the changed places only with
-// `withChanges`. False, with `out` unfinished, when `progress` stopped it. A text of two blocks or
-// more (`block`; 0: none) goes block by block when no target is longer than 256 bytes and no byte
-// match of a pair crosses the edge of two blocks; the outcome is the same either way.
-bool Utf8TraceRewrite(std::string_view text, const std::vector<std::string>& pairLines, bool withChanges,
-                      const RewriteProgress& progress, RewriteTrace& out, std::size_t block = kTraceBlock);
+// Two positions of the folded target, each with the text bytes that can become its byte there.
+AnchorPair Utf8Candidates(std::string_view foldedTarget, const std::array<std::size_t, 256>& counts);
 
-}  // namespace kotobane
+// Whether the folded text holds the folded target at `at` (at + target size <= text size), whatever
+// the characters there.
+bool Utf8FoldedAt(std::string_view text, std::size_t at, std::string_view foldedTarget);
+
+// One pair's pass over a text: its matches as the rewrite makes them (into `matches`), and the byte
+// matches that begin or end inside a character, counted from the left without overlapping each other
+// and not beginning inside a match (added to `refused`). False when `meter` says stop.
+bool Utf8ScanPair(std::string_view text, std::string_view foldedTarget, const AnchorPair& candidates,
+                  std::vector<std::size_t>& matches, std::size_t& refused, Meter& meter);
+
+}  // namespace kotobane::tracing
