@@ -87,39 +87,25 @@ bool FoldsToTarget(const unsigned char* p, std::size_t n, std::size_t at, std::s
 // overlapping each other, and not beginning inside a replaced place). False when stopped.
 bool ScanPair(std::string_view text, std::string_view foldedTarget, const tracing::AnchorPair& candidates,
               std::string& window, std::vector<std::size_t>& matches, std::size_t& refused, Meter& meter) {
-    constexpr std::size_t kSegment = 1u << 20;  // searched between two looks at the progress
     const std::size_t len = foldedTarget.size();
     const std::size_t n = text.size();
-    if (len == 0 || len > n) return true;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t last = n - len;  // the last place a match can begin
-    std::size_t known = 0;             // a character start at or before the candidates
-    std::size_t refusedEnd = 0;        // the end of the last refused place
-    std::size_t from = 0;
-    while (from <= last) {
-        const std::size_t limit = std::min(last + 1, from + kSegment);
-        while (from < limit) {
-            const std::size_t at = candidates.Next(p, n, from, limit);
-            if (at >= limit) {
-                from = limit;
-                break;
-            }
-            from = at + 1;
-            const bool start = IsCharStart(p, known, at);
-            known = start ? at : at - 1;
-            if (!start && at < refusedEnd) continue;
-            if (!FoldsToTarget(p, n, at, foldedTarget, window)) continue;
-            if (start) {
-                matches.push_back(at);
-                known = from = at + len;
-            } else {
-                ++refused;
-                refusedEnd = at + len;
-            }
+    std::size_t known = 0;       // a character start at or before the candidates
+    std::size_t refusedEnd = 0;  // the end of the last refused place
+    return tracing::ForEachCandidate(text, len, candidates, meter, [&](std::size_t at) {
+        const bool start = IsCharStart(p, known, at);
+        known = start ? at : at - 1;
+        if (!start && at < refusedEnd) return at + 1;
+        if (!FoldsToTarget(p, n, at, foldedTarget, window)) return at + 1;
+        if (start) {
+            matches.push_back(at);
+            known = at + len;
+            return at + len;
         }
-        if (!meter.At(from)) return false;
-    }
-    return true;
+        ++refused;
+        refusedEnd = at + len;
+        return at + 1;
+    });
 }
 
 // The places of the folded text where the folded target matches as the rewrite matches it: from the

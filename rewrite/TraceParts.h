@@ -179,6 +179,33 @@ private:
     std::size_t FDone = 0;
 };
 
+// Walks the places in [0, text size - len] that the candidates let through, in segments with a look at
+// the progress after each: `visit(at)` judges a place and gives where the walk goes on (after `at`).
+// False when the progress said stop.
+template <class Visit>
+bool ForEachCandidate(std::string_view text, std::size_t len, const AnchorPair& candidates, Meter& meter,
+                      Visit visit) {
+    constexpr std::size_t kSegment = 1u << 20;  // searched between two looks at the progress
+    const std::size_t n = text.size();
+    if (len == 0 || len > n) return true;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t last = n - len;  // the last place a match can begin
+    std::size_t from = 0;
+    while (from <= last) {
+        const std::size_t limit = std::min(last + 1, from + kSegment);
+        while (from < limit) {
+            const std::size_t at = candidates.Next(p, n, from, limit);
+            if (at >= limit) {
+                from = limit;
+                break;
+            }
+            from = visit(at);
+        }
+        if (!meter.At(from)) return false;
+    }
+    return true;
+}
+
 // A range list with a new range added at its end: merged into the last when they overlap or touch.
 inline void Append(std::vector<ChangedRange>& ranges, ChangedRange range) {
     if (!ranges.empty() && range.start <= ranges.back().end) {

@@ -100,37 +100,22 @@ AnchorPair Utf8Candidates(std::string_view foldedTarget, const std::array<std::s
 // already covers can count for nothing.
 bool Utf8ScanPair(std::string_view text, std::string_view target, const AnchorPair& candidates,
                   std::vector<std::size_t>& matches, std::size_t& refused, Meter& meter) {
-    constexpr std::size_t kSegment = 1u << 20;  // searched between two looks at the progress
     const std::size_t len = target.size();
-    const std::size_t n = text.size();
-    if (len == 0 || len > n) return true;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t last = n - len;  // the last place a match can begin
-    std::size_t refusedEnd = 0;        // the end of the last refused place
-    std::size_t from = 0;
-    while (from <= last) {
-        const std::size_t limit = std::min(last + 1, from + kSegment);
-        while (from < limit) {
-            const std::size_t at = candidates.Next(p, n, from, limit);
-            if (at >= limit) {
-                from = limit;
-                break;
-            }
-            from = at + 1;
-            const bool start = CharStart(text, at) == at;
-            if (!start && at < refusedEnd) continue;
-            if (!Utf8FoldedAt(text, at, target)) continue;
-            if (start && Utf8IsBoundary(text, at + len)) {
-                matches.push_back(at);
-                from = at + len;
-            } else if (at >= refusedEnd) {
-                ++refused;
-                refusedEnd = at + len;
-            }
+    std::size_t refusedEnd = 0;  // the end of the last refused place
+    return ForEachCandidate(text, len, candidates, meter, [&](std::size_t at) {
+        const bool start = CharStart(text, at) == at;
+        if (!start && at < refusedEnd) return at + 1;
+        if (!Utf8FoldedAt(text, at, target)) return at + 1;
+        if (start && Utf8IsBoundary(text, at + len)) {
+            matches.push_back(at);
+            return at + len;
         }
-        if (!meter.At(from)) return false;
-    }
-    return true;
+        if (at >= refusedEnd) {
+            ++refused;
+            refusedEnd = at + len;
+        }
+        return at + 1;
+    });
 }
 
 }  // namespace kotobane::tracing
