@@ -1,6 +1,7 @@
 // The rewrite with its report beside the plain rewrite on the same text in one run: the generated
 // template of 4 MB and 64 MB with its 100 pairs, and 16 MB with five pairs that change a place every
-// few bytes; the count pass and the changed places of that dense case on their own. Every report is
+// few bytes; the count pass and the changed places of that dense case on their own. The same texts
+// and pairs in UTF-8 (the template converted, so about a third longer) beside them. Every report is
 // checked against the separate calls once before it is timed.
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 #include "bench/RewriteCorpus.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/RewriteOutcome.h"
+#include "textutil/CodePage.h"
+#include "textutil/TextEncoding.h"
 
 using namespace kotobane;
 
@@ -21,17 +24,26 @@ namespace {
 
 constexpr std::size_t kMB = 1 << 20;
 
-const std::string& Text(std::size_t megabytes) {
-    static std::string texts[65];
-    std::string& text = texts[megabytes];
-    if (text.empty()) text = corpus::Template(megabytes * kMB);
+std::string InUtf8(std::string_view cp932) {
+    return Utf8FromUnicode(Cp932ToUnicode(cp932));
+}
+
+const std::string& Text(std::size_t megabytes, TextEncoding encoding = TextEncoding::Cp932) {
+    static std::string texts[2][65];
+    const bool utf8 = encoding == TextEncoding::Utf8;
+    std::string& text = texts[utf8][megabytes];
+    if (text.empty()) text = utf8 ? InUtf8(Text(megabytes)) : corpus::Template(megabytes * kMB);
     return text;
 }
 
 // 0: the template's 100 pairs; 1: five pairs with a hit every few bytes.
-std::vector<std::string> Lines(std::int64_t kind) {
-    if (kind == 0) return corpus::PairLines(100);
-    return {"e_=E-", "<=&lt;", ">=&gt;", "\\=/", corpus::Sjis(u"の=ノ")};
+std::vector<std::string> Lines(std::int64_t kind, TextEncoding encoding = TextEncoding::Cp932) {
+    std::vector<std::string> lines =
+        kind == 0 ? corpus::PairLines(100)
+                  : std::vector<std::string>{"e_=E-", "<=&lt;", ">=&gt;", "\\=/", corpus::Sjis(u"の=ノ")};
+    if (encoding == TextEncoding::Utf8)
+        for (std::string& line : lines) line = InUtf8(line);
+    return lines;
 }
 
 void CheckOrDie(bool same, const char* what) {
@@ -40,38 +52,52 @@ void CheckOrDie(bool same, const char* what) {
     std::abort();
 }
 
-void BM_RewriteText(benchmark::State& state) {
-    const std::string& text = Text(static_cast<std::size_t>(state.range(0)));
-    const std::vector<std::string> lines = Lines(state.range(1));
+void TimeRewriteText(benchmark::State& state, TextEncoding encoding) {
+    const std::string& text = Text(static_cast<std::size_t>(state.range(0)), encoding);
+    const std::vector<std::string> lines = Lines(state.range(1), encoding);
     for (auto _ : state) {
-        std::string out = RewriteText(text, lines);
+        std::string out = RewriteText(text, lines, nullptr, encoding);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void BM_RewriteWithReport(benchmark::State& state) {
-    const std::string& text = Text(static_cast<std::size_t>(state.range(0)));
-    const std::vector<std::string> lines = Lines(state.range(1));
+void TimeRewriteWithReport(benchmark::State& state, TextEncoding encoding) {
+    const std::string& text = Text(static_cast<std::size_t>(state.range(0)), encoding);
+    const std::vector<std::string> lines = Lines(state.range(1), encoding);
     {
-        const std::optional<RewriteOutcome> outcome = RewriteWithReport(text, lines);
+        const std::optional<RewriteOutcome> outcome = RewriteWithReport(text, lines, encoding);
         std::string result;
-        const std::vector<PairOutcome> pairs = CountPairs(text, lines, &result);
-        CheckOrDie(outcome && outcome->result == RewriteText(text, lines) && outcome->result == result,
+        const std::vector<PairOutcome> pairs = CountPairs(text, lines, &result, encoding);
+        CheckOrDie(outcome && outcome->result == RewriteText(text, lines, nullptr, encoding) &&
+                       outcome->result == result,
                    "the result");
         for (std::size_t i = 0; i < pairs.size(); ++i)
             CheckOrDie(
                 pairs[i].count == outcome->pairs[i].count && pairs[i].refused == outcome->pairs[i].refused,
                 "a count");
-        CheckOrDie(outcome->changes == ChangedRanges(text, lines), "the changed places");
+        CheckOrDie(outcome->changes == ChangedRanges(text, lines, nullptr, encoding), "the changed places");
         state.counters["changes"] = static_cast<double>(outcome->changes.size());
         state.counters["tags_left"] = static_cast<double>(outcome->leftoverTags.size());
     }
     for (auto _ : state) {
-        std::optional<RewriteOutcome> outcome = RewriteWithReport(text, lines);
+        std::optional<RewriteOutcome> outcome = RewriteWithReport(text, lines, encoding);
         benchmark::DoNotOptimize(outcome->result.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_RewriteText(benchmark::State& state) {
+    TimeRewriteText(state, TextEncoding::Cp932);
+}
+void BM_RewriteWithReport(benchmark::State& state) {
+    TimeRewriteWithReport(state, TextEncoding::Cp932);
+}
+void BM_Utf8RewriteText(benchmark::State& state) {
+    TimeRewriteText(state, TextEncoding::Utf8);
+}
+void BM_Utf8RewriteWithReport(benchmark::State& state) {
+    TimeRewriteWithReport(state, TextEncoding::Utf8);
 }
 
 void BM_CountPairs(benchmark::State& state) {
@@ -100,6 +126,8 @@ BENCHMARK(BM_RewriteText) KOTOBANE_REPORT_CASES->Iterations(5);
 BENCHMARK(BM_RewriteWithReport) KOTOBANE_REPORT_CASES->Iterations(5);
 BENCHMARK(BM_CountPairs)->Args({16, 1})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ChangedRanges)->Args({16, 1})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Utf8RewriteText) KOTOBANE_REPORT_CASES->Iterations(5);
+BENCHMARK(BM_Utf8RewriteWithReport) KOTOBANE_REPORT_CASES->Iterations(5);
 
 }  // namespace
 

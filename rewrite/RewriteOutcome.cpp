@@ -13,17 +13,11 @@ std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
     if (!goOn(0)) return std::nullopt;
     RewriteOutcome outcome;
     outcome.interactions = FindInteractions(pairLines, encoding);
-    if (encoding == TextEncoding::Cp932) {
-        RewriteTrace trace;
-        if (!TraceRewrite(text, pairLines, true, progress, trace)) return std::nullopt;
-        outcome.result = std::move(trace.result);
-        outcome.pairs = std::move(trace.pairs);
-        outcome.changes = std::move(trace.changes);
-    } else {
-        outcome.pairs = CountPairs(text, pairLines, &outcome.result, encoding);
-        if (!goOn(text.size() / 2)) return std::nullopt;
-        outcome.changes = ChangedRanges(text, pairLines, nullptr, encoding);
-    }
+    RewriteTrace trace;
+    if (!TraceRewrite(text, pairLines, true, progress, trace, kTraceBlock, encoding)) return std::nullopt;
+    outcome.result = std::move(trace.result);
+    outcome.pairs = std::move(trace.pairs);
+    outcome.changes = std::move(trace.changes);
     outcome.leftoverTags = LeftoverTags(outcome.result, encoding);
     if (!goOn(text.size())) return std::nullopt;
     return outcome;

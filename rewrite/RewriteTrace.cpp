@@ -2,23 +2,23 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "rewrite/Rewrite.h"
+#include "rewrite/TraceParts.h"
+#include "rewrite/Utf8Trace.h"
 #include "textutil/CodePage.h"
 #include "textutil/MbString.h"
+#include "textutil/Utf8Text.h"
 
 namespace kotobane {
 
 namespace {
 
-using ByteTable = std::array<bool, 256>;
+using tracing::Append;
+using tracing::ByteTable;
+using tracing::Meter;
 
 // For every byte, the bytes a character starting with it can fold to first: a single byte folds on its
 // own, a lead byte together with any byte after it.
@@ -46,162 +46,20 @@ const std::array<ByteTable, 256>& FoldedFirstBytes() {
     return table;
 }
 
-// How often each byte value stands in the text, counted in samples spread over it.
-std::array<std::size_t, 256> ByteCounts(std::string_view text) {
-    constexpr std::size_t kSample = 4096;
-    constexpr std::size_t kSamples = 64;
-    std::array<std::size_t, 256> counts{};
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto count = [&](std::size_t from, std::size_t size) {
-        for (std::size_t i = from; i < from + size; ++i) ++counts[p[i]];
-    };
-    if (text.size() <= kSample * kSamples) {
-        count(0, text.size());
-    } else {
-        const std::size_t step = text.size() / kSamples;
-        for (std::size_t s = 0; s < kSamples; ++s) count(s * step, kSample);
-    }
-    return counts;
-}
-
 // Where a pair's byte matches may begin: two character starts of the folded target (or one, taken
 // twice), each with the text bytes that can begin a character folding to the target's byte there.
-// They are the rarest such positions in the text, and preferably ones whose bytes a vector compare
-// can test: one value, or two that differ in one bit (the cases of a letter).
-class Candidates {
-public:
-    Candidates(std::string_view foldedTarget, const std::array<std::size_t, 256>& counts) {
-        const auto& first = FoldedFirstBytes();
-        std::vector<Anchor> anchors;
-        for (std::size_t k = 0; k < foldedTarget.size();) {
-            const auto want = static_cast<unsigned char>(foldedTarget[k]);
-            Anchor a;
-            a.at = k;
-            std::vector<unsigned char> values;
-            for (int b = 0; b < 256; ++b)
-                if (first[b][want]) {
-                    a.accept[b] = true;
-                    a.cost += counts[b] + 1;
-                    values.push_back(static_cast<unsigned char>(b));
-                }
-            if (values.size() == 1) {
-                a.vector = true;
-                a.value = values[0];
-            } else if (values.size() == 2 &&
-                       std::has_single_bit(static_cast<unsigned>(values[0] ^ values[1]))) {
-                a.vector = true;
-                a.orMask = static_cast<unsigned char>(values[0] ^ values[1]);
-                a.value = static_cast<unsigned char>(values[0] | a.orMask);
-            }
-            anchors.push_back(a);
-            k += IsDBCSLeadByte(want) && k + 1 < foldedTarget.size() ? 2 : 1;
-        }
-        // The cheapest first, those a vector can test before the others.
-        std::stable_sort(anchors.begin(), anchors.end(), [](const Anchor& x, const Anchor& y) {
-            return x.vector != y.vector ? x.vector : x.cost < y.cost;
-        });
-        FA = anchors[0];
-        FB = anchors.size() > 1 && anchors[1].vector == anchors[0].vector ? anchors[1] : anchors[0];
-        FReach = std::max(FA.at, FB.at);
-    }
-
-    // The first place in [from, limit) whose bytes at the two positions can stand there; `limit` when
-    // there is none. `limit` <= n.
-    std::size_t Next(const unsigned char* p, std::size_t n, std::size_t from, std::size_t limit) const {
-#if defined(__SSE2__)
-        if (FA.vector) {
-            const __m128i orA = _mm_set1_epi8(static_cast<char>(FA.orMask));
-            const __m128i valA = _mm_set1_epi8(static_cast<char>(FA.value));
-            const __m128i orB = _mm_set1_epi8(static_cast<char>(FB.orMask));
-            const __m128i valB = _mm_set1_epi8(static_cast<char>(FB.value));
-            const auto mask = [&](std::size_t at) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + FA.at));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + FB.at));
-                return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-                    _mm_cmpeq_epi8(_mm_or_si128(a, orA), valA), _mm_cmpeq_epi8(_mm_or_si128(b, orB), valB))));
-            };
-            while (from < limit && from + FReach + 32 <= n) {
-                const unsigned low = mask(from);
-                const unsigned high = mask(from + 16);
-                if (low | high) {
-                    const std::size_t at =
-                        from + static_cast<std::size_t>(std::countr_zero(low | (high << 16)));
-                    return std::min(at, limit);
-                }
-                from += 32;
-            }
-        }
-#endif
-        for (; from < limit && from + FReach < n; ++from)
-            if (FA.accept[p[from + FA.at]] && FB.accept[p[from + FB.at]]) return from;
-        return limit;
-    }
-
-private:
-    struct Anchor {
-        std::size_t at = 0;
+tracing::AnchorPair Candidates(std::string_view foldedTarget, const std::array<std::size_t, 256>& counts) {
+    const auto& first = FoldedFirstBytes();
+    std::vector<tracing::Anchor> anchors;
+    for (std::size_t k = 0; k < foldedTarget.size();) {
+        const auto want = static_cast<unsigned char>(foldedTarget[k]);
         ByteTable accept{};
-        std::size_t cost = 0;
-        bool vector = false;
-        unsigned char orMask = 0;
-        unsigned char value = 0;
-    };
-    Anchor FA, FB;
-    std::size_t FReach = 0;
-};
-
-// Tells the caller's progress how far the pairs have come, every few megabytes of text searched or
-// written. The text is worked on in spans (blocks, or the whole); a pair's share of a span is its share
-// of the pairs.
-class Meter {
-public:
-    Meter(const RewriteProgress& progress, std::size_t total, std::size_t stages)
-        : FProgress(progress), FTotal(total), FStages(std::max<std::size_t>(stages, 1)) {}
-
-    void SetStages(std::size_t stages) { FStages = std::max<std::size_t>(stages, 1); }
-
-    void BeginSpan(std::size_t base, std::size_t extent) {
-        FBase = base;
-        FExtent = extent;
+        for (int b = 0; b < 256; ++b) accept[b] = first[b][want];
+        anchors.push_back(tracing::MakeAnchor(k, accept, counts));
+        k += IsDBCSLeadByte(want) && k + 1 < foldedTarget.size() ? 2 : 1;
     }
-
-    void BeginStage(std::size_t stage, std::size_t size) {
-        FStage = stage;
-        FSize = size;
-        FAt = 0;
-    }
-
-    // The stage has come to `at` of its text; false when the caller wants it stopped.
-    bool At(std::size_t at) {
-        if (!FProgress) return true;
-        FWork += at > FAt ? at - FAt : 0;
-        FAt = std::max(FAt, at);
-        if (FWork < kStep) return true;
-        FWork = 0;
-        const double share =
-            FSize ? static_cast<double>(std::min(FAt, FSize)) / static_cast<double>(FSize) : 1.0;
-        const double done = static_cast<double>(FBase) + static_cast<double>(FExtent) *
-                                                             (static_cast<double>(FStage) + share) /
-                                                             static_cast<double>(FStages);
-        // A run that starts again on the whole text does not take the bar back.
-        FDone = std::max(FDone, std::min(FTotal, static_cast<std::size_t>(done)));
-        return FProgress(FDone, FTotal);
-    }
-
-    static constexpr std::size_t kStep = 2u << 20;
-
-private:
-    const RewriteProgress& FProgress;
-    std::size_t FTotal;
-    std::size_t FStages;
-    std::size_t FBase = 0;
-    std::size_t FExtent = 0;
-    std::size_t FStage = 0;
-    std::size_t FSize = 0;
-    std::size_t FAt = 0;
-    std::size_t FWork = 0;
-    std::size_t FDone = 0;
-};
+    return tracing::AnchorPair(std::move(anchors));
+}
 
 // Whether the bytes at `at`, folded as if a character began there, are the folded target. The text
 // ends at n: a lead byte there stands alone.
@@ -227,41 +85,27 @@ bool FoldsToTarget(const unsigned char* p, std::size_t n, std::size_t at, std::s
 // after a replaced place the text counts as starting afresh) are the ones the rewrite replaces (into
 // `matches`); the others begin on a trail byte and are refused (counted from the left without
 // overlapping each other, and not beginning inside a replaced place). False when stopped.
-bool ScanPair(std::string_view text, std::string_view foldedTarget, const Candidates& candidates,
+bool ScanPair(std::string_view text, std::string_view foldedTarget, const tracing::AnchorPair& candidates,
               std::string& window, std::vector<std::size_t>& matches, std::size_t& refused, Meter& meter) {
-    constexpr std::size_t kSegment = 1u << 20;  // searched between two looks at the progress
     const std::size_t len = foldedTarget.size();
     const std::size_t n = text.size();
-    if (len == 0 || len > n) return true;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t last = n - len;  // the last place a match can begin
-    std::size_t known = 0;             // a character start at or before the candidates
-    std::size_t refusedEnd = 0;        // the end of the last refused place
-    std::size_t from = 0;
-    while (from <= last) {
-        const std::size_t limit = std::min(last + 1, from + kSegment);
-        while (from < limit) {
-            const std::size_t at = candidates.Next(p, n, from, limit);
-            if (at >= limit) {
-                from = limit;
-                break;
-            }
-            from = at + 1;
-            const bool start = IsCharStart(p, known, at);
-            known = start ? at : at - 1;
-            if (!start && at < refusedEnd) continue;
-            if (!FoldsToTarget(p, n, at, foldedTarget, window)) continue;
-            if (start) {
-                matches.push_back(at);
-                known = from = at + len;
-            } else {
-                ++refused;
-                refusedEnd = at + len;
-            }
+    std::size_t known = 0;       // a character start at or before the candidates
+    std::size_t refusedEnd = 0;  // the end of the last refused place
+    return tracing::ForEachCandidate(text, len, candidates, meter, [&](std::size_t at) {
+        const bool start = IsCharStart(p, known, at);
+        known = start ? at : at - 1;
+        if (!start && at < refusedEnd) return at + 1;
+        if (!FoldsToTarget(p, n, at, foldedTarget, window)) return at + 1;
+        if (start) {
+            matches.push_back(at);
+            known = at + len;
+            return at + len;
         }
-        if (!meter.At(from)) return false;
-    }
-    return true;
+        ++refused;
+        refusedEnd = at + len;
+        return at + 1;
+    });
 }
 
 // The places of the folded text where the folded target matches as the rewrite matches it: from the
@@ -302,98 +146,13 @@ bool WholeCharacters(std::string_view s) {
     return true;
 }
 
-// A range list with a new range added at its end: merged into the last when they overlap or touch.
-inline void Append(std::vector<ChangedRange>& ranges, ChangedRange range) {
-    if (!ranges.empty() && range.start <= ranges.back().end) {
-        ranges.back().end = std::max(ranges.back().end, range.end);
-        return;
-    }
-    ranges.push_back(range);
-}
-
-// What one pair's replacements make of the text and of the places changed before.
-class Replacer {
-public:
-    // The text with the matches (of `len` bytes each) replaced: in `current` itself when the
-    // replacement is as long as the target (false), otherwise into `next` (true). With `ranges`, the
-    // places changed before are moved into the new text and the new ones added. A replacement that
-    // writes the very bytes it replaces changes nothing.
-    bool Run(std::string& current, const std::vector<std::size_t>& matches, std::size_t len,
-             std::string_view replacement, std::string& next, std::vector<ChangedRange>* ranges) {
-        const std::size_t rlen = replacement.size();
-        FWritten.clear();
-        FChanging.clear();
-        if (rlen == len) {
-            // Written over the matches where they stand; `next` is not needed.
-            for (const std::size_t m : matches) {
-                if (current.compare(m, len, replacement) == 0) continue;
-                if (ranges) {
-                    FChanging.push_back(m);
-                    FWritten.push_back({m, m + len});
-                }
-                current.replace(m, len, replacement);
-            }
-            if (ranges && !FChanging.empty()) Move(*ranges, len);
-            return false;
-        }
-        next.clear();
-        next.reserve(current.size() - matches.size() * len + matches.size() * rlen);
-        std::size_t copied = 0;
-        for (const std::size_t m : matches) {
-            next.append(current, copied, m - copied);
-            if (ranges && !(rlen == len && current.compare(m, len, replacement) == 0)) {
-                FChanging.push_back(m);
-                FWritten.push_back({next.size(), next.size() + rlen});
-            }
-            next.append(replacement);
-            copied = m + len;
-        }
-        next.append(current, copied, std::string::npos);
-        if (ranges && !FChanging.empty()) Move(*ranges, len);
-        return true;
-    }
-
-private:
-    // The places changed before, moved into the new text: an offset after a changing match moves with
-    // its end, one inside it goes to its replacement's start (a start) or end (an end), where the
-    // replacement's own range covers the rest.
-    void Move(std::vector<ChangedRange>& ranges, std::size_t len) {
-        FMapped.clear();
-        std::size_t s = 0, e = 0;  // the changing matches wholly before a start, an end
-        const auto move = [&](std::size_t offset, std::size_t& k, bool isEnd) {
-            while (k < FChanging.size() && FChanging[k] + len <= offset) ++k;
-            if (k < FChanging.size() && FChanging[k] < offset)
-                return isEnd ? FWritten[k].end : FWritten[k].start;
-            if (k == 0) return offset;
-            return offset - (FChanging[k - 1] + len) + FWritten[k - 1].end;
-        };
-        for (const ChangedRange& r : ranges) {
-            const std::size_t start = move(r.start, s, false);
-            const std::size_t end = std::max(start, move(r.end, e, true));
-            FMapped.push_back({start, end});
-        }
-        FMerged.clear();
-        std::size_t a = 0, b = 0;
-        while (a < FMapped.size() || b < FWritten.size()) {
-            const bool fromMapped =
-                b == FWritten.size() || (a < FMapped.size() && FMapped[a].start <= FWritten[b].start);
-            Append(FMerged, fromMapped ? FMapped[a++] : FWritten[b++]);
-        }
-        ranges.swap(FMerged);
-    }
-
-    std::vector<ChangedRange> FWritten;  // the changing matches' replacements, in the new text
-    std::vector<std::size_t> FChanging;  // their places in the old text
-    std::vector<ChangedRange> FMapped, FMerged;
-};
-
 // One pair with a target, ready to run.
 struct Stage {
     std::size_t line = 0;     // in the pair list
     std::string target;       // folded
     std::string replacement;  // as written
     bool whole = true;        // the target is made of whole characters
-    Candidates candidates;
+    tracing::AnchorPair candidates;
 };
 
 // The ends of one block's text as a stage found it, for the check at the block's edges.
@@ -406,16 +165,21 @@ struct Edges {
 class Tracer {
 public:
     Tracer(std::string_view text, const std::vector<std::string>& pairLines, bool withChanges,
-           const RewriteProgress& progress)
-        : FText(text), FWithChanges(withChanges), FMeter(progress, text.size(), 0) {
-        const std::array<std::size_t, 256> counts = ByteCounts(text);
+           const RewriteProgress& progress, TextEncoding encoding)
+        : FText(text),
+          FWithChanges(withChanges),
+          FUtf8(encoding == TextEncoding::Utf8),
+          FMeter(progress, text.size(), 0) {
+        const std::array<std::size_t, 256> counts = tracing::ByteCounts(text);
         for (std::size_t i = 0; i < pairLines.size(); ++i) {
-            const ReplacePair pair = SplitPairLine(pairLines[i]);
+            const ReplacePair pair = SplitPairLine(pairLines[i], encoding);
             if (pair.target.empty()) continue;
-            std::string target = AnsiCaseFold(pair.target);
-            Candidates candidates(target, counts);
+            std::string target = FUtf8 ? Utf8CaseFold(pair.target) : AnsiCaseFold(pair.target);
+            tracing::AnchorPair candidates =
+                FUtf8 ? tracing::Utf8Candidates(target, counts) : Candidates(target, counts);
             FStages.push_back({i, std::move(target), pair.replacement, true, std::move(candidates)});
-            FStages.back().whole = WholeCharacters(FStages.back().target);
+            // A UTF-8 match ends on a character boundary, so the rest after it keeps the text's characters.
+            FStages.back().whole = FUtf8 || WholeCharacters(FStages.back().target);
             FLongest = std::max(FLongest, FStages.back().target.size());
         }
         FMeter.SetStages(FStages.size());
@@ -454,7 +218,7 @@ private:
             const Stage& stage = FStages[k];
             if (edges) {
                 Edges& e = (*edges)[k];
-                const std::size_t reach = FLongest + 1;
+                const std::size_t reach = Reach();
                 e.shortText = current.size() < reach;
                 e.head.assign(current, 0, reach);
                 e.tail.assign(current, current.size() - std::min(current.size(), reach));
@@ -462,8 +226,11 @@ private:
             FMeter.BeginStage(k, current.size());
             FMatches.clear();
             std::size_t refused = 0;
-            if (!ScanPair(current, stage.target, stage.candidates, FWindow, FMatches, refused, FMeter))
-                return false;
+            const bool scanned =
+                FUtf8 ? tracing::Utf8ScanPair(current, stage.target, stage.candidates, FMatches, refused,
+                                              FMeter)
+                      : ScanPair(current, stage.target, stage.candidates, FWindow, FMatches, refused, FMeter);
+            if (!scanned) return false;
             if (!stage.whole) {
                 // The scan's own matches assume the text's characters; the rest after such a match
                 // begins on a trail byte, which the folded text's walk follows.
@@ -481,19 +248,27 @@ private:
         return true;
     }
 
+    // How far from an edge the check at the edge looks: a byte match that crosses it and the byte
+    // after it, or in UTF-8 the characters (up to four bytes) that hold its ends.
+    std::size_t Reach() const { return FLongest + (FUtf8 ? 4 : 1); }
+
     // Whether the pass over the joined texts of two blocks could have gone otherwise than over each on
-    // its own: the first does not end on a byte after which a character begins, or a byte match of
-    // the stage's target (on a character start or not) crosses the edge.
+    // its own: the edge is not a character boundary of the joined text (in CP932: the first does not
+    // end on a byte after which a character begins), or a byte match of the stage's target (on a
+    // character start or not) crosses the edge.
     bool EdgeMatters(const Stage& stage, const Edges& before, const Edges& after, bool afterIsLast) {
         if (before.shortText || (after.shortText && !afterIsLast)) return true;
-        if (before.tail.empty() || IsDBCSLeadByte(before.tail.back())) return true;
+        if (!FUtf8 && (before.tail.empty() || IsDBCSLeadByte(before.tail.back()))) return true;
         FJoined.assign(before.tail).append(after.head);
         const auto* p = reinterpret_cast<const unsigned char*>(FJoined.data());
         const std::size_t edge = before.tail.size();
+        if (FUtf8 && !Utf8IsBoundary(FJoined, edge)) return true;
         const std::size_t len = stage.target.size();
         for (std::size_t at = edge + 1 > len ? edge + 1 - len : 0; at < edge; ++at) {
             if (at + len > FJoined.size()) return true;
-            if (FoldsToTarget(p, FJoined.size(), at, stage.target, FWindow)) return true;
+            if (FUtf8 ? tracing::Utf8FoldedAt(FJoined, at, stage.target)
+                      : FoldsToTarget(p, FJoined.size(), at, stage.target, FWindow))
+                return true;
         }
         return false;
     }
@@ -526,8 +301,8 @@ private:
         return true;
     }
 
-    // Where the block from `start` ends: after a line break soon after `start` + `block`, or else after
-    // the first byte there after which a character begins; the text's end when little is left.
+    // Where the block from `start` ends: after a line break soon after `start` + `block`, or else at the
+    // first character boundary there; the text's end when little is left.
     std::size_t BlockEnd(std::size_t start, std::size_t block) const {
         const std::size_t n = FText.size();
         if (n - start < 2 * block) return n;
@@ -536,26 +311,28 @@ private:
         for (std::size_t i = from; i < look; ++i)
             if (FText[i - 1] == '\n') return i;
         for (std::size_t i = from; i < n; ++i)
-            if (!IsDBCSLeadByte(FText[i - 1])) return i;
+            if (FUtf8 ? Utf8IsBoundary(FText, i) : !IsDBCSLeadByte(FText[i - 1])) return i;
         return n;
     }
 
     std::string_view FText;
     bool FWithChanges;
+    bool FUtf8;
     Meter FMeter;
     std::vector<Stage> FStages;
     std::size_t FPairs = 0;
     std::size_t FLongest = 0;
     std::string FNext, FWindow, FFolded, FJoined;
     std::vector<std::size_t> FMatches;
-    Replacer FReplacer;
+    tracing::Replacer FReplacer;
 };
 
 }  // namespace
 
 bool TraceRewrite(std::string_view text, const std::vector<std::string>& pairLines, bool withChanges,
-                  const RewriteProgress& progress, RewriteTrace& trace, std::size_t block) {
-    Tracer tracer(text, pairLines, withChanges, progress);
+                  const RewriteProgress& progress, RewriteTrace& trace, std::size_t block,
+                  TextEncoding encoding) {
+    Tracer tracer(text, pairLines, withChanges, progress, encoding);
     return tracer.Run(block, trace);
 }
 

@@ -1,5 +1,6 @@
 // The rewrite with its report in one call: constructed cases, every part against the separate calls
-// and the plain model on random CP932 texts short and long, and its progress, which can stop it.
+// and the plain model on random CP932 texts short and long, and its progress, which can stop it (also
+// on UTF-8 texts).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "rewrite/Rewrite.h"
 #include "rewrite/RewriteOutcome.h"
 #include "tests/rewrite/ReferenceModel.h"
+#include "tests/rewrite/Utf8RandomText.h"
 #include "tests/support/Printing.h"
 
 using namespace kotobane;
@@ -168,38 +170,52 @@ TEST(RewriteWithReport, LongTextsMatchTheModel) {
     }
 }
 
+// In either encoding.
 TEST(RewriteWithReport, ProgressTellsAndStops) {
+    struct Input {
+        TextEncoding encoding;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    Input inputs[] = {
+        {TextEncoding::Cp932, {}, {"{$a}=x", "\\=/", "B=\x83\x41", "\x82\x81=c", "\r\n=\n"}},
+        {TextEncoding::Utf8, {}, {"{$a}=x", "α=β", "b=ア", "\xE3\x81=c", "\r\n=\n"}},
+    };
     Random random(3);
-    std::string text;
-    while (text.size() < (6u << 20)) text += random.Text(30) + "\r\n";
-    const std::vector<std::string> lines = {"{$a}=x", "\\=/", "B=\x83\x41", "\x82\x81=c", "\r\n=\n"};
+    utf8random::Random utf8(5);
+    for (Input& in : inputs)
+        while (in.text.size() < (6u << 20))
+            in.text += (in.encoding == TextEncoding::Utf8 ? utf8.Text(30) : random.Text(30)) + "\r\n";
     struct Case {
         const char* name;
         std::size_t stopAt;  // the call that returns false; 0: none does
     };
     const Case cases[] = {{"runs through", 0}, {"stopped at once", 1}, {"stopped on the way", 3}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::size_t> done;
-        const auto progress = [&](std::size_t d, std::size_t total) {
-            EXPECT_EQ(total, text.size());
-            EXPECT_LE(d, total);
-            if (!done.empty()) {
-                EXPECT_GE(d, done.back());
+    for (const Input& in : inputs) {
+        const std::string& text = in.text;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (in.encoding == TextEncoding::Utf8 ? ", UTF-8" : ", CP932"));
+            std::vector<std::size_t> done;
+            const auto progress = [&](std::size_t d, std::size_t total) {
+                EXPECT_EQ(total, text.size());
+                EXPECT_LE(d, total);
+                if (!done.empty()) {
+                    EXPECT_GE(d, done.back());
+                }
+                done.push_back(d);
+                return done.size() != c.stopAt;
+            };
+            const std::optional<RewriteOutcome> got =
+                RewriteWithReport(text, in.lines, in.encoding, progress);
+            if (c.stopAt == 0) {
+                ASSERT_TRUE(got);
+                EXPECT_EQ(got->result, RewriteText(text, in.lines, nullptr, in.encoding));
+                EXPECT_GT(done.size(), 4u);  // every few megabytes of the work, not only at the ends
+                EXPECT_EQ(done.back(), text.size());
+            } else {
+                EXPECT_FALSE(got);
+                EXPECT_EQ(done.size(), c.stopAt);  // not called again once it said stop
             }
-            done.push_back(d);
-            return done.size() != c.stopAt;
-        };
-        const std::optional<RewriteOutcome> got =
-            RewriteWithReport(text, lines, TextEncoding::Cp932, progress);
-        if (c.stopAt == 0) {
-            ASSERT_TRUE(got);
-            EXPECT_EQ(got->result, RewriteText(text, lines));
-            EXPECT_GT(done.size(), 4u);  // every few megabytes of the work, not only at the ends
-            EXPECT_EQ(done.back(), text.size());
-        } else {
-            EXPECT_FALSE(got);
-            EXPECT_EQ(done.size(), c.stopAt);  // not called again once it said stop
         }
     }
 }
