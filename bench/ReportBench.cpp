@@ -28,9 +28,10 @@ const std::string& Text(std::size_t megabytes) {
     return text;
 }
 
-// 0: the template's 100 pairs; 1: five pairs with a hit every few bytes.
+// 0: the template's 100 pairs; 1: five pairs with a hit every few bytes; 2: the generator's 10,000 pairs.
 std::vector<std::string> Lines(std::int64_t kind) {
     if (kind == 0) return corpus::PairLines(100);
+    if (kind == 2) return corpus::PairLines(10000);
     return {"e_=E-", "<=&lt;", ">=&gt;", "\\=/", corpus::Sjis(u"の=ノ")};
 }
 
@@ -94,12 +95,34 @@ void BM_ChangedRanges(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+void BM_FindInteractions(benchmark::State& state) {
+    const std::vector<std::string> lines = corpus::PairLines(static_cast<std::size_t>(state.range(0)));
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<PairInteraction> interactions = FindInteractions(lines);
+        found = interactions.size();
+        benchmark::DoNotOptimize(interactions.data());
+    }
+    state.counters["interactions"] = static_cast<double>(found);
+}
+
+void BM_LeftoverTags(benchmark::State& state) {
+    const std::string& text = Text(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<LeftoverTag> tags = LeftoverTags(text);
+        benchmark::DoNotOptimize(tags.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // {megabytes, pair list}: the plain rewrite and the report side by side for each.
 #define KOTOBANE_REPORT_CASES ->Args({4, 0})->Args({64, 0})->Args({16, 1})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_RewriteText) KOTOBANE_REPORT_CASES->Iterations(5);
 BENCHMARK(BM_RewriteWithReport) KOTOBANE_REPORT_CASES->Iterations(5);
 BENCHMARK(BM_CountPairs)->Args({16, 1})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ChangedRanges)->Args({16, 1})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FindInteractions)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LeftoverTags)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -2,9 +2,19 @@
 
 #include <utility>
 
+#include "rewrite/LinePieces.h"
 #include "rewrite/RewriteTrace.h"
 
 namespace kotobane {
+
+namespace {
+
+// From this many pair lines on, a list that can run line by line does, in pieces on two threads: the
+// pass pair after pair costs each pair a search of the whole text, the line cascade one search for
+// every target.
+constexpr std::size_t kLineCascadePairs = 16;
+
+}  // namespace
 
 std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
                                                 const std::vector<std::string>& pairLines,
@@ -13,7 +23,11 @@ std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
     if (!goOn(0)) return std::nullopt;
     RewriteOutcome outcome;
     outcome.interactions = FindInteractions(pairLines, encoding);
-    if (encoding == TextEncoding::Cp932) {
+    std::optional<LineCascade> cascade;
+    if (pairLines.size() >= kLineCascadePairs) cascade.emplace(pairLines, encoding);
+    if (cascade && cascade->Applies()) {
+        if (!RewriteInLinePieces(text, *cascade, progress, outcome)) return std::nullopt;
+    } else if (encoding == TextEncoding::Cp932) {
         RewriteTrace trace;
         if (!TraceRewrite(text, pairLines, true, progress, trace)) return std::nullopt;
         outcome.result = std::move(trace.result);
