@@ -1,7 +1,10 @@
 // The rewrite with its report beside the plain rewrite on the same text in one run: the generated
 // template of 4 MB and 64 MB with its 100 pairs, and 16 MB with five pairs that change a place every
-// few bytes; the count pass and the changed places of that dense case on their own. Every report is
-// checked against the separate calls once before it is timed.
+// few bytes; the count pass and the changed places of that dense case on their own. Long lists of
+// 10,000 pairs (the generator's, and a glossary of distinct targets) over 64 MB: the report, its
+// rewrite in pieces on one and two threads, its interactions and the left-over tags on their own.
+// Every report is checked against the separate calls once before it is timed (for a long list on
+// its first megabytes, and over the whole text against one line cascade).
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +15,10 @@
 #include <vector>
 
 #include "bench/RewriteCorpus.h"
+#include "rewrite/LinePieces.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/RewriteOutcome.h"
+#include "rewrite/RewriteTrace.h"
 
 using namespace kotobane;
 
@@ -28,10 +33,13 @@ const std::string& Text(std::size_t megabytes) {
     return text;
 }
 
-// 0: the template's 100 pairs; 1: five pairs with a hit every few bytes; 2: the generator's 10,000 pairs.
+// 0: the template's 100 pairs; 1: five pairs with a hit every few bytes; 2: the generator's 10,000
+// pairs; 3: a glossary of 10,000 distinct targets; 4: the template's first 16 pairs.
 std::vector<std::string> Lines(std::int64_t kind) {
     if (kind == 0) return corpus::PairLines(100);
     if (kind == 2) return corpus::PairLines(10000);
+    if (kind == 3) return corpus::GlossaryLines(10000);
+    if (kind == 4) return corpus::PairLines(16);
     return {"e_=E-", "<=&lt;", ">=&gt;", "\\=/", corpus::Sjis(u"の=ノ")};
 }
 
@@ -51,26 +59,74 @@ void BM_RewriteText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The report of `text` by the separate calls: the result, every count and the changed places.
+void CheckAgainstSeparateCalls(std::string_view text, const std::vector<std::string>& lines,
+                               const RewriteOutcome& outcome) {
+    std::string result;
+    const std::vector<PairOutcome> pairs = CountPairs(text, lines, &result);
+    CheckOrDie(outcome.result == result, "the result");
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        CheckOrDie(pairs[i].count == outcome.pairs[i].count && pairs[i].refused == outcome.pairs[i].refused,
+                   "a count");
+    CheckOrDie(outcome.changes == ChangedRanges(text, lines), "the changed places");
+}
+
 void BM_RewriteWithReport(benchmark::State& state) {
     const std::string& text = Text(static_cast<std::size_t>(state.range(0)));
     const std::vector<std::string> lines = Lines(state.range(1));
-    {
+    if (lines.size() < 1000) {
         const std::optional<RewriteOutcome> outcome = RewriteWithReport(text, lines);
+        CheckOrDie(outcome && outcome->result == RewriteText(text, lines), "the result");
+        CheckAgainstSeparateCalls(text, lines, *outcome);
+    } else {
+        // The separate calls go pair after pair, too slow for the whole text with a long list: they
+        // check the first megabytes, and one line cascade over the whole text checks the pieces.
+        const std::string_view head(text.data(), LinePieceEnd(text, 0, 2 * kMB));
+        const std::optional<RewriteOutcome> outcome = RewriteWithReport(head, lines);
+        CheckOrDie(outcome.has_value(), "the head");
+        CheckAgainstSeparateCalls(head, lines, *outcome);
+        const std::optional<RewriteOutcome> whole = RewriteWithReport(text, lines);
+        const LineCascade cascade(lines);
         std::string result;
-        const std::vector<PairOutcome> pairs = CountPairs(text, lines, &result);
-        CheckOrDie(outcome && outcome->result == RewriteText(text, lines) && outcome->result == result,
-                   "the result");
+        std::vector<PairOutcome> pairs(lines.size());
+        std::vector<ChangedRange> changes;
+        cascade.Rewrite(text, result, &pairs, &changes);
+        CheckOrDie(whole && whole->result == result && whole->changes == changes, "the whole");
         for (std::size_t i = 0; i < pairs.size(); ++i)
-            CheckOrDie(
-                pairs[i].count == outcome->pairs[i].count && pairs[i].refused == outcome->pairs[i].refused,
-                "a count");
-        CheckOrDie(outcome->changes == ChangedRanges(text, lines), "the changed places");
-        state.counters["changes"] = static_cast<double>(outcome->changes.size());
-        state.counters["tags_left"] = static_cast<double>(outcome->leftoverTags.size());
+            CheckOrDie(pairs[i].count == whole->pairs[i].count && pairs[i].refused == whole->pairs[i].refused,
+                       "a count of the whole");
     }
     for (auto _ : state) {
         std::optional<RewriteOutcome> outcome = RewriteWithReport(text, lines);
         benchmark::DoNotOptimize(outcome->result.data());
+        state.counters["changes"] = static_cast<double>(outcome->changes.size());
+        state.counters["tags_left"] = static_cast<double>(outcome->leftoverTags.size());
+        state.counters["interactions"] = static_cast<double>(outcome->interactions.size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// {megabytes, pair list}: the pass pair after pair that shorter lists take, with the changed places.
+void BM_TraceRewrite(benchmark::State& state) {
+    const std::string& text = Text(static_cast<std::size_t>(state.range(0)));
+    const std::vector<std::string> lines = Lines(state.range(1));
+    for (auto _ : state) {
+        RewriteTrace trace;
+        TraceRewrite(text, lines, true, {}, trace);
+        benchmark::DoNotOptimize(trace.result.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// {megabytes, pair list, threads}: the rewrite part of a long list's report alone, in pieces.
+void BM_RewriteInLinePieces(benchmark::State& state) {
+    const std::string& text = Text(static_cast<std::size_t>(state.range(0)));
+    const std::vector<std::string> lines = Lines(state.range(1));
+    const LineCascade cascade(lines);
+    for (auto _ : state) {
+        RewriteOutcome outcome;
+        RewriteInLinePieces(text, cascade, {}, outcome, kLinePiece, static_cast<unsigned>(state.range(2)));
+        benchmark::DoNotOptimize(outcome.result.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -95,8 +151,11 @@ void BM_ChangedRanges(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// {rows, list}: 0 the generator's list, 1 a glossary of distinct targets.
 void BM_FindInteractions(benchmark::State& state) {
-    const std::vector<std::string> lines = corpus::PairLines(static_cast<std::size_t>(state.range(0)));
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::string> lines =
+        state.range(1) == 0 ? corpus::PairLines(rows) : corpus::GlossaryLines(rows);
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<PairInteraction> interactions = FindInteractions(lines);
@@ -119,9 +178,28 @@ void BM_LeftoverTags(benchmark::State& state) {
 #define KOTOBANE_REPORT_CASES ->Args({4, 0})->Args({64, 0})->Args({16, 1})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_RewriteText) KOTOBANE_REPORT_CASES->Iterations(5);
 BENCHMARK(BM_RewriteWithReport) KOTOBANE_REPORT_CASES->Iterations(5);
+// Long lists: the plain rewrite once, the report (its interactions included) and its rewrite part alone
+// on one and two threads.
+BENCHMARK(BM_RewriteText)->Args({64, 2})->Args({64, 3})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RewriteWithReport)->Args({64, 3})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TraceRewrite)->Args({64, 4})->Args({64, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RewriteInLinePieces)
+    ->Args({64, 2, 1})
+    ->Args({64, 2, 2})
+    ->Args({64, 3, 2})
+    ->Args({64, 0, 2})
+    ->Args({64, 4, 1})
+    ->Args({64, 4, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_CountPairs)->Args({16, 1})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ChangedRanges)->Args({16, 1})->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FindInteractions)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindInteractions)
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_LeftoverTags)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
