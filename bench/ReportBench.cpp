@@ -125,7 +125,8 @@ void BM_RewriteInLinePieces(benchmark::State& state) {
     const LineCascade cascade(lines);
     for (auto _ : state) {
         RewriteOutcome outcome;
-        RewriteInLinePieces(text, cascade, {}, outcome, kLinePiece, static_cast<unsigned>(state.range(2)));
+        RewriteInLinePieces(text, cascade, TextEncoding::Cp932, {}, outcome, kLinePiece,
+                            static_cast<unsigned>(state.range(2)));
         benchmark::DoNotOptimize(outcome.result.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

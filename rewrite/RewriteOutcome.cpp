@@ -7,15 +7,6 @@
 
 namespace kotobane {
 
-namespace {
-
-// From this many pair lines on, a list that can run line by line does, in pieces on two threads: the
-// pass pair after pair costs each pair a search of the whole text, the line cascade one search for
-// every target.
-constexpr std::size_t kLineCascadePairs = 16;
-
-}  // namespace
-
 std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
                                                 const std::vector<std::string>& pairLines,
                                                 TextEncoding encoding, const RewriteProgress& progress) {
@@ -24,9 +15,10 @@ std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
     RewriteOutcome outcome;
     outcome.interactions = FindInteractions(pairLines, encoding);
     std::optional<LineCascade> cascade;
-    if (pairLines.size() >= kLineCascadePairs) cascade.emplace(pairLines, encoding);
-    if (cascade && cascade->Applies()) {
-        if (!RewriteInLinePieces(text, *cascade, progress, outcome)) return std::nullopt;
+    if (pairLines.size() >= kLinePiecePairs) cascade.emplace(pairLines, encoding);
+    const bool inPieces = cascade && cascade->Applies();
+    if (inPieces) {
+        if (!RewriteInLinePieces(text, *cascade, encoding, progress, outcome)) return std::nullopt;
     } else if (encoding == TextEncoding::Cp932) {
         RewriteTrace trace;
         if (!TraceRewrite(text, pairLines, true, progress, trace)) return std::nullopt;
@@ -38,7 +30,7 @@ std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
         if (!goOn(text.size() / 2)) return std::nullopt;
         outcome.changes = ChangedRanges(text, pairLines, nullptr, encoding);
     }
-    outcome.leftoverTags = LeftoverTags(outcome.result, encoding);
+    if (!inPieces) outcome.leftoverTags = LeftoverTags(outcome.result, encoding);
     if (!goOn(text.size())) return std::nullopt;
     return outcome;
 }

@@ -1,6 +1,7 @@
 // A long list run line by line in pieces on one and two threads: pieces of a few bytes to a few
 // hundred, joined, give every part of the outcome as the pass pair after pair over the whole text
-// gives it, in both encodings; progress comes on the calling thread only and stops both threads.
+// gives it (the left-over tags too, also tags that run from piece to piece), in both encodings; progress
+// comes on the calling thread only and stops both threads.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,13 @@ void ExpectSameAsTheWholeText(const std::string& text, const std::vector<std::st
         EXPECT_EQ(got.pairs[k].refused, pairs[k].refused) << "pair " << k;
     }
     EXPECT_EQ(got.changes, ChangedRanges(text, lines, nullptr, encoding));
+    const std::vector<LeftoverTag> tags = LeftoverTags(result, encoding);
+    ASSERT_EQ(got.leftoverTags.size(), tags.size());
+    for (std::size_t k = 0; k < tags.size(); ++k) {
+        EXPECT_EQ(got.leftoverTags[k].tag, tags[k].tag) << "tag " << k;
+        EXPECT_EQ(got.leftoverTags[k].line, tags[k].line) << "tag " << k;
+        EXPECT_EQ(got.leftoverTags[k].offset, tags[k].offset) << "tag " << k;
+    }
 }
 
 TEST(RewriteInLinePieces, PiecesJoinedAreTheWholeText) {
@@ -73,7 +81,7 @@ TEST(RewriteInLinePieces, PiecesJoinedAreTheWholeText) {
             for (const unsigned threads : {1u, 2u}) {
                 RewriteOutcome got;
                 got.result = "left over";  // what the outcome held before does not stay
-                ASSERT_TRUE(RewriteInLinePieces(text, cascade, {}, got, piece, threads));
+                ASSERT_TRUE(RewriteInLinePieces(text, cascade, TextEncoding::Cp932, {}, got, piece, threads));
                 ExpectSameAsTheWholeText(text, lines, got, TextEncoding::Cp932);
                 if (testing::Test::HasFailure())
                     FAIL() << "round " << round << ", pieces of " << piece << ", threads " << threads << ": "
@@ -94,7 +102,7 @@ TEST(RewriteInLinePieces, PiecesJoinedAreTheWholeTextInUtf8) {
         for (const std::size_t piece : {1u, 9u, 100'000u})
             for (const unsigned threads : {1u, 2u}) {
                 RewriteOutcome got;
-                ASSERT_TRUE(RewriteInLinePieces(text, cascade, {}, got, piece, threads));
+                ASSERT_TRUE(RewriteInLinePieces(text, cascade, TextEncoding::Utf8, {}, got, piece, threads));
                 ExpectSameAsTheWholeText(text, lines, got, TextEncoding::Utf8);
                 if (testing::Test::HasFailure())
                     FAIL() << "round " << round << ", pieces of " << piece << ", threads " << threads << ": "
@@ -124,7 +132,7 @@ TEST(RewriteInLinePieces, ProgressOnTheCallingThreadStopsBothThreads) {
             return done.size() != stopAt;
         };
         RewriteOutcome got;
-        const bool finished = RewriteInLinePieces(text, cascade, progress, got, 4096, 2);
+        const bool finished = RewriteInLinePieces(text, cascade, TextEncoding::Cp932, progress, got, 4096, 2);
         if (stopAt == 0) {
             ASSERT_TRUE(finished);
             EXPECT_GT(done.size(), 4u);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rewrite/LineCascade.h"
+#include "rewrite/LinePieces.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/RewriteOutcome.h"
 #include "tests/rewrite/ReferenceModel.h"
@@ -197,7 +197,7 @@ TEST(RewriteWithReport, LongListsMatchTheSeparateCalls) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const std::string text = LinedText(random, (1u << 20) + 300'000);
-        std::vector<std::string> lines = LinewiseLines(random, 40);
+        std::vector<std::string> lines = LinewiseLines(random, kLinePiecePairs);
         if (round == 1) lines.insert(lines.begin() + 5, "\r\n=\n");
         ASSERT_EQ(LineCascade(lines).Applies(), round == 0);
         const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines);
@@ -207,7 +207,7 @@ TEST(RewriteWithReport, LongListsMatchTheSeparateCalls) {
     // Short texts against the plain model, with lists that interact.
     for (int round = 0; round < 300; ++round) {
         const std::string text = LinedText(random, random.Below(400));
-        const std::vector<std::string> lines = LinewiseLines(random, 20 + random.Below(20));
+        const std::vector<std::string> lines = LinewiseLines(random, kLinePiecePairs + random.Below(20));
         const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines);
         ASSERT_TRUE(got);
         std::vector<std::size_t> counts;
@@ -233,7 +233,7 @@ TEST(RewriteWithReport, LongListsMatchTheSeparateCallsInUtf8) {
     {
         std::string text;
         while (text.size() < (1u << 20) + 300'000) text += random.Text(1 + random.Below(50)) + "\n";
-        const std::vector<std::string> lines = linewise(text, 30);
+        const std::vector<std::string> lines = linewise(text, kLinePiecePairs);
         ASSERT_TRUE(LineCascade(lines, TextEncoding::Utf8).Applies());
         const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines, TextEncoding::Utf8);
         ASSERT_TRUE(got);
@@ -242,7 +242,7 @@ TEST(RewriteWithReport, LongListsMatchTheSeparateCallsInUtf8) {
     for (int round = 0; round < 200; ++round) {
         std::string text;
         for (std::size_t k = random.Below(8); k > 0; --k) text += random.Text(random.Below(30)) + "\n";
-        const std::vector<std::string> lines = linewise(text, 20 + random.Below(20));
+        const std::vector<std::string> lines = linewise(text, kLinePiecePairs + random.Below(20));
         const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines, TextEncoding::Utf8);
         ASSERT_TRUE(got);
         ASSERT_EQ(got->result, utf8reference::RewriteText(text, lines)) << testsupport::Escaped(text);
@@ -257,7 +257,7 @@ TEST(RewriteWithReport, ProgressTellsAndStops) {
     while (text.size() < (6u << 20)) text += random.Text(30) + "\r\n";
     const std::vector<std::string> shortList = {"{$a}=x", "\\=/", "B=\x83\x41", "\x82\x81=c", "\r\n=\n"};
     // Long enough to go line by line, in pieces on two threads.
-    std::vector<std::string> longList = LinewiseLines(random, 60);
+    std::vector<std::string> longList = LinewiseLines(random, kLinePiecePairs);
     longList.insert(longList.end(), shortList.begin(), shortList.end() - 1);
     ASSERT_TRUE(LineCascade(longList).Applies());
     struct Case {
