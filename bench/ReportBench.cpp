@@ -198,6 +198,7 @@ BENCHMARK(BM_ChangedRanges)->Args({16, 1})->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_FindInteractions)
     ->Args({100, 0})
     ->Args({1000, 0})
+    ->Args({3000, 0})
     ->Args({10000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
