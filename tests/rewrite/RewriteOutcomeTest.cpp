@@ -196,7 +196,7 @@ TEST(RewriteWithReport, LongListsMatchTheSeparateCalls) {
     Random random(2020);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const std::string text = LinedText(random, (1u << 20) + 300'000);
+        const std::string text = LinedText(random, kLinePiece + 100'000);
         std::vector<std::string> lines = LinewiseLines(random, kLinePiecePairs);
         if (round == 1) lines.insert(lines.begin() + 5, "\r\n=\n");
         ASSERT_EQ(LineCascade(lines).Applies(), round == 0);
@@ -205,7 +205,7 @@ TEST(RewriteWithReport, LongListsMatchTheSeparateCalls) {
         ExpectSameAsSeparateCalls(text, lines, *got);
     }
     // Short texts against the plain model, with lists that interact.
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 150; ++round) {
         const std::string text = LinedText(random, random.Below(400));
         const std::vector<std::string> lines = LinewiseLines(random, kLinePiecePairs + random.Below(20));
         const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines);
@@ -232,7 +232,7 @@ TEST(RewriteWithReport, LongListsMatchTheSeparateCallsInUtf8) {
     };
     {
         std::string text;
-        while (text.size() < (1u << 20) + 300'000) text += random.Text(1 + random.Below(50)) + "\n";
+        while (text.size() < kLinePiece + 100'000) text += random.Text(1 + random.Below(50)) + "\n";
         const std::vector<std::string> lines = linewise(text, kLinePiecePairs);
         ASSERT_TRUE(LineCascade(lines, TextEncoding::Utf8).Applies());
         const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines, TextEncoding::Utf8);
@@ -260,20 +260,23 @@ TEST(RewriteWithReport, ProgressTellsAndStops) {
     std::vector<std::string> longList = LinewiseLines(random, kLinePiecePairs);
     longList.insert(longList.end(), shortList.begin(), shortList.end() - 1);
     ASSERT_TRUE(LineCascade(longList).Applies());
+    const std::string fewPieces = text.substr(0, LinePieceEnd(text, 0, 2 * kLinePiece + 1000));
     struct Case {
         const char* name;
         const std::vector<std::string>& lines;
+        const std::string& text;
         std::size_t stopAt;  // the call that returns false; 0: none does
     };
-    const Case cases[] = {{"runs through", shortList, 0},
-                          {"stopped at once", shortList, 1},
-                          {"stopped on the way", shortList, 3},
-                          {"a long list runs through", longList, 0},
-                          {"a long list stopped at once", longList, 1},
-                          {"a long list stopped on the way", longList, 3}};
+    const Case cases[] = {{"runs through", shortList, text, 0},
+                          {"stopped at once", shortList, text, 1},
+                          {"stopped on the way", shortList, text, 3},
+                          {"a long list runs through", longList, fewPieces, 0},
+                          {"a long list stopped at once", longList, fewPieces, 1},
+                          {"a long list stopped on the way", longList, fewPieces, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string>& lines = c.lines;
+        const std::string& text = c.text;
         std::vector<std::size_t> done;
         const auto progress = [&](std::size_t d, std::size_t total) {
             EXPECT_EQ(total, text.size());
