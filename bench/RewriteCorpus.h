@@ -167,4 +167,26 @@ inline std::vector<std::string> PairLines(std::size_t n) {
     return lines;
 }
 
+// A glossary-like list of `rows` pairs with distinct targets, as a pair file holds them: tags of a
+// template, Japanese terms and ASCII words, each with its replacement.
+inline std::vector<std::string> GlossaryLines(std::size_t rows) {
+    std::vector<std::string> lines;
+    lines.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 3) {
+            case 0:
+                lines.push_back("{$field" + n + "}=" + Sjis(u"値") + n);
+                break;
+            case 1:
+                lines.push_back(Sjis(u"旧用語") + n + "=" + Sjis(u"新用語") + n);
+                break;
+            default:
+                lines.push_back("oldword" + n + "=newword" + n);
+                break;
+        }
+    }
+    return lines;
+}
+
 }  // namespace corpus

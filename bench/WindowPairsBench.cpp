@@ -18,6 +18,7 @@
 
 #include "app/Form1.h"
 #include "app/RewriteJob.h"
+#include "bench/RewriteCorpus.h"
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ValueListEditor.h"
@@ -41,27 +42,6 @@ void Measure(const char* name, int times, Step&& step) {
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6 / times;
     std::printf("%-28s %10.3f ms%s\n", name, ms, times > 1 ? " each" : "");
     std::fflush(stdout);
-}
-
-// A glossary-like list: tags of a template, Japanese terms and ASCII words, each with its replacement.
-std::vector<std::string> PairLines(int rows) {
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-        const std::string n = std::to_string(i);
-        switch (i % 3) {
-            case 0:
-                lines.push_back("{$field" + n + "}=" + Cp932FromUnicode(u"値") + n);
-                break;
-            case 1:
-                lines.push_back(Cp932FromUnicode(u"旧用語") + n + "=" + Cp932FromUnicode(u"新用語") + n);
-                break;
-            default:
-                lines.push_back("oldword" + n + "=newword" + n);
-                break;
-        }
-    }
-    return lines;
 }
 
 // CP932 lines of about 100 bytes, some with a tag or a term of the list.
@@ -88,7 +68,7 @@ int main(int argc, char** argv) {
     });
 
     QTemporaryDir folder;
-    const std::vector<std::string> lines = PairLines(rows);
+    const std::vector<std::string> lines = corpus::GlossaryLines(static_cast<std::size_t>(rows));
     const std::string pairFile =
         QFile::encodeName(folder.filePath(QStringLiteral("pairs.txt"))).toStdString();
     {

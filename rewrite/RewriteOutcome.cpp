@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "rewrite/LinePieces.h"
 #include "rewrite/RewriteTrace.h"
 
 namespace kotobane {
@@ -13,12 +14,19 @@ std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
     if (!goOn(0)) return std::nullopt;
     RewriteOutcome outcome;
     outcome.interactions = FindInteractions(pairLines, encoding);
-    RewriteTrace trace;
-    if (!TraceRewrite(text, pairLines, true, progress, trace, kTraceBlock, encoding)) return std::nullopt;
-    outcome.result = std::move(trace.result);
-    outcome.pairs = std::move(trace.pairs);
-    outcome.changes = std::move(trace.changes);
-    outcome.leftoverTags = LeftoverTags(outcome.result, encoding);
+    std::optional<LineCascade> cascade;
+    if (pairLines.size() >= kLinePiecePairs) cascade.emplace(pairLines, encoding);
+    const bool inPieces = cascade && cascade->Applies();
+    if (inPieces) {
+        if (!RewriteInLinePieces(text, *cascade, encoding, progress, outcome)) return std::nullopt;
+    } else {
+        RewriteTrace trace;
+        if (!TraceRewrite(text, pairLines, true, progress, trace, kTraceBlock, encoding)) return std::nullopt;
+        outcome.result = std::move(trace.result);
+        outcome.pairs = std::move(trace.pairs);
+        outcome.changes = std::move(trace.changes);
+        outcome.leftoverTags = LeftoverTags(outcome.result, encoding);
+    }
     if (!goOn(text.size())) return std::nullopt;
     return outcome;
 }

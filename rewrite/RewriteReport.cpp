@@ -1,6 +1,7 @@
 #include "rewrite/RewriteReport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -19,9 +20,14 @@ namespace {
 
 // The number of line ends (CR LF, lone CR, lone LF) in text[from, to).
 std::size_t LineBreaks(std::string_view text, std::size_t from, std::size_t to) {
-    std::size_t breaks = 0;
-    for (std::size_t i = from; i < to; ++i)
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++breaks;
+    const char* p = text.data();
+    auto breaks = static_cast<std::size_t>(std::count(p + from, p + to, '\n'));
+    for (std::size_t i = from; i < to; ++i) {
+        const void* cr = std::memchr(p + i, '\r', to - i);
+        if (cr == nullptr) break;
+        i = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+        if (i + 1 >= text.size() || text[i + 1] != '\n') ++breaks;
+    }
     return breaks;
 }
 
@@ -108,7 +114,9 @@ std::vector<LeftoverTag> LeftoverTags(std::string_view text, TextEncoding encodi
     std::string name;
     for (;;) {
         const std::size_t open = FindAtBoundary(text, pos, "{$");
-        if (open == std::string_view::npos || !NextTag(text, pos, name)) break;
+        if (open == std::string_view::npos) break;
+        pos = open;  // a character start: the tag's own search stops right there
+        if (!NextTag(text, pos, name)) break;
         if (name.empty()) continue;
         line += LineBreaks(text, counted, open);
         counted = open;
@@ -163,14 +171,30 @@ RewriteReport ReportRewrite(std::string_view text, const std::vector<std::string
     return report;
 }
 
+namespace {
+
+void AddLine(std::string& tip, const std::string& line) {
+    if (!tip.empty()) tip.append("\n");
+    tip.append(line);
+}
+
+}  // namespace
+
 std::string InteractionsOfRow(const std::vector<PairInteraction>& interactions, std::size_t row) {
     std::string tip;
-    for (const PairInteraction& x : interactions) {
-        if (x.first != row && x.second != row) continue;
-        if (!tip.empty()) tip.append("\n");
-        tip.append(x.explanation);
-    }
+    for (const PairInteraction& x : interactions)
+        if (x.first == row || x.second == row) AddLine(tip, x.explanation);
     return tip;
+}
+
+std::vector<std::string> InteractionsByRow(const std::vector<PairInteraction>& interactions,
+                                           std::size_t rows) {
+    std::vector<std::string> tips(rows);
+    for (const PairInteraction& x : interactions) {
+        if (x.first < rows) AddLine(tips[x.first], x.explanation);
+        if (x.second < rows && x.second != x.first) AddLine(tips[x.second], x.explanation);
+    }
+    return tips;
 }
 
 }  // namespace kotobane

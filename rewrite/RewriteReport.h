@@ -73,4 +73,8 @@ RewriteReport ReportRewrite(std::string_view text, const std::vector<std::string
 // the grid's tool tip. Empty when the row interacts with none.
 std::string InteractionsOfRow(const std::vector<PairInteraction>& interactions, std::size_t row);
 
+// InteractionsOfRow of every row below `rows`, in one pass over the interactions.
+std::vector<std::string> InteractionsByRow(const std::vector<PairInteraction>& interactions,
+                                           std::size_t rows);
+
 }  // namespace kotobane

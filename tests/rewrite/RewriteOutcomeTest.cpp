@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "rewrite/LinePieces.h"
 #include "rewrite/Rewrite.h"
 #include "rewrite/RewriteOutcome.h"
 #include "tests/rewrite/ReferenceModel.h"
 #include "tests/rewrite/Utf8RandomText.h"
+#include "tests/rewrite/Utf8ReferenceModel.h"
 #include "tests/support/Printing.h"
 
 using namespace kotobane;
@@ -50,24 +52,24 @@ private:
 
 // Every part of the outcome as the separate calls give it.
 void ExpectSameAsSeparateCalls(const std::string& text, const std::vector<std::string>& lines,
-                               const RewriteOutcome& got) {
+                               const RewriteOutcome& got, TextEncoding encoding = TextEncoding::Cp932) {
     std::string result;
-    const std::vector<PairOutcome> pairs = CountPairs(text, lines, &result);
+    const std::vector<PairOutcome> pairs = CountPairs(text, lines, &result, encoding);
     ASSERT_EQ(got.result, result);
     ASSERT_EQ(got.pairs.size(), pairs.size());
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         EXPECT_EQ(got.pairs[k].count, pairs[k].count) << "pair " << k;
         EXPECT_EQ(got.pairs[k].refused, pairs[k].refused) << "pair " << k;
     }
-    EXPECT_EQ(got.changes, ChangedRanges(text, lines));
-    const std::vector<LeftoverTag> tags = LeftoverTags(result);
+    EXPECT_EQ(got.changes, ChangedRanges(text, lines, nullptr, encoding));
+    const std::vector<LeftoverTag> tags = LeftoverTags(result, encoding);
     ASSERT_EQ(got.leftoverTags.size(), tags.size());
     for (std::size_t k = 0; k < tags.size(); ++k) {
         EXPECT_EQ(got.leftoverTags[k].tag, tags[k].tag);
         EXPECT_EQ(got.leftoverTags[k].line, tags[k].line);
         EXPECT_EQ(got.leftoverTags[k].offset, tags[k].offset);
     }
-    const std::vector<PairInteraction> interactions = FindInteractions(lines);
+    const std::vector<PairInteraction> interactions = FindInteractions(lines, encoding);
     ASSERT_EQ(got.interactions.size(), interactions.size());
     for (std::size_t k = 0; k < interactions.size(); ++k) {
         EXPECT_EQ(got.interactions[k].kind, interactions[k].kind);
@@ -170,6 +172,86 @@ TEST(RewriteWithReport, LongTextsMatchTheModel) {
     }
 }
 
+// A list of `count` random lines that can run line by line: no target with a line feed, nothing that
+// ends in a lone lead byte.
+std::vector<std::string> LinewiseLines(Random& random, std::size_t count) {
+    std::vector<std::string> lines;
+    while (lines.size() < count) {
+        std::vector<std::string> line = random.Lines(1);
+        if (LineCascade(line).Applies()) lines.push_back(line[0]);
+    }
+    return lines;
+}
+
+// Lines of random pieces, each ended by a line break, up to `bytes`.
+std::string LinedText(Random& random, std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) text += random.Text(1 + random.Below(60)) + (random.Below(3) ? "\r\n" : "\n");
+    return text;
+}
+
+// Lists long enough to go line by line, on texts of several pieces (two threads): every part as the
+// separate calls give it, pair after pair over the whole text. A long list with a target that holds a
+// line feed cannot go line by line and gives the same all the same.
+TEST(RewriteWithReport, LongListsMatchTheSeparateCalls) {
+    Random random(2020);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string text = LinedText(random, kLinePiece + 100'000);
+        std::vector<std::string> lines = LinewiseLines(random, kLinePiecePairs);
+        if (round == 1) lines.insert(lines.begin() + 5, "\r\n=\n");
+        ASSERT_EQ(LineCascade(lines).Applies(), round == 0);
+        const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines);
+        ASSERT_TRUE(got);
+        ExpectSameAsSeparateCalls(text, lines, *got);
+    }
+    // Short texts against the plain model, with lists that interact.
+    for (int round = 0; round < 150; ++round) {
+        const std::string text = LinedText(random, random.Below(400));
+        const std::vector<std::string> lines = LinewiseLines(random, kLinePiecePairs + random.Below(20));
+        const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines);
+        ASSERT_TRUE(got);
+        std::vector<std::size_t> counts;
+        ASSERT_EQ(got->result, reference::RewriteText(text, lines, &counts)) << testsupport::Escaped(text);
+        for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(got->pairs[k].count, counts[k]) << k;
+        ExpectSameAsSeparateCalls(text, lines, *got);
+        if (testing::Test::HasFailure()) FAIL() << "round " << round << ": " << testsupport::Escaped(text);
+    }
+}
+
+TEST(RewriteWithReport, LongListsMatchTheSeparateCallsInUtf8) {
+    utf8random::Random random(88);
+    const auto linewise = [&](const std::string& text, std::size_t count) {
+        std::vector<std::string> lines = random.PairLines(text, count);
+        for (std::string& line : lines) {
+            const std::size_t at = line.find('=');
+            line.resize(at);
+            std::erase(line, '\n');
+            line += "=" + random.Text(random.Below(3));
+        }
+        return lines;
+    };
+    {
+        std::string text;
+        while (text.size() < kLinePiece + 100'000) text += random.Text(1 + random.Below(50)) + "\n";
+        const std::vector<std::string> lines = linewise(text, kLinePiecePairs);
+        ASSERT_TRUE(LineCascade(lines, TextEncoding::Utf8).Applies());
+        const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines, TextEncoding::Utf8);
+        ASSERT_TRUE(got);
+        ExpectSameAsSeparateCalls(text, lines, *got, TextEncoding::Utf8);
+    }
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (std::size_t k = random.Below(8); k > 0; --k) text += random.Text(random.Below(30)) + "\n";
+        const std::vector<std::string> lines = linewise(text, kLinePiecePairs + random.Below(20));
+        const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines, TextEncoding::Utf8);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->result, utf8reference::RewriteText(text, lines)) << testsupport::Escaped(text);
+        ExpectSameAsSeparateCalls(text, lines, *got, TextEncoding::Utf8);
+        if (testing::Test::HasFailure()) FAIL() << "round " << round << ": " << testsupport::Escaped(text);
+    }
+}
+
 // In either encoding.
 TEST(RewriteWithReport, ProgressTellsAndStops) {
     struct Input {
@@ -186,36 +268,55 @@ TEST(RewriteWithReport, ProgressTellsAndStops) {
     for (Input& in : inputs)
         while (in.text.size() < (6u << 20))
             in.text += (in.encoding == TextEncoding::Utf8 ? utf8.Text(30) : random.Text(30)) + "\r\n";
+    const std::vector<std::string>& shortList = inputs[0].lines;
+    // Long enough to go line by line, in pieces on two threads.
+    std::vector<std::string> longList = LinewiseLines(random, kLinePiecePairs);
+    longList.insert(longList.end(), shortList.begin(), shortList.end() - 1);
+    ASSERT_TRUE(LineCascade(longList).Applies());
+    const std::string fewPieces =
+        inputs[0].text.substr(0, LinePieceEnd(inputs[0].text, 0, 2 * kLinePiece + 1000));
     struct Case {
-        const char* name;
+        std::string name;
+        TextEncoding encoding;
+        const std::vector<std::string>& lines;
+        const std::string& text;
         std::size_t stopAt;  // the call that returns false; 0: none does
     };
-    const Case cases[] = {{"runs through", 0}, {"stopped at once", 1}, {"stopped on the way", 3}};
+    std::vector<Case> cases;
     for (const Input& in : inputs) {
-        const std::string& text = in.text;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (in.encoding == TextEncoding::Utf8 ? ", UTF-8" : ", CP932"));
-            std::vector<std::size_t> done;
-            const auto progress = [&](std::size_t d, std::size_t total) {
-                EXPECT_EQ(total, text.size());
-                EXPECT_LE(d, total);
-                if (!done.empty()) {
-                    EXPECT_GE(d, done.back());
-                }
-                done.push_back(d);
-                return done.size() != c.stopAt;
-            };
-            const std::optional<RewriteOutcome> got =
-                RewriteWithReport(text, in.lines, in.encoding, progress);
-            if (c.stopAt == 0) {
-                ASSERT_TRUE(got);
-                EXPECT_EQ(got->result, RewriteText(text, in.lines, nullptr, in.encoding));
-                EXPECT_GT(done.size(), 4u);  // every few megabytes of the work, not only at the ends
-                EXPECT_EQ(done.back(), text.size());
-            } else {
-                EXPECT_FALSE(got);
-                EXPECT_EQ(done.size(), c.stopAt);  // not called again once it said stop
+        const std::string kind = in.encoding == TextEncoding::Utf8 ? ", UTF-8" : ", CP932";
+        cases.push_back({"runs through" + kind, in.encoding, in.lines, in.text, 0});
+        cases.push_back({"stopped at once" + kind, in.encoding, in.lines, in.text, 1});
+        cases.push_back({"stopped on the way" + kind, in.encoding, in.lines, in.text, 3});
+    }
+    cases.push_back({"a long list runs through", TextEncoding::Cp932, longList, fewPieces, 0});
+    cases.push_back({"a long list stopped at once", TextEncoding::Cp932, longList, fewPieces, 1});
+    cases.push_back({"a long list stopped on the way", TextEncoding::Cp932, longList, fewPieces, 3});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string>& lines = c.lines;
+        const std::string& text = c.text;
+        std::vector<std::size_t> done;
+        const auto progress = [&](std::size_t d, std::size_t total) {
+            EXPECT_EQ(total, text.size());
+            EXPECT_LE(d, total);
+            if (!done.empty()) {
+                EXPECT_GE(d, done.back());
             }
+            done.push_back(d);
+            return done.size() != c.stopAt;
+        };
+        const std::optional<RewriteOutcome> got = RewriteWithReport(text, lines, c.encoding, progress);
+        if (c.stopAt == 0) {
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->result, RewriteText(text, lines, nullptr, c.encoding));
+            // Every few megabytes of the work, not only at the ends; a long list after each piece the
+            // calling thread ran, which is at least one.
+            EXPECT_GT(done.size(), &lines == &longList ? 2u : 4u);
+            EXPECT_EQ(done.back(), text.size());
+        } else {
+            EXPECT_FALSE(got);
+            EXPECT_EQ(done.size(), c.stopAt);  // not called again once it said stop
         }
     }
 }

@@ -227,6 +227,10 @@ TEST(FindInteractions, EachKind) {
             EXPECT_NE(x.explanation.find(std::to_string(x.first + 1)), std::string::npos) << c.name;
             EXPECT_NE(InteractionsOfRow(got, x.second).find(x.explanation), std::string::npos) << c.name;
         }
+        const std::vector<std::string> byRow = InteractionsByRow(got, c.lines.size());
+        ASSERT_EQ(byRow.size(), c.lines.size());
+        for (std::size_t row = 0; row < c.lines.size(); ++row)
+            EXPECT_EQ(byRow[row], InteractionsOfRow(got, row)) << c.name << ", row " << row;
     }
 }
 
