@@ -1,21 +1,25 @@
 #include "rewrite/LineCascade.h"
 
 #include <algorithm>
-#include <optional>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <queue>
+#include <unordered_map>
 
 #include "rewrite/Rewrite.h"
-#include "rewrite/RewriteOutcome.h"
+#include "rewrite/RewriteTrace.h"
 #include "textutil/CodePage.h"
+#include "textutil/Utf8Text.h"
 
 namespace kotobane {
 
-struct LineCascade::Impl {
-    std::vector<std::string> lines;
-    TextEncoding encoding = TextEncoding::Cp932;
-    bool applies = true;
-};
-
 namespace {
+
+// A line this long goes, with the rest of its piece, through the report's pass over the whole piece:
+// rebuilding and searching a line again after each pair that changes it would cost too much there.
+constexpr std::size_t kLongLine = 64 * 1024;
 
 bool EndsInLoneLead(std::string_view s) {
     if (s.empty()) return false;
@@ -31,19 +35,636 @@ bool EndsInLoneLead(std::string_view s) {
     return false;
 }
 
+// The first bytes of a folded target a look-up is made by: 1, 2, 3, 4 (targets of 4 to 7 bytes) or
+// 8 (targets of 8 bytes or more).
+constexpr std::size_t kKeyClasses = 5;
+constexpr std::size_t kKeyLength[kKeyClasses] = {1, 2, 3, 4, 8};
+
+std::size_t ClassOf(std::size_t length) {
+    return length >= 8 ? 4 : length >= 4 ? 3 : length - 1;
+}
+
+std::uint64_t KeyOf(const unsigned char* p, std::size_t cls) {
+    std::uint64_t key = 0;
+    std::memcpy(&key, p, kKeyLength[cls]);
+    return key;
+}
+
+// Pattern ids by the first bytes of their targets: open addressing, a power of two of slots.
+class KeyTable {
+public:
+    void Build(const std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>& groups) {
+        std::size_t size = 16;
+        while (size < groups.size() * 2) size *= 2;
+        FMask = size - 1;
+        FKeys.assign(size, 0);
+        FBegin.assign(size, 0);
+        FEnd.assign(size, 0);
+        FIds.clear();
+        for (const auto& [key, ids] : groups) {
+            std::size_t slot = Slot(key);
+            while (FEnd[slot] != FBegin[slot]) slot = (slot + 1) & FMask;
+            FKeys[slot] = key;
+            FBegin[slot] = static_cast<std::uint32_t>(FIds.size());
+            FIds.insert(FIds.end(), ids.begin(), ids.end());
+            FEnd[slot] = static_cast<std::uint32_t>(FIds.size());
+        }
+    }
+
+    bool Empty() const { return FIds.empty(); }
+
+    // The ids under `key`: [first, last).
+    std::pair<const std::uint32_t*, const std::uint32_t*> Find(std::uint64_t key) const {
+        for (std::size_t slot = Slot(key);; slot = (slot + 1) & FMask) {
+            if (FEnd[slot] == FBegin[slot]) return {nullptr, nullptr};
+            if (FKeys[slot] == key) return {FIds.data() + FBegin[slot], FIds.data() + FEnd[slot]};
+        }
+    }
+
+private:
+    std::size_t Slot(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & FMask;
+    }
+
+    std::size_t FMask = 0;
+    std::vector<std::uint64_t> FKeys;
+    std::vector<std::uint32_t> FBegin;
+    std::vector<std::uint32_t> FEnd;
+    std::vector<std::uint32_t> FIds;
+};
+
+// One folded target and the pairs that have it, in list order.
+struct Pattern {
+    std::string folded;
+    std::vector<std::uint32_t> pairs;
+};
+
+// A place where a pattern's folded target occurs in a line. `start`: the place begins and ends where
+// characters do (a match the rewrite may take); otherwise it is a byte match a byte-level tool would
+// make (refused).
+struct Occurrence {
+    std::uint32_t pattern;
+    bool start;
+    std::size_t offset;
+};
+
+struct LineState {
+    std::size_t start = 0;  // in the piece, while not rebuilt
+    std::size_t size = 0;
+    std::int32_t own = -1;      // index of its rebuilt bytes
+    std::int32_t changes = -1;  // index of its changed places
+    std::int32_t found = -1;    // index of its occurrences, by offset
+};
+
+// A range list with a new range added at its end: merged into the last when they overlap or touch.
+void AppendRange(std::vector<ChangedRange>& ranges, ChangedRange range) {
+    if (!ranges.empty() && range.start <= ranges.back().end) {
+        ranges.back().end = std::max(ranges.back().end, range.end);
+        return;
+    }
+    ranges.push_back(range);
+}
+
+// The working state of one call, kept per thread so that a piece does not allocate it again.
+struct Work {
+    std::string folded;
+    std::vector<LineState> lines;
+    std::vector<std::string> owned;
+    std::vector<std::vector<ChangedRange>> changes;
+    std::deque<std::vector<Occurrence>> found;       // per line with any
+    std::vector<std::vector<std::uint32_t>> within;  // per pattern: the lines it may occur in
+    std::vector<char> pending;                       // per pattern: a pair of it waits in `queue`
+    std::vector<std::uint32_t> touched;              // the patterns with anything in `within` or `pending`
+    std::vector<char> isTouched;
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> queue;
+    std::vector<std::uint32_t> lineList;
+    std::vector<std::size_t> matches;
+    std::vector<std::size_t> changing;
+    std::vector<ChangedRange> written;
+    std::vector<ChangedRange> mapped;
+    std::vector<ChangedRange> merged;
+    std::vector<ChangedRange> oldZones;
+    std::vector<ChangedRange> newZones;
+    std::vector<Occurrence> kept;
+    std::string line;
+    std::string foldedLine;
+
+    void Reset(std::size_t patterns) {
+        for (std::uint32_t p : touched) {
+            within[p].clear();
+            pending[p] = 0;
+            isTouched[p] = 0;
+        }
+        touched.clear();
+        if (within.size() < patterns) {
+            within.resize(patterns);
+            pending.resize(patterns, 0);
+            isTouched.resize(patterns, 0);
+        }
+        while (!queue.empty()) queue.pop();
+        lines.clear();
+        owned.clear();
+        changes.clear();
+        foundUsed = 0;
+    }
+
+    // A new, empty occurrence list; its index.
+    std::int32_t NewFound() {
+        if (foundUsed == found.size()) found.emplace_back();
+        found[foundUsed].clear();
+        return static_cast<std::int32_t>(foundUsed++);
+    }
+    std::size_t foundUsed = 0;
+};
+
+Work& ThreadWork() {
+    thread_local Work work;
+    return work;
+}
+
 }  // namespace
+
+struct LineCascade::Impl {
+    std::vector<std::string> lines;
+    TextEncoding encoding = TextEncoding::Cp932;
+    bool applies = true;
+
+    std::vector<ReplacePair> pairs;
+    std::vector<std::int32_t> patternOf;  // per pair; -1 for an empty target
+    std::vector<Pattern> patterns;
+    std::vector<std::uint32_t> lastPair;  // per pattern
+    std::size_t longest = 0;              // the longest folded target
+
+    // The filter in front of the look-ups: a bit per first two folded bytes of some target (for a
+    // target of one byte, every second byte), a bit per first byte of a target of one byte, and a
+    // hashed bit per first four bytes of a target of four bytes or more.
+    std::vector<std::uint64_t> firstTwo = std::vector<std::uint64_t>(65536 / 64, 0);
+    std::vector<std::uint64_t> firstOne = std::vector<std::uint64_t>(4, 0);
+    static constexpr unsigned kQuadBits = 18;
+    std::vector<std::uint64_t> quads = std::vector<std::uint64_t>((1u << kQuadBits) / 64, 0);
+    bool hasClass[kKeyClasses] = {};
+    bool hasShort = false;  // targets of 1 to 3 bytes
+    KeyTable table[kKeyClasses];
+
+    static std::size_t QuadBit(const unsigned char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return (v * 0x9E3779B1u) >> (32 - kQuadBits);
+    }
+    static bool Test(const std::vector<std::uint64_t>& bits, std::size_t i) {
+        return (bits[i >> 6] >> (i & 63)) & 1;
+    }
+    static void Set(std::vector<std::uint64_t>& bits, std::size_t i) { bits[i >> 6] |= 1ull << (i & 63); }
+
+    void Prepare();
+    void Fold(char* p, std::size_t n) const {
+        if (encoding == TextEncoding::Cp932)
+            CaseFoldBuff(p, n);
+        else
+            Utf8CaseFoldBuff(p, n);
+    }
+
+    // The patterns whose folded target is at `key` (`avail` bytes of it there; for a target longer
+    // than 8 bytes only its first 8 are compared): `visit(pattern)` for each.
+    template <class Visit>
+    void Candidates(const unsigned char* key, std::size_t avail, Visit&& visit) const {
+        if (avail == 0) return;
+        if (avail == 1) {
+            if (!hasClass[0] || !Test(firstOne, key[0])) return;
+        } else if (!Test(firstTwo, key[0] | key[1] << 8)) {
+            return;
+        }
+        const bool quad = avail >= 4 && (hasClass[3] || hasClass[4]) && Test(quads, QuadBit(key));
+        if (!hasShort && !quad) return;
+        for (std::size_t cls = 0; cls < kKeyClasses; ++cls) {
+            if (!hasClass[cls] || avail < kKeyLength[cls]) continue;
+            if (cls >= 3 && !quad) continue;
+            const auto [first, last] = table[cls].Find(KeyOf(key, cls));
+            for (const std::uint32_t* it = first; it != last; ++it) visit(*it);
+        }
+    }
+
+    // Every occurrence in `raw` that begins in [from, to) of the targets of the patterns `accept` takes:
+    // `emit(pattern, offset, start)`. A character begins at `from`; `folded[p]` is raw[p] folded for
+    // every p in [from, foldEnd), and foldEnd reaches past every place an occurrence could end.
+    template <class Accept, class Emit>
+    void Scan(std::string_view raw, const unsigned char* folded, std::size_t foldEnd, std::size_t from,
+              std::size_t to, Accept&& accept, Emit&& emit) const;
+
+    void RewritePiece(std::string_view text, std::string& out, std::vector<PairOutcome>* outcomes,
+                      std::vector<ChangedRange>* changes) const;
+    void RewriteWhole(std::string_view text, std::string& out, std::vector<PairOutcome>* outcomes,
+                      std::vector<ChangedRange>* changes) const;
+};
+
+void LineCascade::Impl::Prepare() {
+    std::unordered_map<std::string, std::uint32_t> byTarget;
+    patternOf.assign(pairs.size(), -1);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].target.empty()) continue;
+        std::string folded = pairs[i].target;
+        Fold(folded.data(), folded.size());
+        const auto [it, added] = byTarget.emplace(folded, static_cast<std::uint32_t>(patterns.size()));
+        if (added) patterns.push_back({std::move(folded), {}});
+        patterns[it->second].pairs.push_back(static_cast<std::uint32_t>(i));
+        patternOf[i] = static_cast<std::int32_t>(it->second);
+    }
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> groups[kKeyClasses];
+    lastPair.resize(patterns.size());
+    for (std::uint32_t id = 0; id < patterns.size(); ++id) {
+        const Pattern& pattern = patterns[id];
+        lastPair[id] = pattern.pairs.back();
+        longest = std::max(longest, pattern.folded.size());
+        const auto* t = reinterpret_cast<const unsigned char*>(pattern.folded.data());
+        const std::size_t len = pattern.folded.size();
+        const std::size_t cls = ClassOf(len);
+        hasClass[cls] = true;
+        if (len < 4) hasShort = true;
+        groups[cls][KeyOf(t, cls)].push_back(id);
+        if (len == 1) {
+            Set(firstOne, t[0]);
+            for (unsigned b = 0; b < 256; ++b) Set(firstTwo, t[0] | b << 8);
+        } else {
+            Set(firstTwo, t[0] | t[1] << 8);
+        }
+        if (len >= 4) Set(quads, QuadBit(t));
+    }
+    for (std::size_t cls = 0; cls < kKeyClasses; ++cls) table[cls].Build(groups[cls]);
+}
+
+template <class Accept, class Emit>
+void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, std::size_t foldEnd,
+                             std::size_t from, std::size_t to, Accept&& accept, Emit&& emit) const {
+    const auto* r = reinterpret_cast<const unsigned char*>(raw.data());
+    const std::size_t n = raw.size();
+    if (encoding == TextEncoding::Utf8) {
+        // A UTF-8 text folds alike from any byte: one folded text serves every place.
+        for (std::size_t p = from; p < to; ++p) {
+            Candidates(folded + p, foldEnd - p, [&](std::uint32_t id) {
+                if (!accept(id)) return;
+                const std::string& t = patterns[id].folded;
+                if (t.size() > foldEnd - p || std::memcmp(folded + p, t.data(), t.size()) != 0) return;
+                emit(id, p, Utf8IsBoundary(raw, p) && Utf8IsBoundary(raw, p + t.size()));
+            });
+        }
+        return;
+    }
+    // CP932: at a character start the text's folding holds; at a trail byte the bytes are folded as if
+    // a character began there (the way a byte-level tool would read them).
+    const CaseFoldTable& folds = CaseFolds();
+    const auto foldFrom = [&](std::size_t p, unsigned char* to, std::size_t want) {
+        std::size_t k = 0;
+        while (k < want && p < n) {
+            const unsigned char c = r[p];
+            if (IsDBCSLeadByte(c) && p + 1 < n) {
+                const std::uint16_t code = folds.FoldPair(c, r[p + 1]);
+                to[k++] = static_cast<unsigned char>(code >> 8);
+                to[k++] = static_cast<unsigned char>(code & 0xFF);
+                p += 2;
+            } else {
+                to[k++] = c >= 'a' && c <= 'z' ? c ^ 0x20 : c;
+                ++p;
+            }
+        }
+        return k;
+    };
+    std::string window;
+    unsigned char key[10];
+    for (std::size_t i = from; i < to;) {
+        Candidates(folded + i, foldEnd - i, [&](std::uint32_t id) {
+            if (!accept(id)) return;
+            const std::string& t = patterns[id].folded;
+            if (t.size() > foldEnd - i || std::memcmp(folded + i, t.data(), t.size()) != 0) return;
+            emit(id, i, true);
+        });
+        if (!IsDBCSLeadByte(r[i]) || i + 1 >= n) {
+            ++i;
+            continue;
+        }
+        const std::size_t p = i + 1;  // a trail byte
+        i += 2;
+        if (p >= to) break;
+        std::size_t avail = foldFrom(p, key, 2);
+        if (avail >= 2 ? !Test(firstTwo, key[0] | key[1] << 8) : !(hasClass[0] && Test(firstOne, key[0])))
+            continue;
+        avail = foldFrom(p, key, 8);
+        Candidates(key, std::min<std::size_t>(avail, 8), [&](std::uint32_t id) {
+            if (!accept(id)) return;
+            const std::string& t = patterns[id].folded;
+            if (t.size() <= std::min<std::size_t>(avail, 8)) {
+                if (std::memcmp(key, t.data(), t.size()) != 0) return;
+            } else {
+                window.resize(t.size() + 1);
+                auto* w = reinterpret_cast<unsigned char*>(window.data());
+                if (foldFrom(p, w, t.size()) < t.size() || std::memcmp(w, t.data(), t.size()) != 0) return;
+            }
+            emit(id, p, false);
+        });
+    }
+}
+
+void LineCascade::Impl::RewriteWhole(std::string_view text, std::string& out,
+                                     std::vector<PairOutcome>* outcomes,
+                                     std::vector<ChangedRange>* changes) const {
+    std::string result;
+    std::vector<PairOutcome> counted;
+    std::vector<ChangedRange> places;
+    if (encoding == TextEncoding::Cp932) {
+        RewriteTrace trace;
+        TraceRewrite(text, lines, changes != nullptr, {}, trace);
+        result = std::move(trace.result);
+        counted = std::move(trace.pairs);
+        places = std::move(trace.changes);
+    } else if (outcomes) {
+        counted = CountPairs(text, lines, &result, encoding);
+        if (changes) places = ChangedRanges(text, lines, nullptr, encoding);
+    } else if (changes) {
+        places = ChangedRanges(text, lines, &result, encoding);
+    } else {
+        result = RewriteText(text, lines, nullptr, encoding);
+    }
+    const std::size_t base = out.size();
+    out += result;
+    if (outcomes) {
+        for (std::size_t i = 0; i < outcomes->size() && i < counted.size(); ++i) {
+            (*outcomes)[i].count += counted[i].count;
+            (*outcomes)[i].refused += counted[i].refused;
+        }
+    }
+    if (changes)
+        for (const ChangedRange& r : places) AppendRange(*changes, {r.start + base, r.end + base});
+}
+
+void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
+                                     std::vector<PairOutcome>* outcomes,
+                                     std::vector<ChangedRange>* changes) const {
+    if (patterns.empty()) {
+        out.append(text);
+        return;
+    }
+    Work& w = ThreadWork();
+    w.Reset(patterns.size());
+
+    // The lines; a long one sends the piece the other way.
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t lf = text.find('\n', at);
+        const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+        if (end - at > kLongLine) {
+            RewriteWhole(text, out, outcomes, changes);
+            return;
+        }
+        LineState line;
+        line.start = at;
+        line.size = end - at;
+        w.lines.push_back(line);
+        at = end;
+    }
+    const auto view = [&](std::uint32_t l) {
+        const LineState& line = w.lines[l];
+        return line.own >= 0 ? std::string_view(w.owned[static_cast<std::size_t>(line.own)])
+                             : text.substr(line.start, line.size);
+    };
+    const auto nextPair = [&](std::uint32_t id, std::int64_t after) -> std::uint32_t {
+        const std::vector<std::uint32_t>& list = patterns[id].pairs;
+        return *std::upper_bound(list.begin(), list.end(), after,
+                                 [](std::int64_t a, std::uint32_t b) { return a < b; });
+    };
+    // Line l may hold the pattern's target: listed for it, with a pair of it after `after` waiting.
+    const auto listLine = [&](std::uint32_t id, std::uint32_t l, std::int64_t after) {
+        std::vector<std::uint32_t>& list = w.within[id];
+        if (!list.empty() && list.back() == l) return;
+        list.push_back(l);
+        if (!w.isTouched[id]) {
+            w.isTouched[id] = 1;
+            w.touched.push_back(id);
+        }
+        if (!w.pending[id]) {
+            w.pending[id] = 1;
+            w.queue.push(nextPair(id, after));
+        }
+    };
+    const auto foundOf = [&](std::uint32_t l) -> std::vector<Occurrence>& {
+        LineState& line = w.lines[l];
+        if (line.found < 0) line.found = w.NewFound();
+        return w.found[static_cast<std::size_t>(line.found)];
+    };
+
+    // Every target in every line, in one scan of the piece folded once.
+    w.folded.assign(text);
+    Fold(w.folded.data(), w.folded.size());
+    {
+        std::uint32_t line = 0;
+        std::size_t lineEnd = w.lines.empty() ? 0 : w.lines[0].size;
+        Scan(
+            text, reinterpret_cast<const unsigned char*>(w.folded.data()), text.size(), 0, text.size(),
+            [](std::uint32_t) { return true; },
+            [&](std::uint32_t id, std::size_t offset, bool start) {
+                while (offset >= lineEnd) lineEnd += w.lines[++line].size;
+                foundOf(line).push_back({id, start, offset - w.lines[line].start});
+                listLine(id, line, -1);
+            });
+    }
+
+    // The bytes around a change within which an occurrence may have come or gone: whether a UTF-8
+    // character begins at a byte shows from up to three bytes on either side of it (in CP932 nothing
+    // outside an occurrence decides it, and the same margin costs little).
+    constexpr std::size_t kMargin = 4;
+    const auto zone = [&](std::size_t from, std::size_t to, std::size_t size) {
+        return ChangedRange{from > kMargin ? from - kMargin : 0, std::min(size, to + kMargin)};
+    };
+
+    // The pairs whose targets occur, in list order.
+    while (!w.queue.empty()) {
+        const std::uint32_t pair = w.queue.top();
+        w.queue.pop();
+        const auto id = static_cast<std::uint32_t>(patternOf[pair]);
+        w.pending[id] = 0;
+        const std::size_t len = patterns[id].folded.size();
+        const std::string& replacement = pairs[pair].replacement;
+        const bool later = lastPair[id] > pair;
+
+        w.lineList.swap(w.within[id]);
+        w.within[id].clear();
+        std::sort(w.lineList.begin(), w.lineList.end());
+        w.lineList.erase(std::unique(w.lineList.begin(), w.lineList.end()), w.lineList.end());
+        std::size_t count = 0, refused = 0;
+        for (const std::uint32_t l : w.lineList) {
+            if (w.lines[l].found < 0) continue;
+            std::vector<Occurrence>& found = w.found[static_cast<std::size_t>(w.lines[l].found)];
+            // From the left at character starts, never overlapping; the byte matches off them count
+            // as refused, from the left, neither overlapping one another nor inside a taken place.
+            w.matches.clear();
+            bool any = false;
+            std::size_t takenEnd = 0, refusedEnd = 0;
+            for (const Occurrence& o : found) {
+                if (o.pattern != id) continue;
+                any = true;
+                if (o.start) {
+                    if (o.offset >= takenEnd) {
+                        w.matches.push_back(o.offset);
+                        takenEnd = o.offset + len;
+                    }
+                } else if (o.offset >= takenEnd && o.offset >= refusedEnd) {
+                    ++refused;
+                    refusedEnd = o.offset + len;
+                }
+            }
+            if (!any) continue;
+            count += w.matches.size();
+            const std::string_view current = view(l);
+            w.changing.clear();
+            for (const std::size_t m : w.matches)
+                if (replacement.size() != len || current.compare(m, len, replacement) != 0)
+                    w.changing.push_back(m);
+            if (w.changing.empty()) {
+                if (later) listLine(id, l, pair);
+                continue;
+            }
+            // The line again, and its changed places moved into it.
+            w.line.clear();
+            w.written.clear();
+            std::size_t copied = 0, c = 0;
+            for (const std::size_t m : w.matches) {
+                w.line.append(current, copied, m - copied);
+                if (c < w.changing.size() && w.changing[c] == m) {
+                    w.written.push_back({w.line.size(), w.line.size() + replacement.size()});
+                    ++c;
+                }
+                w.line.append(replacement);
+                copied = m + len;
+            }
+            w.line.append(current, copied, std::string_view::npos);
+            LineState& state = w.lines[l];
+            if (changes) {
+                if (state.changes < 0) {
+                    state.changes = static_cast<std::int32_t>(w.changes.size());
+                    w.changes.emplace_back();
+                }
+                std::vector<ChangedRange>& ranges = w.changes[static_cast<std::size_t>(state.changes)];
+                // An offset after a changing match moves with its end; one inside it goes to its
+                // replacement's start (a start) or end (an end), where the replacement covers the rest.
+                w.mapped.clear();
+                std::size_t s = 0, t = 0;
+                const auto move = [&](std::size_t offset, std::size_t& k, bool isEnd) {
+                    while (k < w.changing.size() && w.changing[k] + len <= offset) ++k;
+                    if (k < w.changing.size() && w.changing[k] < offset)
+                        return isEnd ? w.written[k].end : w.written[k].start;
+                    if (k == 0) return offset;
+                    return offset - (w.changing[k - 1] + len) + w.written[k - 1].end;
+                };
+                for (const ChangedRange& r : ranges) {
+                    const std::size_t from = move(r.start, s, false);
+                    w.mapped.push_back({from, std::max(from, move(r.end, t, true))});
+                }
+                w.merged.clear();
+                std::size_t a = 0, b = 0;
+                while (a < w.mapped.size() || b < w.written.size()) {
+                    const bool fromMapped = b == w.written.size() ||
+                                            (a < w.mapped.size() && w.mapped[a].start <= w.written[b].start);
+                    AppendRange(w.merged, fromMapped ? w.mapped[a++] : w.written[b++]);
+                }
+                ranges.swap(w.merged);
+            }
+
+            // The occurrences away from the changes stay, moved; near them the line is searched again,
+            // for the later pairs only.
+            const std::size_t oldSize = current.size();
+            w.oldZones.clear();
+            w.newZones.clear();
+            for (std::size_t k = 0; k < w.changing.size(); ++k) {
+                AppendRange(w.oldZones, zone(w.changing[k], w.changing[k] + len, oldSize));
+                AppendRange(w.newZones, zone(w.written[k].start, w.written[k].end, w.line.size()));
+            }
+            w.kept.clear();
+            std::size_t z = 0;
+            c = 0;
+            for (const Occurrence& o : found) {
+                if (lastPair[o.pattern] <= pair) continue;
+                const std::size_t end = o.offset + patterns[o.pattern].folded.size();
+                while (z < w.oldZones.size() && w.oldZones[z].end <= o.offset) ++z;
+                if (z < w.oldZones.size() && w.oldZones[z].start < end) continue;
+                while (c < w.changing.size() && w.changing[c] + len <= o.offset) ++c;
+                w.kept.push_back({o.pattern, o.start, o.offset + c * replacement.size() - c * len});
+            }
+            if (state.own < 0) {
+                state.own = static_cast<std::int32_t>(w.owned.size());
+                w.owned.emplace_back();
+            }
+            w.owned[static_cast<std::size_t>(state.own)].swap(w.line);
+            const std::string_view rebuilt = view(l);
+            state.size = rebuilt.size();
+            const std::size_t keptBefore = w.kept.size();
+            for (std::size_t k = 0; k < w.newZones.size();) {
+                const std::size_t from =
+                    w.newZones[k].start > longest ? w.newZones[k].start - longest + 1 : 0;
+                std::size_t to = w.newZones[k].end;
+                for (++k; k < w.newZones.size() && w.newZones[k].start < to + longest; ++k)
+                    to = w.newZones[k].end;
+                std::size_t q = from;
+                if (encoding == TextEncoding::Cp932)
+                    while (q > 0 && IsDBCSLeadByte(rebuilt[q - 1])) --q;
+                else
+                    while (q > 0 && !Utf8IsBoundary(rebuilt, q)) --q;
+                const std::size_t foldEnd = std::min(rebuilt.size(), to + longest + kMargin);
+                if (w.foldedLine.size() < rebuilt.size()) w.foldedLine.resize(rebuilt.size());
+                std::memcpy(w.foldedLine.data() + q, rebuilt.data() + q, foldEnd - q);
+                Fold(w.foldedLine.data() + q, foldEnd - q);
+                Scan(
+                    rebuilt, reinterpret_cast<const unsigned char*>(w.foldedLine.data()), foldEnd, q, to,
+                    [&](std::uint32_t other) { return lastPair[other] > pair; },
+                    [&](std::uint32_t other, std::size_t offset, bool start) {
+                        const std::size_t end = offset + patterns[other].folded.size();
+                        for (const ChangedRange& near : w.newZones) {
+                            if (near.start >= end) break;
+                            if (near.end > offset) {
+                                w.kept.push_back({other, start, offset});
+                                return;
+                            }
+                        }
+                    });
+            }
+            for (std::size_t k = keptBefore; k < w.kept.size(); ++k) listLine(w.kept[k].pattern, l, pair);
+            if (later)
+                for (std::size_t k = 0; k < keptBefore; ++k)
+                    if (w.kept[k].pattern == id) {
+                        listLine(id, l, pair);
+                        break;
+                    }
+            if (keptBefore < w.kept.size())
+                std::sort(w.kept.begin(), w.kept.end(),
+                          [](const Occurrence& a, const Occurrence& b) { return a.offset < b.offset; });
+            found.swap(w.kept);
+        }
+        if (outcomes && pair < outcomes->size()) {
+            (*outcomes)[pair].count += count;
+            (*outcomes)[pair].refused += refused;
+        }
+    }
+
+    // The lines as they stand now, one after the other.
+    for (std::uint32_t l = 0; l < w.lines.size(); ++l) {
+        const std::size_t base = out.size();
+        out.append(view(l));
+        if (changes && w.lines[l].changes >= 0)
+            for (const ChangedRange& r : w.changes[static_cast<std::size_t>(w.lines[l].changes)])
+                AppendRange(*changes, {r.start + base, r.end + base});
+    }
+}
 
 LineCascade::LineCascade(const std::vector<std::string>& pairLines, TextEncoding encoding)
     : impl_(std::make_unique<Impl>()) {
     impl_->lines = pairLines;
     impl_->encoding = encoding;
+    impl_->pairs.reserve(pairLines.size());
     for (const std::string& line : pairLines) {
         ReplacePair pair = SplitPairLine(line, encoding);
         if (pair.target.find('\n') != std::string::npos) impl_->applies = false;
         if (encoding == TextEncoding::Cp932 &&
             (EndsInLoneLead(pair.target) || EndsInLoneLead(pair.replacement)))
             impl_->applies = false;
+        impl_->pairs.push_back(std::move(pair));
     }
+    impl_->Prepare();
 }
 
 LineCascade::~LineCascade() = default;
@@ -60,25 +681,11 @@ std::size_t LineCascade::PairCount() const {
 
 void LineCascade::Rewrite(std::string_view text, std::string& out, std::vector<PairOutcome>* pairs,
                           std::vector<ChangedRange>* changes) const {
-    // The plain way for now: the whole report of the piece.
-    std::optional<RewriteOutcome> outcome = RewriteWithReport(text, impl_->lines, impl_->encoding);
-    const std::size_t base = out.size();
-    out += outcome->result;
-    if (pairs) {
-        for (std::size_t i = 0; i < pairs->size() && i < outcome->pairs.size(); ++i) {
-            (*pairs)[i].count += outcome->pairs[i].count;
-            (*pairs)[i].refused += outcome->pairs[i].refused;
-        }
+    if (!impl_->applies) {
+        impl_->RewriteWhole(text, out, pairs, changes);
+        return;
     }
-    if (changes) {
-        for (const ChangedRange& r : outcome->changes) {
-            ChangedRange moved{r.start + base, r.end + base};
-            if (!changes->empty() && changes->back().end >= moved.start)
-                changes->back().end = std::max(changes->back().end, moved.end);
-            else
-                changes->push_back(moved);
-        }
-    }
+    impl_->RewritePiece(text, out, pairs, changes);
 }
 
 std::size_t LinePieceEnd(std::string_view text, std::size_t from, std::size_t limit) {

@@ -1,0 +1,348 @@
+// The line-by-line cascade against the plain models (ReferenceModel.h, Utf8ReferenceModel.h) and the
+// report's pass (counts, refused matches, changed places), on random texts of many short lines rich in
+// double-byte characters, letters of every folding kind and trail bytes equal to ASCII letters; with
+// lists built to interact and lists that do not, long lists of mostly absent targets, and pieces cut by
+// LinePieceEnd fed one after the other.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rewrite/LineCascade.h"
+#include "rewrite/Rewrite.h"
+#include "rewrite/RewriteChanges.h"
+#include "rewrite/RewriteReport.h"
+#include "tests/rewrite/ReferenceModel.h"
+#include "tests/rewrite/Utf8RandomText.h"
+#include "tests/rewrite/Utf8ReferenceModel.h"
+#include "textutil/CodePage.h"
+
+using namespace kotobane;
+
+namespace {
+
+// CP932 bytes chosen to collide: lead bytes whose characters fold and others, trail bytes that equal
+// ASCII letters ("\x83\x41" ア, "\x83\x61" ャ), "\" in a trail byte, double-byte letters of both cases
+// (full-width, Greek, Cyrillic), Roman numerals in their four codes, half-width katakana, lead bytes
+// alone, and line feeds of both kinds.
+const std::vector<std::string> kPieces = {
+    "a",        "A",        "b",        "B",        "t",        "T",        "=",        "}",
+    "\\",       "{$",       " ",        "\x82",     "\x83",     "\x84",     "\x87",     "\xEE",
+    "\xFA",     "\x81",     "\x95",     "\xE0",     "\x82\x81", "\x82\x60", "\x83\xBF", "\x83\x9F",
+    "\x84\x70", "\x84\x40", "\xFA\x40", "\x87\x54", "\xEE\xEF", "\xFA\x4A", "\x83\x41", "\x83\x61",
+    "\x95\x5C", "\x82\x7D", "\x81\x81", "\xB1",     "\x60",     "\x41",     "\x9F",     "\x83\x83",
+};
+
+class Random {
+public:
+    explicit Random(unsigned seed) : FEngine(seed) {}
+    std::size_t Below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(FEngine); }
+    bool OneIn(std::size_t n) { return Below(n) == 0; }
+
+    std::string Piece() { return kPieces[Below(kPieces.size())]; }
+
+    // Lines of up to `most` pieces each, ended by LF or CR LF (the last one sometimes by nothing).
+    std::string Text(std::size_t lines, std::size_t most = 12) {
+        std::string s;
+        for (std::size_t l = 0; l < lines; ++l) {
+            const std::size_t pieces = Below(most);
+            for (std::size_t i = 0; i < pieces; ++i) s += Piece();
+            if (l + 1 < lines || !OneIn(3)) s += OneIn(2) ? "\r\n" : "\n";
+        }
+        return s;
+    }
+
+    // Whole characters: no lone lead byte at the end.
+    std::string Chars(std::size_t pieces) {
+        std::string s;
+        for (std::size_t i = 0; i < pieces; ++i) s += Piece();
+        if (EndsInLead(s)) s += "x";
+        return s;
+    }
+
+    // A target: a stretch of the text now and then (in another case), else made up.
+    std::string Target(const std::string& text) {
+        std::string t;
+        if (!text.empty() && OneIn(2)) {
+            const std::size_t at = Below(text.size());
+            t = text.substr(at, 1 + Below(6));
+            const std::size_t lf = t.find('\n');
+            if (lf != std::string::npos) t.resize(lf);
+            if (OneIn(3)) t = OneIn(2) ? AnsiLowerCase(t) : AnsiUpperCase(t);
+        } else {
+            t = Chars(1 + Below(3));
+        }
+        if (EndsInLead(t)) t += "b";
+        return t;
+    }
+
+    // Lines that interact: replacements holding later targets or parts of them, targets inside others,
+    // the same target twice, deletions.
+    std::vector<std::string> Interacting(const std::string& text, std::size_t n) {
+        std::vector<std::string> targets;
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string target;
+            if (!targets.empty() && OneIn(4)) {
+                target = targets[Below(targets.size())];  // the same target again, or a part of it
+                if (target.size() > 1 && OneIn(2)) target = target.substr(0, 1);
+                if (EndsInLead(target)) target += "a";
+            } else {
+                target = Target(text);
+            }
+            std::string replacement;
+            switch (Below(5)) {
+                case 0:
+                    break;  // a deletion
+                case 1:
+                    replacement = Chars(1) + target + Chars(1);
+                    break;
+                case 2:
+                    replacement = target;  // writes what it replaces, now and then in another case
+                    if (OneIn(2)) replacement = AnsiLowerCase(replacement);
+                    break;
+                default:
+                    replacement = Chars(Below(4));
+                    if (OneIn(8)) replacement += "\n";
+                    break;
+            }
+            std::erase(target, '=');
+            if (EndsInLead(target)) target += "a";
+            targets.push_back(target);
+            lines.push_back(target + "=" + replacement);
+        }
+        return lines;
+    }
+
+    static bool EndsInLead(const std::string& s) {
+        std::size_t i = 0;
+        bool lone = false;
+        while (i < s.size()) {
+            lone = IsDBCSLeadByte(s[i]) && i + 1 == s.size();
+            i += IsDBCSLeadByte(s[i]) ? 2 : 1;
+        }
+        return lone;
+    }
+
+private:
+    std::mt19937 FEngine;
+};
+
+struct Outcome {
+    std::string result;
+    std::vector<PairOutcome> pairs;
+    std::vector<ChangedRange> changes;
+};
+
+// The cascade over the text in pieces cut by LinePieceEnd at `limit` (0: the whole text at once).
+Outcome RunCascade(const LineCascade& cascade, std::string_view text, std::size_t limit) {
+    Outcome o;
+    o.pairs.resize(cascade.PairCount());
+    if (limit == 0) {
+        cascade.Rewrite(text, o.result, &o.pairs, &o.changes);
+        return o;
+    }
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = LinePieceEnd(text, from, limit);
+        cascade.Rewrite(text.substr(from, end - from), o.result, &o.pairs, &o.changes);
+        from = end;
+    }
+    return o;
+}
+
+// Checks the cascade on one text and list against the model, CountPairs and ChangedRanges, whole and
+// in pieces, with and without the report.
+void Check(const std::string& text, const std::vector<std::string>& lines, TextEncoding encoding,
+           const std::string& what) {
+    const LineCascade cascade(lines, encoding);
+    ASSERT_TRUE(cascade.Applies()) << what;
+    std::vector<std::size_t> counts;
+    const std::string want = encoding == TextEncoding::Cp932
+                                 ? reference::RewriteText(text, lines, &counts)
+                                 : utf8reference::RewriteText(text, lines, &counts);
+    const std::vector<PairOutcome> wantPairs = CountPairs(text, lines, nullptr, encoding);
+    const std::vector<ChangedRange> wantChanges = ChangedRanges(text, lines, nullptr, encoding);
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+        const Outcome got = RunCascade(cascade, text, limit);
+        ASSERT_EQ(got.result, want) << what << " pieces of " << limit;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            ASSERT_EQ(got.pairs[k].count, counts[k]) << what << " pair " << k << " pieces of " << limit;
+            ASSERT_EQ(got.pairs[k].count, wantPairs[k].count) << what << " pair " << k;
+            ASSERT_EQ(got.pairs[k].refused, wantPairs[k].refused)
+                << what << " pair " << k << " pieces of " << limit;
+        }
+        ASSERT_EQ(got.changes, wantChanges) << what << " pieces of " << limit;
+    }
+    std::string plain = "kept ";
+    cascade.Rewrite(text, plain);
+    ASSERT_EQ(plain, "kept " + want) << what;
+}
+
+TEST(LineCascade, InteractingListsMatchTheModel) {
+    Random random(20);
+    for (int round = 0; round < 1500; ++round) {
+        const std::string text = random.Text(1 + random.Below(8));
+        const std::vector<std::string> lines = random.Interacting(text, 1 + random.Below(8));
+        Check(text, lines, TextEncoding::Cp932, "round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+}
+
+// Long lines: a change leaves the places away from it as they were, moved, and only the bytes near
+// it are searched again.
+TEST(LineCascade, LongLinesMatchTheModel) {
+    Random random(25);
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = random.Text(1 + random.Below(3), 300);
+        const std::vector<std::string> lines = random.Interacting(text, 1 + random.Below(10));
+        Check(text, lines, TextEncoding::Cp932, "round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+}
+
+// Lists of whole characters that share no character: none makes or overlaps another's target.
+TEST(LineCascade, IndependentListsMatchTheModel) {
+    Random random(21);
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = random.Text(2 + random.Below(12));
+        std::vector<std::string> lines;
+        std::vector<std::string> pool = kPieces;
+        std::shuffle(pool.begin(), pool.end(), std::mt19937(round));
+        for (std::size_t i = 0; i + 1 < pool.size() && lines.size() < 6; i += 2) {
+            if (Random::EndsInLead(pool[i]) || pool[i] == "=") continue;
+            lines.push_back(pool[i] + "=" + (Random::EndsInLead(pool[i + 1]) ? "" : pool[i + 1]));
+        }
+        Check(text, lines, TextEncoding::Cp932, "round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+}
+
+// Thousands of pairs, most absent, some present; a few that make later targets.
+TEST(LineCascade, LongListsOfMostlyAbsentTargetsMatchTheModel) {
+    Random random(22);
+    for (int round = 0; round < 12; ++round) {
+        const std::string text = random.Text(300);
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < 3000; ++i) {
+            if (random.OneIn(40)) {
+                lines.push_back(random.Interacting(text, 1)[0]);
+            } else {
+                lines.push_back("{$absent_" + std::to_string(i) + "}=" + random.Chars(1));
+            }
+        }
+        Check(text, lines, TextEncoding::Cp932, "round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+}
+
+TEST(LineCascade, ListedCases) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a backslash in a trail byte is refused", "\x95\x5C\\\n\\\x95\x5C", {"\\=/"}},
+        {"a letter in a trail byte is refused case-blind", "\x83\x61\x83\x41a\nA", {"a=b", "A=c"}},
+        {"a trail byte that is a lead byte value", "\x83\x83\x83\n\x83\x83\x83\x83", {"\x83\x83=x"}},
+        {"a lead byte before the line feed", "a\x83\nab\x83", {"a=\x82\xA0", "b=\x83\x40"}},
+        {"a replacement that makes a later target", "xay\nay", {"a=ab", "ab=c", "B=d"}},
+        {"a replacement with a line feed", "abc\nabc", {"b=\n", "c=z\r\n", "a=A"}},
+        {"the same target twice", "aaa\naa", {"a=A", "A=b", "a=c"}},
+        {"a target inside another", "abcabc\nbc", {"abc=x", "bc=y", "xbc=z"}},
+        {"Roman numerals of four codes", "\xFA\x40\xEE\xEF\n\x87\x54\xFA\x4A", {"\x87\x54=1"}},
+        {"empty targets and an empty text", "", {"=x", "a=b"}},
+        {"a last line without a line feed", "a\nb", {"b=a", "a=\xFA\x40"}},
+        {"a line longer than the limit",
+         std::string(70000, 'a') + "\nab\n" + std::string(80000, 'b'),
+         {"a=b", "bb=c", "c=a"}},
+    };
+    for (const Case& c : cases) Check(c.text, c.lines, TextEncoding::Cp932, c.name);
+}
+
+// A replacement that completes a UTF-8 sequence begun before it takes the boundary after the sequence's
+// first byte away, and a match of that byte with it.
+TEST(LineCascade, Utf8SequencesCompletedByAReplacement) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"three bytes",
+         "\xE3\x81"
+         "a\nb\xE3\x81"
+         "a",
+         {"a=\x82", "\xE3=x"}},
+        {"four bytes",
+         "\xF0\x9F\x98"
+         "a\n",
+         {"a=\x80", "\xF0=x", "\xF0\x9F=y"}},
+        {"a sequence broken", "\xE3\x81\x82\n", {"\xE3\x81\x82=\xE3\x81", "\xE3=x"}},
+    };
+    for (const Case& c : cases) Check(c.text, c.lines, TextEncoding::Utf8, c.name);
+}
+
+TEST(LineCascade, Utf8ListsMatchTheModel) {
+    utf8random::Random random(23);
+    for (int round = 0; round < 1500; ++round) {
+        std::string text;
+        const std::size_t lines = 1 + random.Below(8);
+        const std::size_t most = random.OneIn(3) ? 200 : 10;
+        for (std::size_t l = 0; l < lines; ++l) text += random.Text(random.Below(most)) + "\n";
+        std::vector<std::string> pairs = random.PairLines(text, 1 + random.Below(8));
+        for (std::string& line : pairs) {
+            const std::size_t eq = line.find('=');
+            std::string target = line.substr(0, eq);
+            std::erase(target, '\n');
+            line = target + line.substr(eq);
+        }
+        Check(text, pairs, TextEncoding::Utf8, "round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+}
+
+TEST(LineCascade, ListsThatCannotRunByLines) {
+    EXPECT_FALSE(LineCascade({"a\nb=c"}).Applies());
+    EXPECT_FALSE(LineCascade({"a\x83"}).Applies());
+    EXPECT_FALSE(LineCascade({"a=c\x83"}).Applies());
+    EXPECT_TRUE(LineCascade({"a\x83\x83=c\n"}).Applies());
+    EXPECT_FALSE(LineCascade({"a\nb=c"}, TextEncoding::Utf8).Applies());
+    EXPECT_TRUE(LineCascade({"a\x83=c\x83"}, TextEncoding::Utf8).Applies());
+    EXPECT_EQ(LineCascade({"a=b", "", "c"}).PairCount(), 3u);
+}
+
+TEST(LineCascade, PiecesEndAfterLineFeeds) {
+    const std::string text = "ab\ncd\n\nefgh\nij";
+    EXPECT_EQ(LinePieceEnd(text, 0, 4), 3u);
+    EXPECT_EQ(LinePieceEnd(text, 0, 6), 6u);
+    EXPECT_EQ(LinePieceEnd(text, 3, 1), 6u);
+    EXPECT_EQ(LinePieceEnd(text, 7, 2), 12u);
+    EXPECT_EQ(LinePieceEnd(text, 12, 1), text.size());
+    EXPECT_EQ(LinePieceEnd(text, 0, 100), text.size());
+    EXPECT_EQ(LinePieceEnd(text, 20, 4), text.size());
+}
+
+// Several threads share one cascade, each rewriting its own pieces.
+TEST(LineCascade, ThreadsShareOneCascade) {
+    Random random(24);
+    const std::string text = random.Text(2000);
+    const std::vector<std::string> lines = random.Interacting(text, 40);
+    const LineCascade cascade(lines);
+    const Outcome whole = RunCascade(cascade, text, 0);
+    std::vector<Outcome> got(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] { got[t] = RunCascade(cascade, text, 100 + 50 * t); });
+    for (std::thread& t : threads) t.join();
+    for (const Outcome& o : got) {
+        EXPECT_EQ(o.result, whole.result);
+        EXPECT_EQ(o.changes, whole.changes);
+        for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(o.pairs[k].count, whole.pairs[k].count);
+    }
+}
+
+}  // namespace
