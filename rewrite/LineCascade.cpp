@@ -21,6 +21,9 @@ namespace {
 // rebuilding and searching a line again after each pair that changes it would cost too much there.
 constexpr std::size_t kLongLine = 64 * 1024;
 
+// The most a piece is rewritten in one go (when its lines allow).
+constexpr std::size_t kWorkPiece = 16 * 1024;
+
 bool EndsInLoneLead(std::string_view s) {
     if (s.empty()) return false;
     std::size_t i = 0;
@@ -57,39 +60,40 @@ public:
         std::size_t size = 16;
         while (size < groups.size() * 2) size *= 2;
         FMask = size - 1;
-        FKeys.assign(size, 0);
-        FBegin.assign(size, 0);
-        FEnd.assign(size, 0);
+        FSlots.assign(size, Slot{});
         FIds.clear();
         for (const auto& [key, ids] : groups) {
-            std::size_t slot = Slot(key);
-            while (FEnd[slot] != FBegin[slot]) slot = (slot + 1) & FMask;
-            FKeys[slot] = key;
-            FBegin[slot] = static_cast<std::uint32_t>(FIds.size());
+            std::size_t at = SlotOf(key);
+            while (FSlots[at].end != FSlots[at].begin) at = (at + 1) & FMask;
+            FSlots[at].key = key;
+            FSlots[at].begin = static_cast<std::uint32_t>(FIds.size());
             FIds.insert(FIds.end(), ids.begin(), ids.end());
-            FEnd[slot] = static_cast<std::uint32_t>(FIds.size());
+            FSlots[at].end = static_cast<std::uint32_t>(FIds.size());
         }
     }
 
-    bool Empty() const { return FIds.empty(); }
-
     // The ids under `key`: [first, last).
     std::pair<const std::uint32_t*, const std::uint32_t*> Find(std::uint64_t key) const {
-        for (std::size_t slot = Slot(key);; slot = (slot + 1) & FMask) {
-            if (FEnd[slot] == FBegin[slot]) return {nullptr, nullptr};
-            if (FKeys[slot] == key) return {FIds.data() + FBegin[slot], FIds.data() + FEnd[slot]};
+        for (std::size_t at = SlotOf(key);; at = (at + 1) & FMask) {
+            const Slot& slot = FSlots[at];
+            if (slot.end == slot.begin) return {nullptr, nullptr};
+            if (slot.key == key) return {FIds.data() + slot.begin, FIds.data() + slot.end};
         }
     }
 
 private:
-    std::size_t Slot(std::uint64_t key) const {
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+    };
+
+    std::size_t SlotOf(std::uint64_t key) const {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & FMask;
     }
 
     std::size_t FMask = 0;
-    std::vector<std::uint64_t> FKeys;
-    std::vector<std::uint32_t> FBegin;
-    std::vector<std::uint32_t> FEnd;
+    std::vector<Slot> FSlots;
     std::vector<std::uint32_t> FIds;
 };
 
@@ -129,8 +133,8 @@ void AppendRange(std::vector<ChangedRange>& ranges, ChangedRange range) {
 struct Work {
     std::string folded;
     std::vector<LineState> lines;
-    std::vector<std::string> owned;
-    std::vector<std::vector<ChangedRange>> changes;
+    std::deque<std::string> owned;
+    std::deque<std::vector<ChangedRange>> changes;
     std::deque<std::vector<Occurrence>> found;       // per line with any
     std::vector<std::vector<std::uint32_t>> within;  // per pattern: the lines it may occur in
     std::vector<char> pending;                       // per pattern: a pair of it waits in `queue`
@@ -163,8 +167,8 @@ struct Work {
         }
         while (!queue.empty()) queue.pop();
         lines.clear();
-        owned.clear();
-        changes.clear();
+        ownedUsed = 0;
+        changesUsed = 0;
         foundUsed = 0;
     }
 
@@ -175,6 +179,19 @@ struct Work {
         return static_cast<std::int32_t>(foundUsed++);
     }
     std::size_t foundUsed = 0;
+
+    // The same for a line's rebuilt bytes and its changed places: kept from piece to piece.
+    std::int32_t NewOwned() {
+        if (ownedUsed == owned.size()) owned.emplace_back();
+        return static_cast<std::int32_t>(ownedUsed++);
+    }
+    std::int32_t NewChanges() {
+        if (changesUsed == changes.size()) changes.emplace_back();
+        changes[changesUsed].clear();
+        return static_cast<std::int32_t>(changesUsed++);
+    }
+    std::size_t ownedUsed = 0;
+    std::size_t changesUsed = 0;
 };
 
 Work& ThreadWork() {
@@ -202,8 +219,11 @@ struct LineCascade::Impl {
     std::vector<std::uint64_t> firstOne = std::vector<std::uint64_t>(4, 0);
     static constexpr unsigned kQuadBits = 18;
     std::vector<std::uint64_t> quads = std::vector<std::uint64_t>((1u << kQuadBits) / 64, 0);
+    // CP932: a bit per two raw bytes that can fold to the first two of a target, read from either.
+    std::vector<std::uint64_t> rawFirst = std::vector<std::uint64_t>(65536 / 64, 0);
     bool hasClass[kKeyClasses] = {};
-    bool hasShort = false;  // targets of 1 to 3 bytes
+    // Per class of key, a bit per first two folded bytes of its targets (for one byte, every second).
+    std::vector<std::uint64_t> classTwo[kKeyClasses];
     KeyTable table[kKeyClasses];
 
     static std::size_t QuadBit(const unsigned char* p) {
@@ -234,11 +254,11 @@ struct LineCascade::Impl {
         } else if (!Test(firstTwo, key[0] | key[1] << 8)) {
             return;
         }
+        const std::size_t two = avail >= 2 ? key[0] | key[1] << 8 : 0;
         const bool quad = avail >= 4 && (hasClass[3] || hasClass[4]) && Test(quads, QuadBit(key));
-        if (!hasShort && !quad) return;
         for (std::size_t cls = 0; cls < kKeyClasses; ++cls) {
             if (!hasClass[cls] || avail < kKeyLength[cls]) continue;
-            if (cls >= 3 && !quad) continue;
+            if (cls >= 3 ? !quad : cls >= 1 && !Test(classTwo[cls], two)) continue;
             const auto [first, last] = table[cls].Find(KeyOf(key, cls));
             for (const std::uint32_t* it = first; it != last; ++it) visit(*it);
         }
@@ -279,17 +299,50 @@ void LineCascade::Impl::Prepare() {
         const std::size_t len = pattern.folded.size();
         const std::size_t cls = ClassOf(len);
         hasClass[cls] = true;
-        if (len < 4) hasShort = true;
+        if (classTwo[cls].empty()) classTwo[cls].assign(65536 / 64, 0);
         groups[cls][KeyOf(t, cls)].push_back(id);
         if (len == 1) {
             Set(firstOne, t[0]);
             for (unsigned b = 0; b < 256; ++b) Set(firstTwo, t[0] | b << 8);
         } else {
             Set(firstTwo, t[0] | t[1] << 8);
+            Set(classTwo[cls], t[0] | t[1] << 8);
         }
         if (len >= 4) Set(quads, QuadBit(t));
     }
     for (std::size_t cls = 0; cls < kKeyClasses; ++cls) table[cls].Build(groups[cls]);
+    if (encoding != TextEncoding::Cp932) return;
+    // A lead byte may fold to another lead byte (the Roman numerals' codes): the lead bytes each can
+    // become, itself included (it stays when it ends the text).
+    const CaseFoldTable& folds = CaseFolds();
+    std::vector<std::vector<unsigned char>> leadsOf(256);
+    for (unsigned b = 0; b < 256; ++b) {
+        if (!IsDBCSLeadByte(static_cast<unsigned char>(b))) continue;
+        std::vector<unsigned char>& leads = leadsOf[b];
+        leads.push_back(static_cast<unsigned char>(b));
+        for (unsigned c = 0; c < 256; ++c) {
+            const auto lead = static_cast<unsigned char>(
+                folds.FoldPair(static_cast<unsigned char>(b), static_cast<unsigned char>(c)) >> 8);
+            if (std::find(leads.begin(), leads.end(), lead) == leads.end()) leads.push_back(lead);
+        }
+    }
+    const auto single = [](unsigned c) { return static_cast<unsigned>(c >= 'a' && c <= 'z' ? c ^ 0x20 : c); };
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned b = 0; b < 256; ++b) {
+            bool may = false;
+            if (IsDBCSLeadByte(static_cast<unsigned char>(a))) {
+                const std::uint16_t code =
+                    folds.FoldPair(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
+                may = Test(firstTwo, (code >> 8) | (code & 0xFF) << 8);
+            } else if (!IsDBCSLeadByte(static_cast<unsigned char>(b))) {
+                may = Test(firstTwo, single(a) | single(b) << 8);
+            } else {
+                for (const unsigned char lead : leadsOf[b])
+                    may = may || Test(firstTwo, single(a) | lead << 8);
+            }
+            if (may) Set(rawFirst, a | b << 8);
+        }
+    }
 }
 
 template <class Accept, class Emit>
@@ -309,20 +362,21 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
         }
         return;
     }
-    // CP932: at a character start the text's folding holds; at a trail byte the bytes are folded as if
-    // a character began there (the way a byte-level tool would read them).
+    // CP932: the bytes at every place are folded as if a character began there; at a character start
+    // that is the text's folding, at a trail byte it is how a byte-level tool would read them. The
+    // two raw bytes at a place pass `rawFirst` when they can fold to the first two of a target.
     const CaseFoldTable& folds = CaseFolds();
-    const auto foldFrom = [&](std::size_t p, unsigned char* to, std::size_t want) {
+    const auto foldFrom = [&](std::size_t p, unsigned char* into, std::size_t want) {
         std::size_t k = 0;
         while (k < want && p < n) {
             const unsigned char c = r[p];
             if (IsDBCSLeadByte(c) && p + 1 < n) {
                 const std::uint16_t code = folds.FoldPair(c, r[p + 1]);
-                to[k++] = static_cast<unsigned char>(code >> 8);
-                to[k++] = static_cast<unsigned char>(code & 0xFF);
+                into[k++] = static_cast<unsigned char>(code >> 8);
+                into[k++] = static_cast<unsigned char>(code & 0xFF);
                 p += 2;
             } else {
-                to[k++] = c >= 'a' && c <= 'z' ? c ^ 0x20 : c;
+                into[k++] = c >= 'a' && c <= 'z' ? c ^ 0x20 : c;
                 ++p;
             }
         }
@@ -330,35 +384,28 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     };
     std::string window;
     unsigned char key[10];
-    for (std::size_t i = from; i < to;) {
-        Candidates(folded + i, foldEnd - i, [&](std::uint32_t id) {
-            if (!accept(id)) return;
-            const std::string& t = patterns[id].folded;
-            if (t.size() > foldEnd - i || std::memcmp(folded + i, t.data(), t.size()) != 0) return;
-            emit(id, i, true);
-        });
-        if (!IsDBCSLeadByte(r[i]) || i + 1 >= n) {
-            ++i;
+    std::size_t nextStart = from;
+    const std::size_t stop = std::min(to, n);
+    for (std::size_t p = from; p < stop; ++p) {
+        const bool start = p == nextStart;
+        if (start) nextStart = p + (IsDBCSLeadByte(r[p]) && p + 1 < n ? 2 : 1);
+        if (p + 1 < n) {
+            if (!Test(rawFirst, r[p] | r[p + 1] << 8)) continue;
+        } else if (!hasClass[0] || !Test(firstOne, r[p] >= 'a' && r[p] <= 'z' ? r[p] ^ 0x20 : r[p])) {
             continue;
         }
-        const std::size_t p = i + 1;  // a trail byte
-        i += 2;
-        if (p >= to) break;
-        std::size_t avail = foldFrom(p, key, 2);
-        if (avail >= 2 ? !Test(firstTwo, key[0] | key[1] << 8) : !(hasClass[0] && Test(firstOne, key[0])))
-            continue;
-        avail = foldFrom(p, key, 8);
-        Candidates(key, std::min<std::size_t>(avail, 8), [&](std::uint32_t id) {
+        const std::size_t avail = std::min<std::size_t>(foldFrom(p, key, 8), 8);
+        Candidates(key, avail, [&](std::uint32_t id) {
             if (!accept(id)) return;
             const std::string& t = patterns[id].folded;
-            if (t.size() <= std::min<std::size_t>(avail, 8)) {
+            if (t.size() <= avail) {
                 if (std::memcmp(key, t.data(), t.size()) != 0) return;
             } else {
                 window.resize(t.size() + 1);
                 auto* w = reinterpret_cast<unsigned char*>(window.data());
                 if (foldFrom(p, w, t.size()) < t.size() || std::memcmp(w, t.data(), t.size()) != 0) return;
             }
-            emit(id, p, false);
+            emit(id, p, start);
         });
     }
 }
@@ -450,8 +497,12 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
     };
 
     // Every target in every line, in one scan of the piece folded once.
-    w.folded.assign(text);
-    Fold(w.folded.data(), w.folded.size());
+    // (A UTF-8 text is folded for it; a CP932 one is read as it stands, folded only where it may match.)
+    const bool utf8 = encoding == TextEncoding::Utf8;
+    if (utf8) {
+        w.folded.assign(text);
+        Fold(w.folded.data(), w.folded.size());
+    }
     {
         std::uint32_t line = 0;
         std::size_t lineEnd = w.lines.empty() ? 0 : w.lines[0].size;
@@ -536,10 +587,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
             w.line.append(current, copied, std::string_view::npos);
             LineState& state = w.lines[l];
             if (changes) {
-                if (state.changes < 0) {
-                    state.changes = static_cast<std::int32_t>(w.changes.size());
-                    w.changes.emplace_back();
-                }
+                if (state.changes < 0) state.changes = w.NewChanges();
                 std::vector<ChangedRange>& ranges = w.changes[static_cast<std::size_t>(state.changes)];
                 // An offset after a changing match moves with its end; one inside it goes to its
                 // replacement's start (a start) or end (an end), where the replacement covers the rest.
@@ -586,10 +634,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 while (c < w.changing.size() && w.changing[c] + len <= o.offset) ++c;
                 w.kept.push_back({o.pattern, o.start, o.offset + c * replacement.size() - c * len});
             }
-            if (state.own < 0) {
-                state.own = static_cast<std::int32_t>(w.owned.size());
-                w.owned.emplace_back();
-            }
+            if (state.own < 0) state.own = w.NewOwned();
             w.owned[static_cast<std::size_t>(state.own)].swap(w.line);
             const std::string_view rebuilt = view(l);
             state.size = rebuilt.size();
@@ -606,9 +651,11 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 else
                     while (q > 0 && !Utf8IsBoundary(rebuilt, q)) --q;
                 const std::size_t foldEnd = std::min(rebuilt.size(), to + longest + kMargin);
-                if (w.foldedLine.size() < rebuilt.size()) w.foldedLine.resize(rebuilt.size());
-                std::memcpy(w.foldedLine.data() + q, rebuilt.data() + q, foldEnd - q);
-                Fold(w.foldedLine.data() + q, foldEnd - q);
+                if (utf8) {
+                    if (w.foldedLine.size() < rebuilt.size()) w.foldedLine.resize(rebuilt.size());
+                    std::memcpy(w.foldedLine.data() + q, rebuilt.data() + q, foldEnd - q);
+                    Fold(w.foldedLine.data() + q, foldEnd - q);
+                }
                 Scan(
                     rebuilt, reinterpret_cast<const unsigned char*>(w.foldedLine.data()), foldEnd, q, to,
                     [&](std::uint32_t other) { return lastPair[other] > pair; },
@@ -685,7 +732,12 @@ void LineCascade::Rewrite(std::string_view text, std::string& out, std::vector<P
         impl_->RewriteWhole(text, out, pairs, changes);
         return;
     }
-    impl_->RewritePiece(text, out, pairs, changes);
+    // Pieces small enough that a piece's lines and occurrences stay in the cache.
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = LinePieceEnd(text, from, kWorkPiece);
+        impl_->RewritePiece(text.substr(from, end - from), out, pairs, changes);
+        from = end;
+    }
 }
 
 std::size_t LinePieceEnd(std::string_view text, std::size_t from, std::size_t limit) {
