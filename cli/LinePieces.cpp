@@ -6,9 +6,10 @@
 #include <limits>
 #include <utility>
 
+#include "rewrite/PairEncoding.h"
 #include "rewrite/PairInteractions.h"
 #include "rewrite/Rewrite.h"
-#include "rewrite/RewriteReport.h"
+#include "textutil/Exception.h"
 
 namespace kotobane {
 
@@ -33,49 +34,63 @@ const char* LastLineFeed(const char* data, std::size_t size) {
 
 double ResultGrowthBound(const std::vector<std::string>& pairLines, TextEncoding encoding) {
     const std::size_t rows = pairLines.size();
-    std::vector<ReplacePair> pairs(rows);
     std::vector<double> ratio(rows, 1.0);
     double product = 1.0;
     for (std::size_t i = 0; i < rows; ++i) {
-        pairs[i] = SplitPairLine(pairLines[i], encoding);
-        if (pairs[i].target.empty()) continue;
-        ratio[i] = std::max(1.0, static_cast<double>(pairs[i].replacement.size()) /
-                                     static_cast<double>(pairs[i].target.size()));
+        const ReplacePair pair = SplitPairLine(pairLines[i], encoding);
+        if (pair.target.empty()) continue;
+        ratio[i] = std::max(
+            1.0, static_cast<double>(pair.replacement.size()) / static_cast<double>(pair.target.size()));
         product *= ratio[i];
     }
     // Every pair growing every byte: the bound, when it is small, without the analysis.
     if (product <= 64.0) return product;
 
-    // Which later pairs each pair's replacement can make.
-    std::vector<std::vector<std::size_t>> makes(rows);
-    const auto note = [&](std::size_t first, std::size_t second, InteractionKind kind) {
-        if (kind == InteractionKind::Creates || kind == InteractionKind::Undoes)
-            makes[first].push_back(second);
-    };
-    if (encoding == TextEncoding::Cp932) {
-        ForEachInteraction(
-            pairs, [&](std::size_t a, std::size_t b, InteractionKind kind, bool) { note(a, b, kind); });
-    } else {
-        for (const PairInteraction& x : FindInteractions(pairLines, encoding))
-            note(x.first, x.second, x.kind);
+    // Which later targets each replacement can make, from the list in CP932: UTF-8 folds the same
+    // letters, so a list has the same interactions in both encodings. A list CP932 cannot hold keeps
+    // the product.
+    std::vector<ReplacePair> pairs(rows);
+    try {
+        const std::vector<std::string> cp932 =
+            encoding == TextEncoding::Cp932 ? pairLines
+                                            : ConvertPairLines(pairLines, encoding, TextEncoding::Cp932);
+        for (std::size_t i = 0; i < rows; ++i) pairs[i] = SplitPairLine(cp932[i]);
+    } catch (const Exception&) {
+        return product;
     }
-    // From the last pair back: how many bytes a byte a pair replaces can become in the end.
-    std::vector<double> grows(rows, 1.0);
-    double later = 1.0;  // the most of any later pair
-    bool deletionLater = false;
-    double most = 1.0;
-    for (std::size_t i = rows; i-- > 0;) {
-        if (pairs[i].target.empty()) continue;
-        double follow = 1.0;
-        for (const std::size_t j : makes[i]) follow = std::max(follow, grows[j]);
-        // A deletion joins the text on either side of it, this pair's replacement among it, into any
+    // How long the bytes reaching each pair can have grown (0: none reach it yet), taken over every
+    // interaction until nothing changes. Most come in the order of the pairs, so that two or three
+    // passes settle; the interactions are not kept (a long list has millions).
+    std::vector<double> reach(rows, 0.0);
+    const auto out = [&](std::size_t i) { return ratio[i] * std::max(1.0, reach[i]); };
+    bool changed = true;
+    constexpr int kPasses = 6;
+    for (int pass = 0; changed; ++pass) {
+        if (pass == kPasses) return std::numeric_limits<double>::infinity();
+        changed = false;
+        ForEachInteraction(pairs, [&](std::size_t first, std::size_t second, InteractionKind kind, bool) {
+            if (kind != InteractionKind::Creates && kind != InteractionKind::Undoes) return;
+            const double grown = out(first);
+            if (grown > reach[second]) {
+                reach[second] = grown;
+                changed = true;
+            }
+        });
+        // A deletion joins the text on either side of it, what earlier pairs wrote among it, into any
         // later target.
-        if (deletionLater) follow = std::max(follow, later);
-        grows[i] = ratio[i] * follow;
-        later = std::max(later, grows[i]);
-        most = std::max(most, grows[i]);
-        if (pairs[i].replacement.empty()) deletionLater = true;
+        double before = 0.0, joined = 0.0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (pairs[i].target.empty()) continue;
+            if (joined > reach[i]) {
+                reach[i] = joined;
+                changed = true;
+            }
+            before = std::max(before, out(i));
+            if (pairs[i].replacement.empty()) joined = before;
+        }
     }
+    double most = 1.0;
+    for (std::size_t i = 0; i < rows; ++i) most = std::max(most, out(i));
     return most;
 }
 
