@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/LinePieces.h"
 #include "rewrite/Rewrite.h"
 #include "tests/support/TempFolder.h"
 #include "textutil/FileIo.h"
@@ -143,8 +144,8 @@ std::string CountLines(const std::string& name, const std::vector<std::string>& 
     return out;
 }
 
-// A list of 64 targets or more runs line by line, in pieces on several threads or on one (-j 1): the
-// bytes and counts of the whole-text rewrite, from a file and from a pipe, into a file and in place,
+// A long list (kLinePiecesFrom targets or more) runs line by line, in pieces on several threads or on one (-j
+// 1): the bytes and counts of the whole-text rewrite, from a file and from a pipe, into a file and in place,
 // in both encodings (a UTF-8 text with its byte order mark), with a line longer than a piece and, in
 // CP932, a line feed that is the trail byte of a lead byte.
 TEST_F(CliTest, LongListsRunLineByLineWithTheResultOfTheWholeText) {
@@ -160,7 +161,8 @@ TEST_F(CliTest, LongListsRunLineByLineWithTheResultOfTheWholeText) {
     };
     for (Encoded e : encodings) {
         e.lines = {"a=x", "B=yy", "\\=/", "{$name}=" + e.name, e.kana + "=" + e.kana + e.kana, "q="};
-        for (int i = 0; i < 70; ++i) e.lines.push_back("{$t" + std::to_string(i) + "}=v" + std::to_string(i));
+        for (std::size_t i = 0; i < kLinePiecesFrom; ++i)
+            e.lines.push_back("{$t" + std::to_string(i) + "}=v" + std::to_string(i));
         std::string pairs = e.pairFile;
         for (const std::string& line : e.lines) pairs += line + "\r\n";
         Save("pairs.txt", pairs);
@@ -215,7 +217,7 @@ TEST_F(CliTest, LongListsRunLineByLineWithTheResultOfTheWholeText) {
 // output limit ends the run, with no piece's result built whole.
 TEST_F(CliTest, ALongListThatCouldGrowWithoutEndStopsAtTheOutputLimit) {
     std::string pairs;
-    for (int i = 0; i < 100; ++i) pairs += "a=aa\r\n";
+    for (std::size_t i = 0; i < std::max<std::size_t>(kLinePiecesFrom, 100); ++i) pairs += "a=aa\r\n";
     Save("pairs.txt", pairs);
     Save("in.txt", "a\n");
     const ToolRun run = Tool("-p pairs.txt --max-output 1M -o out.txt in.txt");

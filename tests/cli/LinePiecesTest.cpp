@@ -210,13 +210,14 @@ TEST(LinePiecesPlan, ResultGrowthBound) {
 
 TEST(LinePiecesPlan, WhichListsRunLineByLine) {
     std::vector<std::string> tags;
-    for (int i = 0; i < 100; ++i) tags.push_back("{$t" + std::to_string(i) + "}=v" + std::to_string(i));
+    for (std::size_t i = 0; i < kLinePiecesFrom + 36; ++i)
+        tags.push_back("{$t" + std::to_string(i) + "}=v" + std::to_string(i));
     const auto plan = PlanLinePieces(tags, TextEncoding::Cp932);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->piece, 512u * 1024);
     EXPECT_TRUE(PlanLinePieces(tags, TextEncoding::Utf8));
     // Fewer targets than the threshold (empty ones do not count).
-    std::vector<std::string> few(tags.begin(), tags.begin() + 63);
+    std::vector<std::string> few(tags.begin(), tags.begin() + (kLinePiecesFrom - 1));
     few.insert(few.end(), 10, "=x");
     EXPECT_FALSE(PlanLinePieces(few, TextEncoding::Cp932));
     // A lone lead byte at the end of a target or a replacement: the LineCascade cannot take it.
@@ -224,7 +225,8 @@ TEST(LinePiecesPlan, WhichListsRunLineByLine) {
     lone.push_back("LINE=\x83");
     EXPECT_FALSE(PlanLinePieces(lone, TextEncoding::Cp932));
     // Replacements that could make a piece's result too long to hold, and smaller pieces for long ones.
-    EXPECT_FALSE(PlanLinePieces(Repeated("a=aa", 100), TextEncoding::Cp932));
+    EXPECT_FALSE(
+        PlanLinePieces(Repeated("a=aa", static_cast<int>(kLinePiecesFrom) + 100), TextEncoding::Cp932));
     std::vector<std::string> snippets = tags;
     snippets.push_back("{$page}=" + std::string(5'000, '.'));
     const auto small = PlanLinePieces(snippets, TextEncoding::Cp932);
