@@ -382,18 +382,23 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
         }
         return k;
     };
-    std::string window;
+    std::string window;  // for a target too long for `local`
+    unsigned char local[256];
     unsigned char key[10];
-    std::size_t nextStart = from;
+    std::size_t known = from;  // a character start at or before the places still to come
     const std::size_t stop = std::min(to, n);
     for (std::size_t p = from; p < stop; ++p) {
-        const bool start = p == nextStart;
-        if (start) nextStart = p + (IsDBCSLeadByte(r[p]) && p + 1 < n ? 2 : 1);
         if (p + 1 < n) {
             if (!Test(rawFirst, r[p] | r[p + 1] << 8)) continue;
         } else if (!hasClass[0] || !Test(firstOne, r[p] >= 'a' && r[p] <= 'z' ? r[p] ^ 0x20 : r[p])) {
             continue;
         }
+        // A byte after one without a lead-byte value begins a character; from there the run of lead
+        // byte values pairs up, so its length to p decides.
+        std::size_t q = p;
+        while (q > known && IsDBCSLeadByte(r[q - 1])) --q;
+        const bool start = (p - q) % 2 == 0;
+        known = start ? p : p - 1;
         const std::size_t avail = std::min<std::size_t>(foldFrom(p, key, 8), 8);
         Candidates(key, avail, [&](std::uint32_t id) {
             if (!accept(id)) return;
@@ -401,8 +406,11 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
             if (t.size() <= avail) {
                 if (std::memcmp(key, t.data(), t.size()) != 0) return;
             } else {
-                window.resize(t.size() + 1);
-                auto* w = reinterpret_cast<unsigned char*>(window.data());
+                unsigned char* w = local;
+                if (t.size() >= sizeof local) {
+                    window.resize(t.size() + 1);
+                    w = reinterpret_cast<unsigned char*>(window.data());
+                }
                 if (foldFrom(p, w, t.size()) < t.size() || std::memcmp(w, t.data(), t.size()) != 0) return;
             }
             emit(id, p, start);

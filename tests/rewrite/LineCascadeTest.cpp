@@ -246,7 +246,10 @@ TEST(LineCascade, ListedCases) {
     };
     const std::vector<Case> cases = {
         {"a backslash in a trail byte is refused", "\x95\x5C\\\n\\\x95\x5C", {"\\=/"}},
-        {"a letter in a trail byte is refused case-blind", "\x83\x61\x83\x41a\nA", {"a=b", "A=c"}},
+        {"a letter in a trail byte is refused case-blind",
+         "\x83\x61\x83\x41"
+         "a\nA",
+         {"a=b", "A=c"}},
         {"a trail byte that is a lead byte value", "\x83\x83\x83\n\x83\x83\x83\x83", {"\x83\x83=x"}},
         {"a lead byte before the line feed", "a\x83\nab\x83", {"a=\x82\xA0", "b=\x83\x40"}},
         {"a replacement that makes a later target", "xay\nay", {"a=ab", "ab=c", "B=d"}},
