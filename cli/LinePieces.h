@@ -23,8 +23,10 @@
 
 namespace kotobane {
 
-// From this many non-empty targets on, a list the LineCascade takes is run line by line.
-constexpr std::size_t kLinePiecesFrom = 64;
+// From this many non-empty targets on, a list the LineCascade takes is run line by line: below it the
+// stream, which runs a stretch of pairs that cannot interact in one pass, is as quick or quicker
+// (bench/pair_counts.md).
+constexpr std::size_t kLinePiecesFrom = 1000;
 
 // How a pair list is run line by line: its LineCascade and the size of the pieces.
 struct LinePlan {

@@ -94,7 +94,7 @@ Many files (with -i, or -r which implies it):
       --all-or-nothing  write every file first and replace none unless every one can be
       --keep-time    keep each rewritten file's modification and access times
   -j, --jobs N       rewrite N files at a time (default: one per processor); messages and output
-                     come in the order of the files all the same. With 64 pairs or more, a
+                     come in the order of the files all the same. With 1,000 pairs or more, a
                      single input is cut into pieces after line feeds, N rewritten at a time
                      (a list that cannot be run line by line, of 500 pairs or more, is cut
                      in two for two threads); -j 1 keeps it on one
