@@ -116,7 +116,11 @@ median() {  # median of the first column, "-" when any run did not finish
 }
 peak() { awk '$2 != "-" && $2 > m { m = $2 } END { print m + 0 }' "$1"; }
 # A peer's median, or "> LIMIT" when it did not finish.
-peer() { local m; m=$(median "$1"); [ "$m" != - ] && echo "$m" || echo "> $peer_limit"; }
+peer() {
+  local m
+  [ ! -e "$1.skip" ] || { echo "not run"; return; }
+  m=$(median "$1"); [ "$m" != - ] && echo "$m" || echo "> $peer_limit"
+}
 # Samples of processor time of the busiest thread of a run (perf record at 999 a second).
 busiest() {
   perf record -q -e task-clock -F 999 -o "$work/perf.data" -- "$@" > /dev/null 2>&1 || { echo -; return; }
@@ -157,6 +161,7 @@ for n in $counts; do
   else
     echo "- -" > "$work/perl.runs"
     echo "- -" > "$work/sed.runs"
+    touch "$work/perl.runs.skip" "$work/sed.runs.skip"
   fi
   a=$(median "$work/after.runs")
   [ -n "$base" ] || base="$a"
@@ -195,5 +200,5 @@ if ((profile)) && command -v perf > /dev/null; then
     "$work/template.html" > /dev/null 2>&1
   echo "where the time goes, -j 1, $last pairs (share of the samples):"
   perf report -i "$work/profile.data" --no-children --sort=sym --stdio 2>/dev/null |
-    awk '/^ *[0-9.]+%/ { $2 = ""; gsub(/\(anonymous namespace\)/, "{anon}"); sub(/\(.*/, ""); print }' | head -15
+    awk '/^ *[0-9.]+%/ { $2 = ""; gsub(/\(anonymous namespace\)/, "{anon}"); sub(/\(.*/, ""); print }' | head -15 || true
 fi
