@@ -3,11 +3,12 @@
 # template with 0, 1, 100, 1,000 and 10,000 pairs (the first 100 are the template's own, the rest tags
 # that do not occur and words that do), beside perl and GNU sed doing the same pair list where they
 # finish within the limit, and `cat` of the file. Prints the median wall time and the largest peak
-# memory of each. Before timing, the two builds' results are compared once (each build's cascade is
-# checked against the plain model by the tests and by RewriteBench).
+# memory of each, and the load average after each list. Before timing, the two builds' results are
+# compared once (each build's cascade is checked against the plain model by the tests and by
+# RewriteBench; the line-by-line rewrite against the cascade by LineCascadeBench and the tests).
 #
 #   bench/pair_counts.sh BEFORE_TOOL AFTER_TOOL [--size MB] [--runs N] [--limit SECS] [--peer-limit SECS]
-#                        [--counts "0 1 100"] [--gen PATH] [--big] [--one-thread]
+#                        [--counts "0 1 100"] [--gen PATH] [--big] [--one-thread] [--no-peers] [--profile]
 #
 # BEFORE_TOOL "-" leaves the before column out. --limit bounds every run (600 s unless given);
 # --peer-limit bounds the runs of perl and sed alone, and one that does not finish within it is not
@@ -21,7 +22,10 @@
 # uses ("cpu est."), whatever the machine's load while the wall times were taken.
 #
 # With --big, the AFTER tool also rewrites a 1 GB template with the largest pair list, from standard
-# input to /dev/null, for its peak memory.
+# input to /dev/null, for its peak memory (and with --one-thread once more with -j 1).
+#
+# --no-peers leaves perl and sed out. With --profile (and perf installed), the AFTER tool's -j 1 run
+# with the largest list is recorded and its busiest functions are listed: where the time goes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size=64
@@ -32,6 +36,8 @@ counts="0 1 100 1000 10000"
 gen=build/bin/rewrite-template
 big=0
 one=0
+peers=1
+profile=0
 tools=()
 while (($#)); do
   case "$1" in
@@ -43,6 +49,8 @@ while (($#)); do
     --gen) gen="$2"; shift 2 ;;
     --big) big=1; shift ;;
     --one-thread) one=1; shift ;;
+    --no-peers) peers=0; shift ;;
+    --profile) profile=1; shift ;;
     *) tools+=("$1"); shift ;;
   esac
 done
@@ -108,7 +116,11 @@ median() {  # median of the first column, "-" when any run did not finish
 }
 peak() { awk '$2 != "-" && $2 > m { m = $2 } END { print m + 0 }' "$1"; }
 # A peer's median, or "> LIMIT" when it did not finish.
-peer() { local m; m=$(median "$1"); [ "$m" != - ] && echo "$m" || echo "> $peer_limit"; }
+peer() {
+  local m
+  [ ! -e "$1.skip" ] || { echo "not run"; return; }
+  m=$(median "$1"); [ "$m" != - ] && echo "$m" || echo "> $peer_limit"
+}
 # Samples of processor time of the busiest thread of a run (perf record at 999 a second).
 busiest() {
   perf record -q -e task-clock -F 999 -o "$work/perf.data" -- "$@" > /dev/null 2>&1 || { echo -; return; }
@@ -129,8 +141,8 @@ for n in $counts; do
   fi
 done
 
-printf '%-8s %10s %10s %10s %10s %8s %9s %10s %10s %8s %12s\n' pairs before after after/0 "1 thread" speed-up \
-  "cpu est." perl sed cat "after peak"
+printf '%-8s %10s %10s %10s %10s %8s %9s %10s %10s %8s %12s %12s %12s %12s %12s\n' pairs before after after/0 \
+  "1 thread" speed-up "cpu est." perl sed cat "before peak" "after peak" "1 thr. peak" "perl peak" "sed peak"
 base=""
 for n in $counts; do
   p="$work/pairs$n.txt"
@@ -143,8 +155,14 @@ for n in $counts; do
     ((!one)) || once one "$after" -j 1 -p "$p" -o "$work/one.html" "$work/template.html"
   done
   # perl and sed once each: at 1,000 pairs and more they take minutes.
-  once perl sh -c "LC_ALL=C perl -0777 -p '$work/prog.pl' '$work/template.html' > '$work/perl.html'"
-  once sed sh -c "LC_ALL=C sed -f '$work/prog.sed' '$work/template.html' > '$work/sed.html'"
+  if ((peers)); then
+    once perl sh -c "LC_ALL=C perl -0777 -p '$work/prog.pl' '$work/template.html' > '$work/perl.html'"
+    once sed sh -c "LC_ALL=C sed -f '$work/prog.sed' '$work/template.html' > '$work/sed.html'"
+  else
+    echo "- -" > "$work/perl.runs"
+    echo "- -" > "$work/sed.runs"
+    touch "$work/perl.runs.skip" "$work/sed.runs.skip"
+  fi
   a=$(median "$work/after.runs")
   [ -n "$base" ] || base="$a"
   b=-; [ -z "$before" ] || b=$(median "$work/before.runs")
@@ -154,10 +172,12 @@ for n in $counts; do
     est=$(ratio "$(busiest "$after" -j 1 -p "$p" -o "$work/one.html" "$work/template.html")" \
       "$(busiest "$after" -p "$p" -o "$work/after.html" "$work/template.html")")
   fi
-  printf '%-8s %10s %10s %10s %10s %8s %9s %10s %10s %8s %9s KB\n' "$n" "$b" "$a" \
+  kb() { [ -e "$1" ] && [ "$(peak "$1")" != 0 ] && echo "$(peak "$1") KB" || echo -; }
+  printf '%-8s %10s %10s %10s %10s %8s %9s %10s %10s %8s %12s %12s %12s %12s %12s\n' "$n" "$b" "$a" \
     "$(awk -v a="$a" -v b="$base" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }')" \
     "$o" "$(ratio "$o" "$a")" "$est" "$(peer "$work/perl.runs")" "$(peer "$work/sed.runs")" \
-    "$(median "$work/cat.runs")" "$(peak "$work/after.runs")"
+    "$(median "$work/cat.runs")" "$(kb "$work/before.runs")" "$(kb "$work/after.runs")" "$(kb "$work/one.runs")" \
+    "$(kb "$work/perl.runs")" "$(kb "$work/sed.runs")"
   echo "  load $(cut -d' ' -f1-3 /proc/loadavg)"
 done
 
@@ -167,4 +187,18 @@ if ((big)); then
   rm -f "$work/big.runs"
   once big sh -c "cat '$work/big.html' | '$after' -p '$work/big-pairs.txt' > /dev/null"
   echo "1 GB template, $last pairs, through a pipe to /dev/null: $(median "$work/big.runs") s, $(peak "$work/big.runs") KB peak; load $(cut -d' ' -f1-3 /proc/loadavg)"
+  if ((one)); then
+    rm -f "$work/bigone.runs"
+    once bigone sh -c "cat '$work/big.html' | '$after' -j 1 -p '$work/big-pairs.txt' > /dev/null"
+    echo "  the same with -j 1: $(median "$work/bigone.runs") s, $(peak "$work/bigone.runs") KB peak; load $(cut -d' ' -f1-3 /proc/loadavg)"
+  fi
+fi
+
+if ((profile)) && command -v perf > /dev/null; then
+  last="${counts##* }"
+  perf record -q -o "$work/profile.data" -- "$after" -j 1 -p "$work/pairs$last.txt" -o "$work/one.html" \
+    "$work/template.html" > /dev/null 2>&1
+  echo "where the time goes, -j 1, $last pairs (share of the samples):"
+  perf report -i "$work/profile.data" --no-children --sort=sym --stdio 2>/dev/null |
+    awk '/^ *[0-9.]+%/ { $2 = ""; gsub(/\(anonymous namespace\)/, "{anon}"); sub(/\(.*/, ""); print }' | head -15 || true
 fi

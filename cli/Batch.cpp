@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "cli/Diff.h"
+#include "cli/LinePieces.h"
 #include "cli/Report.h"
 #include "cli/Shared.h"
 #include "rewrite/PairEncoding.h"
@@ -109,8 +110,9 @@ std::optional<TextEncoding> FileEncoding(const std::string& path, bool keepTime)
 }
 
 // Reads, rewrites and judges one file; a file that changes is written to its temporary file, which
-// is left closed and not yet in place (`output`).
-void RewriteOneFile(const std::string& path, RewriteStream& stream, const std::vector<std::string>& pairLines,
+// is left closed and not yet in place (`output`). `Stream` is a RewriteStream or a LinePieceRewrite.
+template <class Stream>
+void RewriteOneFile(const std::string& path, Stream& stream, const std::vector<std::string>& pairLines,
                     const BatchOptions& options, bool syncEach, bool terminalDiff, FileOutcome& o) {
     o.original = path;
     BomPassage bom(o.encoding);
@@ -452,10 +454,21 @@ int RunBatch(const std::vector<std::string>& files,
         }
         changed.notify_all();
     };
+    // A long list runs line by line, its cascade shared by the threads; a single file's pieces are
+    // rewritten on as many threads as -j gives.
+    std::optional<LinePlan> plans[2];
+    for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
+        const bool used = std::any_of(outcomes.begin(), outcomes.end(),
+                                      [&](const FileOutcome& o) { return o.encoding == encoding; });
+        if (used) plans[static_cast<int>(encoding)] = PlanLinePieces(pairs.Lines(encoding), encoding);
+    }
+    const unsigned pieceThreads =
+        n == 1 ? std::max(1u, options.jobs ? options.jobs : std::thread::hardware_concurrency()) : 1;
     const auto worker = [&] {
         try {
             // A rewrite per encoding, made when a file of that encoding comes.
             std::optional<RewriteStream> streams[2];
+            std::unique_ptr<LinePieceRewrite> lineStreams[2];
             std::vector<std::size_t> group;  // written, waiting to be put in place together
             std::uint64_t groupBytes = 0;
             const auto putGroup = [&] {
@@ -468,13 +481,26 @@ int RunBatch(const std::vector<std::string>& files,
             };
             for (std::size_t i; (i = next++) < n;) {
                 const TextEncoding encoding = outcomes[i].encoding;
-                auto& stream = streams[static_cast<int>(encoding)];
-                if (!stream)
-                    stream = RewriteStream::FromLines(pairs.Lines(encoding), RewriteStream::kDefaultChunk,
-                                                      encoding);
+                const int slot = static_cast<int>(encoding);
                 try {
-                    RewriteOneFile(files[i], *stream, pairs.Lines(encoding), options, kSyncEach, terminalDiff,
-                                   outcomes[i]);
+                    if (const std::optional<LinePlan>& plan = plans[slot]) {
+                        if (!lineStreams[slot]) {
+                            LinePieceRewrite::Settings settings;
+                            settings.piece = plan->piece;
+                            settings.longLine = plan->longLine;
+                            settings.threads = pieceThreads;
+                            lineStreams[slot] = std::make_unique<LinePieceRewrite>(
+                                plan->cascade, pairs.Lines(encoding), encoding, settings);
+                        }
+                        RewriteOneFile(files[i], *lineStreams[slot], pairs.Lines(encoding), options,
+                                       kSyncEach, terminalDiff, outcomes[i]);
+                    } else {
+                        if (!streams[slot])
+                            streams[slot] = RewriteStream::FromLines(pairs.Lines(encoding),
+                                                                     RewriteStream::kDefaultChunk, encoding);
+                        RewriteOneFile(files[i], *streams[slot], pairs.Lines(encoding), options, kSyncEach,
+                                       terminalDiff, outcomes[i]);
+                    }
                 } catch (const Exception& e) {
                     // A refusal of the engine's: this file fails, the others go on.
                     Fail(outcomes[i], "rewrite", files[i], Shown(e.Message()));

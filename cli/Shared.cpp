@@ -63,29 +63,6 @@ const std::vector<std::string>& EncodedPairs::Lines(TextEncoding encoding) const
     return *FLines[static_cast<int>(encoding)];
 }
 
-void BomPassage::Write(std::string_view piece, RewriteStream& stream, const RewriteStream::Sink& sink) {
-    if (!FWaiting) return stream.Write(piece, sink);
-    FHeld.append(piece);
-    if (FHeld.size() >= kUtf8Bom.size()) Settle(stream, sink);
-}
-
-void BomPassage::Finish(RewriteStream& stream, const RewriteStream::Sink& sink) {
-    if (FWaiting) Settle(stream, sink);
-    stream.Finish(sink);
-}
-
-void BomPassage::Settle(RewriteStream& stream, const RewriteStream::Sink& sink) {
-    FWaiting = false;
-    std::string_view rest = FHeld;
-    if (rest.starts_with(kUtf8Bom)) {
-        sink(kUtf8Bom);
-        rest.remove_prefix(kUtf8Bom.size());
-    }
-    if (!rest.empty()) stream.Write(rest, sink);
-    FHeld.clear();
-    FHeld.shrink_to_fit();
-}
-
 std::string_view WithoutBom(std::string_view text, TextEncoding encoding) {
     if (encoding == TextEncoding::Utf8 && text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
     return text;

@@ -49,15 +49,36 @@ private:
 };
 
 // Keeps a UTF-8 text's byte order mark out of the rewrite: the mark goes to the output as it is and
-// only the text after it through the rewrite. The first bytes are held until they tell.
+// only the text after it through the rewrite. The first bytes are held until they tell. `Stream` is
+// anything with Write and Finish as RewriteStream has them.
 class BomPassage {
 public:
     explicit BomPassage(TextEncoding encoding) : FWaiting(encoding == TextEncoding::Utf8) {}
-    void Write(std::string_view piece, RewriteStream& stream, const RewriteStream::Sink& sink);
-    void Finish(RewriteStream& stream, const RewriteStream::Sink& sink);
+    template <class Stream>
+    void Write(std::string_view piece, Stream& stream, const RewriteStream::Sink& sink) {
+        if (!FWaiting) return stream.Write(piece, sink);
+        FHeld.append(piece);
+        if (FHeld.size() >= kUtf8Bom.size()) Settle(stream, sink);
+    }
+    template <class Stream>
+    void Finish(Stream& stream, const RewriteStream::Sink& sink) {
+        if (FWaiting) Settle(stream, sink);
+        stream.Finish(sink);
+    }
 
 private:
-    void Settle(RewriteStream& stream, const RewriteStream::Sink& sink);
+    template <class Stream>
+    void Settle(Stream& stream, const RewriteStream::Sink& sink) {
+        FWaiting = false;
+        std::string_view rest = FHeld;
+        if (rest.starts_with(kUtf8Bom)) {
+            sink(kUtf8Bom);
+            rest.remove_prefix(kUtf8Bom.size());
+        }
+        if (!rest.empty()) stream.Write(rest, sink);
+        FHeld.clear();
+        FHeld.shrink_to_fit();
+    }
     bool FWaiting;
     std::string FHeld;
 };

@@ -18,11 +18,11 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "cli/Batch.h"
+#include "cli/LinePieces.h"
 #include "cli/Options.h"
 #include "cli/Report.h"
 #include "cli/Shared.h"
@@ -239,7 +239,7 @@ private:
 // The output is counted against `limit`: once it would pass it, the run stops there and the result is
 // false with `limit` reached. With `kept`, the input is also kept there whole (for its report).
 // `held` is the input's start, already read; a UTF-8 byte order mark goes past the rewrite. `Stream` is
-// a RewriteStream or, for a CP932 text, a PipelineRewrite.
+// a RewriteStream, a LinePieceRewrite or, for a CP932 text, a PipelineRewrite.
 template <class Stream>
 bool StreamThrough(Input& input, std::string held, TextEncoding encoding, Stream& stream,
                    const RewriteStream::Sink& sink, OutputLimit& limit, std::size_t* inputSize,
@@ -258,15 +258,9 @@ bool StreamThrough(Input& input, std::string held, TextEncoding encoding, Stream
             if (piece->empty()) break;
             *inputSize += piece->size();
             if (kept) kept->append(*piece);
-            if constexpr (std::is_same_v<Stream, RewriteStream>)
-                bom.Write(*piece, stream, counted);
-            else
-                stream.Write(*piece, counted);
+            bom.Write(*piece, stream, counted);
         }
-        if constexpr (std::is_same_v<Stream, RewriteStream>)
-            bom.Finish(stream, counted);
-        else
-            stream.Finish(counted);
+        bom.Finish(stream, counted);
     } catch (const OutputLimitReached&) {
         return false;
     }
@@ -280,6 +274,14 @@ bool StreamThrough(Input& input, std::string held, TextEncoding encoding, Stream
 // sample shows no gain.
 constexpr std::uint64_t kTwoThreadsFrom = 16 << 20;
 constexpr std::ptrdiff_t kTwoThreadsTargets = 500;
+
+// The threads that rewrite the pieces of one input run line by line: one per processor, or as -j says,
+// and one for an input of a piece or two.
+unsigned PieceThreads(const Options& options, std::optional<std::uint64_t> inputSize, std::size_t piece) {
+    if (inputSize && *inputSize <= 2 * static_cast<std::uint64_t>(piece)) return 1;
+    const unsigned jobs = options.batch.jobs ? options.batch.jobs : std::thread::hardware_concurrency();
+    return std::clamp(jobs, 1u, 64u);
+}
 
 bool UseTwoThreads(const Options& options, const std::vector<std::string>& pairLines,
                    std::optional<std::uint64_t> inputSize) {
@@ -332,8 +334,18 @@ int RunRewrite(const Options& options, EncodedPairs& pairs, RunReport& report) {
     std::string* keep = options.report.Wanted() ? &kept : nullptr;
     std::vector<std::size_t> counts;
     bool done;
-    // Two threads for CP932 texts only: the UTF-8 engine runs one stream.
-    if (encoding == TextEncoding::Cp932 && UseTwoThreads(options, pairLines, input.KnownSize())) {
+    if (const std::optional<LinePlan> plan = PlanLinePieces(pairLines, encoding)) {
+        LinePieceRewrite::Settings settings;
+        settings.piece = plan->piece;
+        settings.longLine = plan->longLine;
+        settings.threads = PieceThreads(options, input.KnownSize(), plan->piece);
+        settings.counts = options.batch.count;
+        LinePieceRewrite lines(plan->cascade, pairLines, encoding, settings);
+        done =
+            StreamThrough(input, std::move(held), encoding, lines, toOutput, limit, &inputSize, &error, keep);
+        if (done) counts = lines.Counts();
+    } else if (encoding == TextEncoding::Cp932 && UseTwoThreads(options, pairLines, input.KnownSize())) {
+        // Two threads for CP932 texts only: the UTF-8 engine runs one stream.
         PipelineRewrite pipeline(pairLines);
         done = StreamThrough(input, std::move(held), encoding, pipeline, toOutput, limit, &inputSize, &error,
                              keep);

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/LinePieces.h"
 #include "rewrite/Rewrite.h"
 #include "tests/support/TempFolder.h"
 #include "textutil/FileIo.h"
+#include "textutil/TextEncoding.h"
 
 using namespace kotobane;
 
@@ -129,6 +131,100 @@ TEST_F(CliTest, ALargeInputOnTwoThreadsGivesTheResultOfOne) {
               std::string::npos)
         << limited.err;
     EXPECT_EQ(Files(), (std::vector<std::string>{"big.txt", "pairs.txt"}));
+}
+
+// The --count lines the tool writes for the pair lines and counts (targets as they are, short ones).
+std::string CountLines(const std::string& name, const std::vector<std::string>& lines,
+                       const std::vector<std::size_t>& counts, TextEncoding encoding) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out += name + ": pair " + std::to_string(i + 1) + " '" +
+               lines[i].substr(0, PairTargetLength(lines[i], encoding)) + "': " + std::to_string(counts[i]) +
+               "\n";
+    return out;
+}
+
+// A long list (kLinePiecesFrom targets or more) runs line by line, in pieces on several threads or on one (-j
+// 1): the bytes and counts of the whole-text rewrite, from a file and from a pipe, into a file and in place,
+// in both encodings (a UTF-8 text with its byte order mark), with a line longer than a piece and, in
+// CP932, a line feed that is the trail byte of a lead byte.
+TEST_F(CliTest, LongListsRunLineByLineWithTheResultOfTheWholeText) {
+    struct Encoded {
+        TextEncoding encoding;
+        std::string bom, name, pairFile;
+        std::vector<std::string> lines;
+        std::string kana, lead;  // a double-byte letter; a lead byte before a line feed
+    };
+    const Encoded encodings[] = {
+        {TextEncoding::Cp932, "", "\x96\xBC", "", {}, "\x82\x60", "\x83"},
+        {TextEncoding::Utf8, "\xEF\xBB\xBF", "\xE5\x90\x8D", "\xEF\xBB\xBF", {}, "\xEF\xBC\xA1", "\xE3\x81"},
+    };
+    for (Encoded e : encodings) {
+        e.lines = {"a=x", "B=yy", "\\=/", "{$name}=" + e.name, e.kana + "=" + e.kana + e.kana, "q="};
+        for (std::size_t i = 0; i < kLinePiecesFrom; ++i)
+            e.lines.push_back("{$t" + std::to_string(i) + "}=v" + std::to_string(i));
+        std::string pairs = e.pairFile;
+        for (const std::string& line : e.lines) pairs += line + "\r\n";
+        Save("pairs.txt", pairs);
+        std::string text;
+        for (int i = 0; text.size() < 2'300'000; ++i) {
+            text += "abc {$T" + std::to_string(i % 90) + "} B\\q " + e.kana + "{$NAME}" + e.lead + "\n";
+            if (i == 10'000) text += std::string(1'100'000, 'a') + "\r\n";  // past two pieces
+            if (i % 7 == 0) text += "\r\n";
+        }
+        text += "no line feed at the end {$t1}";
+        Save("big.txt", e.bom + text);
+        std::vector<std::size_t> counts;
+        const std::string expected = e.bom + RewriteText(text, e.lines, &counts, e.encoding);
+        for (const char* args : {"--count -p pairs.txt big.txt", "-j 1 --count -p pairs.txt big.txt",
+                                 "--count -p pairs.txt", "-j 1 --count -p pairs.txt -o out.txt"}) {
+            const bool pipe = std::string(args).find("big.txt") == std::string::npos;
+            const ToolRun run = Tool(args, pipe ? "big.txt" : "");
+            EXPECT_EQ(run.status, 0) << args << run.err;
+            const std::string out =
+                std::string(args).find("-o out.txt") != std::string::npos ? Load("out.txt") : run.out;
+            EXPECT_TRUE(out == expected) << args << " " << EncodingName(e.encoding);
+            EXPECT_EQ(run.err, CountLines(pipe ? "(stdin)" : "big.txt", e.lines, counts, e.encoding)) << args;
+        }
+        // In place: one file (its pieces on several threads) and two files (a thread each).
+        Save("copy.txt", e.bom + text);
+        const ToolRun dry = Tool("--dry-run -p pairs.txt -i big.txt");
+        std::size_t total = 0;
+        std::string perPair;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            total += counts[i];
+            if (counts[i])
+                perPair += "  pair " + std::to_string(i + 1) + " '" +
+                           e.lines[i].substr(0, PairTargetLength(e.lines[i], e.encoding)) +
+                           "': " + std::to_string(counts[i]) + "\n";
+        }
+        EXPECT_EQ(dry.out,
+                  "big.txt: would be rewritten, " + std::to_string(total) + " replacements\n" + perPair);
+        EXPECT_EQ(Tool("-p pairs.txt -i big.txt").status, 0);
+        EXPECT_TRUE(Load("big.txt") == expected);
+        Save("big.txt", e.bom + text);
+        const ToolRun two = Tool("--count -p pairs.txt -i big.txt copy.txt");
+        EXPECT_EQ(two.status, 0) << two.err;
+        EXPECT_TRUE(Load("big.txt") == expected && Load("copy.txt") == expected);
+        EXPECT_EQ(two.err, CountLines("big.txt", e.lines, counts, e.encoding) +
+                               CountLines("copy.txt", e.lines, counts, e.encoding));
+        for (const char* name : {"big.txt", "copy.txt", "out.txt"}) fs::remove(Path(name));
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"pairs.txt"}));
+}
+
+// Pairs that would double a text without end keep the stream, which settles a little at a time: the
+// output limit ends the run, with no piece's result built whole.
+TEST_F(CliTest, ALongListThatCouldGrowWithoutEndStopsAtTheOutputLimit) {
+    std::string pairs;
+    for (std::size_t i = 0; i < std::max<std::size_t>(kLinePiecesFrom, 100); ++i) pairs += "a=aa\r\n";
+    Save("pairs.txt", pairs);
+    Save("in.txt", "a\n");
+    const ToolRun run = Tool("-p pairs.txt --max-output 1M -o out.txt in.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("would pass 1048576 bytes (--max-output); nothing was written"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"in.txt", "pairs.txt"}));
 }
 
 TEST_F(CliTest, RewritesFilesInPlaceAndLeavesUnchangedOnesAlone) {

@@ -1,0 +1,379 @@
+#include "cli/LinePieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "rewrite/PairEncoding.h"
+#include "rewrite/PairInteractions.h"
+#include "rewrite/Rewrite.h"
+#include "textutil/Exception.h"
+
+namespace kotobane {
+
+namespace {
+
+// Pieces of this size, unless the list could make their results longer than kLongestResult.
+constexpr std::size_t kPiece = 512 * 1024;
+constexpr double kLongestResult = 32.0 * 1024 * 1024;
+// A list that would need smaller pieces than this keeps the RewriteStream.
+constexpr std::size_t kSmallestPiece = 16 * 1024;
+// Results go to the sink in parts of at most this much, as a RewriteStream hands them on, so that an
+// output limit stops close to where it lies.
+constexpr std::size_t kEmitPart = 64 * 1024;
+
+const char* LastLineFeed(const char* data, std::size_t size) {
+    for (std::size_t i = size; i > 0; --i)
+        if (data[i - 1] == '\n') return data + i - 1;
+    return nullptr;
+}
+
+}  // namespace
+
+double ResultGrowthBound(const std::vector<std::string>& pairLines, TextEncoding encoding) {
+    const std::size_t rows = pairLines.size();
+    std::vector<double> ratio(rows, 1.0);
+    double product = 1.0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const ReplacePair pair = SplitPairLine(pairLines[i], encoding);
+        if (pair.target.empty()) continue;
+        ratio[i] = std::max(
+            1.0, static_cast<double>(pair.replacement.size()) / static_cast<double>(pair.target.size()));
+        product *= ratio[i];
+    }
+    // Every pair growing every byte: the bound, when it is small, without the analysis.
+    if (product <= 64.0) return product;
+
+    // Which later targets each replacement can make, from the list in CP932: UTF-8 folds the same
+    // letters, so a list has the same interactions in both encodings. A list CP932 cannot hold keeps
+    // the product.
+    std::vector<ReplacePair> pairs(rows);
+    try {
+        const std::vector<std::string> cp932 =
+            encoding == TextEncoding::Cp932 ? pairLines
+                                            : ConvertPairLines(pairLines, encoding, TextEncoding::Cp932);
+        for (std::size_t i = 0; i < rows; ++i) pairs[i] = SplitPairLine(cp932[i]);
+    } catch (const Exception&) {
+        return product;
+    }
+    // How long the bytes reaching each pair can have grown (0: none reach it yet), taken over every
+    // interaction until nothing changes. Most come in the order of the pairs, so that two or three
+    // passes settle; the interactions are not kept (a long list has millions).
+    std::vector<double> reach(rows, 0.0);
+    const auto out = [&](std::size_t i) { return ratio[i] * std::max(1.0, reach[i]); };
+    bool changed = true;
+    constexpr int kPasses = 6;
+    for (int pass = 0; changed; ++pass) {
+        if (pass == kPasses) return std::numeric_limits<double>::infinity();
+        changed = false;
+        ForEachInteraction(pairs, [&](std::size_t first, std::size_t second, InteractionKind kind, bool) {
+            if (kind != InteractionKind::Creates && kind != InteractionKind::Undoes) return;
+            const double grown = out(first);
+            if (grown > reach[second]) {
+                reach[second] = grown;
+                changed = true;
+            }
+        });
+        // A deletion joins the text on either side of it, what earlier pairs wrote among it, into any
+        // later target.
+        double before = 0.0, joined = 0.0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (pairs[i].target.empty()) continue;
+            if (joined > reach[i]) {
+                reach[i] = joined;
+                changed = true;
+            }
+            before = std::max(before, out(i));
+            if (pairs[i].replacement.empty()) joined = before;
+        }
+    }
+    double most = 1.0;
+    for (std::size_t i = 0; i < rows; ++i) most = std::max(most, out(i));
+    return most;
+}
+
+std::optional<LinePlan> PlanLinePieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
+                                       std::size_t from) {
+    const auto targets = static_cast<std::size_t>(
+        std::count_if(pairLines.begin(), pairLines.end(),
+                      [&](const std::string& line) { return PairTargetLength(line, encoding) > 0; }));
+    if (targets < from) return std::nullopt;
+    const double growth = ResultGrowthBound(pairLines, encoding);
+    if (!std::isfinite(growth)) return std::nullopt;
+    const double fits = kLongestResult / growth;
+    if (fits < static_cast<double>(kSmallestPiece)) return std::nullopt;
+    auto cascade = std::make_shared<const LineCascade>(pairLines, encoding);
+    if (!cascade->Applies()) return std::nullopt;
+    LinePlan plan;
+    plan.cascade = std::move(cascade);
+    plan.piece = fits >= static_cast<double>(kPiece) ? kPiece : static_cast<std::size_t>(fits);
+    plan.longLine = 2 * plan.piece;
+    return plan;
+}
+
+LinePieceRewrite::LinePieceRewrite(std::shared_ptr<const LineCascade> cascade,
+                                   std::vector<std::string> pairLines, TextEncoding encoding,
+                                   Settings settings)
+    : FCascade(std::move(cascade)), FLines(std::move(pairLines)), FEncoding(encoding), FSettings(settings) {
+    FSettings.threads = std::max(1u, FSettings.threads);
+    FSettings.queued = std::max<std::size_t>(1, FSettings.queued);
+    FSettings.piece = std::max<std::size_t>(1, FSettings.piece);
+    FSettings.longLine = std::max(FSettings.longLine, FSettings.piece);
+    if (FSettings.counts) {
+        FCounts.assign(FSettings.threads + 1, std::vector<PairOutcome>(FCascade->PairCount()));
+        FStreamCounts.assign(FLines.size(), 0);
+    }
+}
+
+LinePieceRewrite::~LinePieceRewrite() {
+    StopThreads();
+}
+
+void LinePieceRewrite::StopThreads() noexcept {
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FStopping = true;
+    }
+    FWorkerWakes.notify_all();
+    for (std::thread& t : FThreads) t.join();
+    FThreads.clear();
+}
+
+std::vector<PairOutcome>* LinePieceRewrite::CountsOf(std::size_t thread) {
+    return FSettings.counts ? &FCounts[thread] : nullptr;
+}
+
+void LinePieceRewrite::Write(std::string_view bytes, const Sink& sink) {
+    if (FInLongLine) {
+        const auto* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+        if (!lf) {
+            FStream->Write(bytes, sink);
+            return;
+        }
+        const auto end = static_cast<std::size_t>(lf - bytes.data()) + 1;
+        LongLine(bytes.substr(0, end), true, sink);
+        bytes.remove_prefix(end);
+    }
+    FHeld.append(bytes);
+    Cut(false, sink);
+}
+
+void LinePieceRewrite::Finish(const Sink& sink) {
+    if (!FInLongLine) Cut(true, sink);
+    Drain(sink);
+    if (FInLongLine) {
+        FStream->Finish(sink);
+        const std::vector<std::size_t> counts = FStream->Counts();
+        if (FSettings.counts)
+            for (std::size_t i = 0; i < counts.size(); ++i) FStreamCounts[i] += counts[i];
+        FStream->Reset();
+        FInLongLine = false;
+    }
+}
+
+// Cuts what is held into pieces: each ends after the last line feed within a piece's size, or after
+// the line that fills the piece alone when that line ends within the long-line bound. A longer line
+// goes to the RewriteStream. Before the text's end, a piece's worth is waited for.
+void LinePieceRewrite::Cut(bool final, const Sink& sink) {
+    for (;;) {
+        const std::size_t size = FHeld.size();
+        if (size == 0 || (!final && size < FSettings.piece)) return;
+        const char* data = FHeld.data();
+        std::size_t end = 0;
+        if (final && size <= FSettings.piece) {
+            end = size;
+        } else if (const char* lf = FScanned >= FSettings.piece
+                                        ? nullptr
+                                        : LastLineFeed(data, std::min(size, FSettings.piece))) {
+            end = static_cast<std::size_t>(lf - data) + 1;
+        } else {
+            const std::size_t from = std::max(FScanned, FSettings.piece);
+            const std::size_t upTo = std::min(size, FSettings.longLine);
+            const auto* lf2 =
+                from < upTo ? static_cast<const char*>(std::memchr(data + from, '\n', upTo - from)) : nullptr;
+            if (lf2) {
+                end = static_cast<std::size_t>(lf2 - data) + 1;
+            } else if (size < FSettings.longLine && !final) {
+                FScanned = size;  // the line's end is still to come
+                return;
+            } else if (final && size <= FSettings.longLine) {
+                end = size;  // the text's last line
+            } else {
+                // A line past the bound: the pieces before it go out first, then the line streams.
+                Drain(sink);
+                const auto* next = static_cast<const char*>(std::memchr(data + upTo, '\n', size - upTo));
+                const std::size_t stop = next ? static_cast<std::size_t>(next - data) + 1 : size;
+                LongLine(std::string_view(FHeld).substr(0, stop), next != nullptr, sink);
+                FHeld.erase(0, stop);
+                FScanned = 0;
+                if (!next) return;
+                continue;
+            }
+        }
+        Submit(end, final && end == size, sink);
+        FScanned = 0;
+    }
+}
+
+void LinePieceRewrite::LongLine(std::string_view bytes, bool ends, const Sink& sink) {
+    if (!FStream) FStream = RewriteStream::FromLines(FLines, RewriteStream::kDefaultChunk, FEncoding);
+    FStream->Write(bytes, sink);
+    FInLongLine = !ends;
+    if (!ends) return;
+    // A line feed ends the line: no match reaches across it, and a character begins after it.
+    FStream->Finish(sink);
+    if (FSettings.counts) {
+        const std::vector<std::size_t> counts = FStream->Counts();
+        for (std::size_t i = 0; i < counts.size(); ++i) FStreamCounts[i] += counts[i];
+    }
+    FStream->Reset();
+}
+
+void LinePieceRewrite::Submit(std::size_t end, bool last, const Sink& sink) {
+    std::unique_ptr<Job> job;
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        if (!FSpare.empty()) {
+            job = std::move(FSpare.back());
+            FSpare.pop_back();
+        }
+    }
+    if (!job) job = std::make_unique<Job>();
+    // The piece takes the held bytes' room; only what follows it is copied back.
+    job->in.swap(FHeld);
+    FHeld.assign(job->in, end, std::string::npos);
+    job->in.resize(end);
+    job->out.clear();
+    job->failure = nullptr;
+    job->taken = job->done = false;
+
+    bool alone = FSettings.threads == 1;
+    if (last && !alone) {
+        // The text's last piece with nothing under way (a short text): no thread is worth it.
+        const std::lock_guard<std::mutex> lock(FMutex);
+        alone = FJobs.empty();
+    }
+    if (alone) {
+        FCascade->Rewrite(job->in, job->out, CountsOf(FSettings.threads));
+        Emit(job->out, sink);
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FSpare.push_back(std::move(job));
+        return;
+    }
+    if (FThreads.empty()) {
+        FStopping = false;
+        for (unsigned t = 0; t < FSettings.threads; ++t) FThreads.emplace_back([this, t] { Work(t); });
+    }
+    for (;;) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        if (FJobs.size() < FSettings.threads * FSettings.queued) {
+            FJobs.push_back(std::move(job));
+            break;
+        }
+        lock.unlock();
+        EmitFront(sink);
+    }
+    FWorkerWakes.notify_one();
+    // What is done at the front goes out now.
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            if (FJobs.empty() || !FJobs.front()->done) return;
+        }
+        EmitFront(sink);
+    }
+}
+
+// Waits for the first piece under way and hands its result on.
+void LinePieceRewrite::EmitFront(const Sink& sink) {
+    std::unique_ptr<Job> job;
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FCallerWakes.wait(lock, [&] { return FJobs.front()->done; });
+        job = std::move(FJobs.front());
+        FJobs.pop_front();
+    }
+    if (job->failure) std::rethrow_exception(job->failure);
+    Emit(job->out, sink);
+    const std::lock_guard<std::mutex> lock(FMutex);
+    FSpare.push_back(std::move(job));
+}
+
+void LinePieceRewrite::Drain(const Sink& sink) {
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            if (FJobs.empty()) return;
+        }
+        EmitFront(sink);
+    }
+}
+
+void LinePieceRewrite::Emit(std::string_view bytes, const Sink& sink) {
+    while (!bytes.empty()) {
+        const std::size_t part = std::min(bytes.size(), kEmitPart);
+        sink(bytes.substr(0, part));
+        bytes.remove_prefix(part);
+    }
+}
+
+void LinePieceRewrite::Work(std::size_t self) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    for (;;) {
+        Job* job = nullptr;
+        FWorkerWakes.wait(lock, [&] {
+            if (FStopping) return true;
+            for (const std::unique_ptr<Job>& j : FJobs)
+                if (!j->taken) {
+                    job = j.get();
+                    return true;
+                }
+            return false;
+        });
+        if (FStopping) return;
+        job->taken = true;
+        lock.unlock();
+        try {
+            FCascade->Rewrite(job->in, job->out, CountsOf(self));
+        } catch (...) {
+            job->failure = std::current_exception();
+        }
+        lock.lock();
+        job->done = true;
+        FCallerWakes.notify_one();
+    }
+}
+
+void LinePieceRewrite::Reset() {
+    {
+        // Pieces under way are let finish (their threads hold them), then all are dropped.
+        std::unique_lock<std::mutex> lock(FMutex);
+        FCallerWakes.wait(lock, [&] {
+            return std::all_of(FJobs.begin(), FJobs.end(),
+                               [](const std::unique_ptr<Job>& j) { return !j->taken || j->done; });
+        });
+        for (std::unique_ptr<Job>& job : FJobs) FSpare.push_back(std::move(job));
+        FJobs.clear();
+    }
+    FHeld.clear();
+    FScanned = 0;
+    FInLongLine = false;
+    if (FStream) FStream->Reset();
+    std::fill(FStreamCounts.begin(), FStreamCounts.end(), 0);
+    for (std::vector<PairOutcome>& counts : FCounts) std::fill(counts.begin(), counts.end(), PairOutcome{});
+}
+
+std::vector<std::size_t> LinePieceRewrite::Counts() const {
+    std::vector<std::size_t> total(FLines.size(), 0);
+    if (!FSettings.counts) return total;
+    for (std::size_t i = 0; i < total.size(); ++i) {
+        total[i] = FStreamCounts[i];
+        for (const std::vector<PairOutcome>& counts : FCounts)
+            if (i < counts.size()) total[i] += counts[i].count;
+    }
+    return total;
+}
+
+}  // namespace kotobane

@@ -1,0 +1,123 @@
+#pragma once
+
+// A long pair list over a stream, line by line: the input is cut into pieces right after a line feed,
+// each piece rewritten on its own by a LineCascade (on one thread, or on several, each taking the next
+// piece), and the results handed on in the order of the input. A line longer than a bound goes through
+// a RewriteStream of the same list instead, fed in pieces and finished at the line's end, so that
+// memory stays within a few pieces whatever the input.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "rewrite/LineCascade.h"
+#include "rewrite/StreamRewrite.h"
+
+namespace kotobane {
+
+// From this many non-empty targets on, a list the LineCascade takes is run line by line: below it the
+// stream, which runs a stretch of pairs that cannot interact in one pass, is as quick or quicker
+// (bench/pair_counts.md).
+constexpr std::size_t kLinePiecesFrom = 1000;
+
+// How a pair list is run line by line: its LineCascade and the size of the pieces.
+struct LinePlan {
+    std::shared_ptr<const LineCascade> cascade;
+    // Pieces end after the last line feed within this many bytes, and lines longer than `longLine`
+    // go through a RewriteStream. The piece is smaller for a list whose replacements could make a
+    // piece's result very much longer than the piece.
+    std::size_t piece = 0;
+    std::size_t longLine = 0;
+};
+
+// The plan for the pair lines in `encoding`: nothing when the list is short (fewer than `from`
+// non-empty targets), when the LineCascade cannot take it, or when its replacements could make
+// a piece's result too long to hold (the caller keeps its RewriteStream, which settles a little at a time).
+std::optional<LinePlan> PlanLinePieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
+                                       std::size_t from = kLinePiecesFrom);
+
+// At most this many times its length, a text's result under the pair lines (1 at least): a pair whose
+// replacement is longer than its target makes its places longer by that ratio, and again by the ratio
+// of each later pair that its replacement can make (InteractionKind::Creates and Undoes, or any later
+// target once a later pair deletes its target). Infinity when the list can grow a text without end.
+double ResultGrowthBound(const std::vector<std::string>& pairLines, TextEncoding encoding);
+
+class LinePieceRewrite {
+public:
+    using Sink = RewriteStream::Sink;
+
+    struct Settings {
+        std::size_t piece = 512 * 1024;
+        std::size_t longLine = 2 * 1024 * 1024;
+        // Threads that rewrite pieces: 1 rewrites each piece on the caller's thread, within Write.
+        unsigned threads = 1;
+        // Pieces under way or waiting for their turn to go out, per thread.
+        std::size_t queued = 2;
+        // Whether Counts is wanted (the pairs are counted as they go).
+        bool counts = true;
+    };
+
+    // `cascade` must take the list (Applies) and outlive this; `pairLines` are its lines, for the
+    // RewriteStream of long lines.
+    LinePieceRewrite(std::shared_ptr<const LineCascade> cascade, std::vector<std::string> pairLines,
+                     TextEncoding encoding, Settings settings);
+    LinePieceRewrite(const LinePieceRewrite&) = delete;
+    LinePieceRewrite& operator=(const LinePieceRewrite&) = delete;
+    // Stops the threads, also in the middle of a text.
+    ~LinePieceRewrite();
+
+    // Feeds the next bytes of the text; rewritten pieces that are done go to the sink, in order.
+    void Write(std::string_view bytes, const Sink& sink);
+    // Ends the text: every piece still under way goes to the sink.
+    void Finish(const Sink& sink);
+    // Makes it ready for another text (also after an exception left Write or Finish).
+    void Reset();
+    // The replacements of each pair, in pair order, once the text has ended.
+    std::vector<std::size_t> Counts() const;
+
+private:
+    struct Job {
+        std::string in, out;
+        std::exception_ptr failure;
+        bool taken = false, done = false;
+    };
+    void Cut(bool final, const Sink& sink);
+    void Submit(std::size_t end, bool last, const Sink& sink);
+    void EmitFront(const Sink& sink);
+    void Drain(const Sink& sink);
+    void Emit(std::string_view bytes, const Sink& sink);
+    void LongLine(std::string_view bytes, bool ends, const Sink& sink);
+    void Work(std::size_t self);
+    void StopThreads() noexcept;
+    std::vector<PairOutcome>* CountsOf(std::size_t thread);
+
+    std::shared_ptr<const LineCascade> FCascade;
+    std::vector<std::string> FLines;
+    TextEncoding FEncoding;
+    Settings FSettings;
+
+    std::string FHeld;                     // input not yet cut into a piece; it begins a line
+    std::size_t FScanned = 0;              // FHeld holds no line feed before this (past the piece)
+    bool FInLongLine = false;              // the text is in the middle of a long line, in FStream
+    std::optional<RewriteStream> FStream;  // for long lines, made when the first comes
+    std::vector<std::size_t> FStreamCounts;
+
+    // Shared with the threads, under FMutex.
+    std::mutex FMutex;
+    std::condition_variable FWorkerWakes, FCallerWakes;
+    std::deque<std::unique_ptr<Job>> FJobs;    // in the order of the text
+    std::vector<std::unique_ptr<Job>> FSpare;  // emptied, kept for their room
+    bool FStopping = false;
+    std::vector<std::vector<PairOutcome>> FCounts;  // per thread (the caller's is the last)
+    std::vector<std::thread> FThreads;
+};
+
+}  // namespace kotobane

@@ -1,0 +1,238 @@
+// A long pair list over a stream, line by line: pieces cut after line feeds, rewritten on one thread
+// or several and put back in order, long lines through a stream; the bytes and counts of the whole
+// text's rewrite, in both encodings. Which lists go this way, and how much their results may grow.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/LinePieces.h"
+#include "rewrite/Rewrite.h"
+#include "tests/support/Printing.h"
+
+using namespace kotobane;
+
+namespace {
+
+// Pairs that meet across pieces unless the cut is right: letters in either case, a double-byte letter,
+// "\" (a trail byte of 表), a pair that makes a later target ("b=bb", then "bb=c"), a carriage return
+// in a target, a deletion, a tag.
+const std::vector<std::string> kCp932Pairs = {
+    "a=x",      "B=yy", "\\=/",  "{$name}=\x96\xBC\x91\x4F", "\x82\x60=\x82\x61", "bb=c",
+    "x\r=<cr>", "q=",   "ya=ay", "\x83\x41\x83\x41=[aa]"};
+// The same kinds in UTF-8: "Ａ" folds with "ａ", "名前".
+const std::vector<std::string> kUtf8Pairs = {
+    "a=x",      "B=yy", "\\=/",  "{$name}=\xE5\x90\x8D\xE5\x89\x8D", "\xEF\xBC\xA1=\xEF\xBC\xA2", "bb=c",
+    "x\r=<cr>", "q=",   "ya=ay", "\xE3\x82\xA2\xE3\x82\xA2=[aa]"};
+
+// Random text of the bytes the pairs and the cuts care about; every `longEvery` lines one line
+// runs long (thousands of bytes without a line feed).
+std::string RandomText(TextEncoding encoding, unsigned seed, std::size_t size, int longEvery) {
+    const std::vector<std::string> cp932 = {
+        "a",      "A",       "b",       "B",        "x",        "q",        "y",
+        "\\",     "{$name}", "{$NAME}", "\x82\x60", "\x82\x81", "\x95\x5C", "\x83\x41",
+        "\x83\n", "\r\n",    "\n",      "\r",       " ",        "\xB1",     "\x83\x41\x83\x41"};
+    const std::vector<std::string> utf8 = {"a",
+                                           "A",
+                                           "b",
+                                           "B",
+                                           "x",
+                                           "q",
+                                           "y",
+                                           "\\",
+                                           "{$name}",
+                                           "{$NAME}",
+                                           "\xEF\xBC\xA1",
+                                           "\xEF\xBD\x81",
+                                           "\xE8\xA1\xA8",
+                                           "\xE3\x82\xA2",
+                                           "\xE3\x81\n",
+                                           "\r\n",
+                                           "\n",
+                                           "\r",
+                                           " ",
+                                           "\xFF",
+                                           "\xE3\x82\xA2\xE3\x82\xA2"};
+    const std::vector<std::string>& parts = encoding == TextEncoding::Cp932 ? cp932 : utf8;
+    std::mt19937 random(seed);
+    std::string text;
+    int lines = 0;
+    while (text.size() < size) {
+        const std::string& part = parts[random() % parts.size()];
+        if (part.find('\n') != std::string::npos && longEvery && ++lines % longEvery == 0)
+            for (int i = 0; i < 3000; ++i) text += parts[random() % 10];
+        text += part;
+    }
+    return text;
+}
+
+struct PieceCase {
+    const char* name;
+    std::size_t piece;
+    std::size_t longLine;
+    unsigned threads;
+    std::size_t queued;
+    std::size_t feed;  // bytes per Write
+};
+
+void PrintTo(const PieceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const PieceCase kPieceCases[] = {
+    // Pieces of one byte: every line a piece of its own.
+    {"OneBytePiecesOneThread", 1, 1, 1, 1, 7},
+    {"SmallPiecesOneThread", 64, 4096, 1, 2, 333},
+    {"SmallPiecesTwoThreads", 64, 4096, 2, 2, 333},
+    {"TinyQueueThreeThreads", 37, 100, 3, 1, 5},
+    // Most lines past the bound: long lines stream, fed a byte at a time.
+    {"LongLinesStreamOneThread", 16, 16, 1, 2, 1},
+    {"LongLinesStreamTwoThreads", 16, 16, 2, 2, 4096},
+    {"BigPiecesFedWhole", 1 << 20, 4 << 20, 2, 2, 0},
+};
+
+class LinePieces : public ::testing::TestWithParam<PieceCase> {};
+
+// Rewrites `text` fed in pieces of `feed` bytes (0: at once).
+std::string Rewritten(LinePieceRewrite& lines, std::string_view text, std::size_t feed) {
+    std::string out;
+    const LinePieceRewrite::Sink sink = [&](std::string_view piece) { out.append(piece); };
+    if (!feed) feed = text.size() + 1;
+    for (std::size_t at = 0; at < text.size(); at += feed) lines.Write(text.substr(at, feed), sink);
+    lines.Finish(sink);
+    return out;
+}
+
+TEST_P(LinePieces, GiveTheBytesAndCountsOfTheWholeText) {
+    const PieceCase& c = GetParam();
+    for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
+        const std::vector<std::string>& pairs = encoding == TextEncoding::Cp932 ? kCp932Pairs : kUtf8Pairs;
+        auto cascade = std::make_shared<const LineCascade>(pairs, encoding);
+        ASSERT_TRUE(cascade->Applies());
+        LinePieceRewrite lines(cascade, pairs, encoding, {c.piece, c.longLine, c.threads, c.queued, true});
+        // The same object for several texts, as the run over many files uses it.
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            const std::string text = RandomText(encoding, seed, 20'000, seed == 2 ? 3 : 40);
+            std::vector<std::size_t> counts;
+            const std::string expected = RewriteText(text, pairs, &counts, encoding);
+            lines.Reset();
+            EXPECT_TRUE(Rewritten(lines, text, c.feed) == expected)
+                << EncodingName(encoding) << " seed " << seed;
+            EXPECT_EQ(lines.Counts(), counts) << EncodingName(encoding) << " seed " << seed;
+        }
+        // No text, a text without a line feed, one line feed.
+        for (const std::string text : {"", "ab{$Name}B", "\n"}) {
+            lines.Reset();
+            std::vector<std::size_t> counts;
+            EXPECT_EQ(Rewritten(lines, text, c.feed), RewriteText(text, pairs, &counts, encoding))
+                << testsupport::Escaped(text);
+            EXPECT_EQ(lines.Counts(), counts);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinePieces, ::testing::ValuesIn(kPieceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sink that fails (the output limit) leaves the object ready for the next text once reset, with
+// pieces still under way on other threads; dropping it then stops them.
+TEST(LinePiecesFaults, ASinkThatThrowsLeavesItReadyForTheNextText) {
+    auto cascade = std::make_shared<const LineCascade>(kCp932Pairs);
+    for (const unsigned threads : {1u, 2u}) {
+        LinePieceRewrite lines(cascade, kCp932Pairs, TextEncoding::Cp932, {64, 256, threads, 2, true});
+        const std::string text = RandomText(TextEncoding::Cp932, 7, 50'000, 10);
+        std::size_t taken = 0;
+        const LinePieceRewrite::Sink failing = [&](std::string_view piece) {
+            taken += piece.size();
+            if (taken > 5'000) throw std::runtime_error("limit");
+        };
+        EXPECT_THROW(
+            {
+                for (std::size_t at = 0; at < text.size(); at += 1000)
+                    lines.Write(text.substr(at, 1000), failing);
+                lines.Finish(failing);
+            },
+            std::runtime_error);
+        lines.Reset();
+        std::vector<std::size_t> counts;
+        EXPECT_TRUE(Rewritten(lines, text, 4096) == RewriteText(text, kCp932Pairs, &counts)) << threads;
+        EXPECT_EQ(lines.Counts(), counts);
+        // Abandoned in the middle of a text, pieces under way.
+        lines.Reset();
+        lines.Write(text, [](std::string_view) {});
+    }
+}
+
+// Lines of `count` pairs.
+std::vector<std::string> Repeated(const std::string& line, int count) {
+    return std::vector<std::string>(static_cast<std::size_t>(count), line);
+}
+
+TEST(LinePiecesPlan, ResultGrowthBound) {
+    struct GrowthCase {
+        const char* name;
+        std::vector<std::string> pairs;
+        double bound;  // infinity: none
+    } cases[] = {
+        {"NothingGrows", {"abc=x", "d=e", "=zzzz"}, 1},
+        {"OnePairDoubles", {"a=aa"}, 2},
+        // Each makes the next one's target: 2^80.
+        {"DoublingsChain", Repeated("a=aa", 80), std::pow(2.0, 80)},
+        {"GrowsWithoutEnd", Repeated("a=" + std::string(1000, 'a'), 110), INFINITY},
+        // A hundred tags each turned into a long text none of the others can make: each grows alone.
+        {"TagsIntoLongTexts", {}, 50},
+        // "b" is made by the first pair, then "b=bbbb": 2 * 4; the tags each double alone.
+        {"MakesALaterTarget",
+         {"a=ab", "{$x}=....", "b=bbbb", "c=cc", "{$a}=........", "{$b}=........", "{$c}=........",
+          "{$d}=........", "{$e}=........", "{$f}=........", "{$g}=........", "{$h}=........"},
+         8},
+        // A deletion may join what an earlier pair wrote into any later target.
+        {"ADeletionJoins",
+         {"{$x}=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "-=", "qq=qqqqqqqqqqqqqqqqqqqqqqqqqqqq"},
+         10 * 14},
+    };
+    for (int i = 0; i < 100; ++i)
+        cases[4].pairs.push_back("{$t" + std::to_string(i) +
+                                 "}=" + std::string(50 * (4 + std::to_string(i).size()), '.'));
+    for (const GrowthCase& c : cases)
+        for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
+            const double bound = ResultGrowthBound(c.pairs, encoding);
+            if (std::isinf(c.bound))
+                EXPECT_TRUE(std::isinf(bound)) << c.name << " " << bound;
+            else
+                EXPECT_DOUBLE_EQ(bound, c.bound) << c.name << " " << EncodingName(encoding);
+        }
+}
+
+TEST(LinePiecesPlan, WhichListsRunLineByLine) {
+    std::vector<std::string> tags;
+    for (std::size_t i = 0; i < kLinePiecesFrom + 36; ++i)
+        tags.push_back("{$t" + std::to_string(i) + "}=v" + std::to_string(i));
+    const auto plan = PlanLinePieces(tags, TextEncoding::Cp932);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->piece, 512u * 1024);
+    EXPECT_TRUE(PlanLinePieces(tags, TextEncoding::Utf8));
+    // Fewer targets than the threshold (empty ones do not count).
+    std::vector<std::string> few(tags.begin(), tags.begin() + (kLinePiecesFrom - 1));
+    few.insert(few.end(), 10, "=x");
+    EXPECT_FALSE(PlanLinePieces(few, TextEncoding::Cp932));
+    // A lone lead byte at the end of a target or a replacement: the LineCascade cannot take it.
+    std::vector<std::string> lone = tags;
+    lone.push_back("LINE=\x83");
+    EXPECT_FALSE(PlanLinePieces(lone, TextEncoding::Cp932));
+    // Replacements that could make a piece's result too long to hold, and smaller pieces for long ones.
+    EXPECT_FALSE(
+        PlanLinePieces(Repeated("a=aa", static_cast<int>(kLinePiecesFrom) + 100), TextEncoding::Cp932));
+    std::vector<std::string> snippets = tags;
+    snippets.push_back("{$page}=" + std::string(5'000, '.'));
+    const auto small = PlanLinePieces(snippets, TextEncoding::Cp932);
+    ASSERT_TRUE(small);
+    EXPECT_LT(small->piece, 512u * 1024);
+    EXPECT_GE(small->longLine, small->piece);
+}
+
+}  // namespace
