@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "cli/Diff.h"
-#include "cli/LinePieces.h"
+#include "cli/LinePieceRewrite.h"
 #include "cli/Report.h"
 #include "cli/Shared.h"
 #include "rewrite/PairEncoding.h"

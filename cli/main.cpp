@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "cli/Batch.h"
-#include "cli/LinePieces.h"
+#include "cli/LinePieceRewrite.h"
 #include "cli/Options.h"
 #include "cli/Report.h"
 #include "cli/Shared.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/LinePieces.h"
+#include "cli/LinePieceRewrite.h"
 #include "rewrite/Rewrite.h"
 #include "tests/support/TempFolder.h"
 #include "textutil/FileIo.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/LinePieces.h"
+#include "cli/LinePieceRewrite.h"
 #include "rewrite/Rewrite.h"
 #include "tests/support/Printing.h"
 

@@ -1,4 +1,4 @@
-#include "cli/LinePieces.h"
+#include "cli/LinePieceRewrite.h"
 
 #include <algorithm>
 #include <cmath>
