@@ -118,7 +118,33 @@ void CascadeCases(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);
 }
 
+// A glossary of 10,000 terms whose targets share long first bytes by thousands ("{$field12",
+// "{$field123", ...), over CP932 lines of about 100 bytes that each hold two of them.
+void BM_LineCascadeGlossary(benchmark::State& state) {
+    static const std::string text = [] {
+        const std::string line = corpus::Sjis(
+            u"東京タワーの高さは333メートルです。kotobane {$field42} ｶﾀｶﾅ <p class=\"x\">旧用語7</p>\r\n");
+        std::string all;
+        while (all.size() < 16 * kMB) all += line;
+        return all;
+    }();
+    const std::vector<std::string> lines = corpus::GlossaryLines(10000);
+    const LineCascade cascade(lines);
+    Run run;
+    RunPieces(cascade, text, true, run);
+    if (run.result != RewriteText(text, lines)) {
+        std::fprintf(stderr, "LineCascadeBench: the glossary differs from the cascade\n");
+        std::abort();
+    }
+    for (auto _ : state) {
+        RunPieces(cascade, text, true, run);
+        benchmark::DoNotOptimize(run.result.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(BM_Cascade)->Apply(CascadeCases);
+BENCHMARK(BM_LineCascadeGlossary)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_LineCascade)->Apply(Cases);
 BENCHMARK(BM_LineCascadeReport)->Apply(Cases);
 

@@ -53,39 +53,98 @@ std::uint64_t KeyOf(const unsigned char* p, std::size_t cls) {
     return key;
 }
 
-// Pattern ids by the first bytes of their targets: open addressing, a power of two of slots.
+// One folded target and the pairs that have it, in list order.
+struct Pattern {
+    std::string folded;
+    std::vector<std::uint32_t> pairs;
+};
+
+// A bucket of more targets than this is not compared target by target: its targets are looked up
+// by a hash of all their folded bytes, once per length among them.
+constexpr std::size_t kWideBucket = 8;
+
+// The hash of folded bytes a wide bucket's targets are looked up by, built a byte at a time.
+constexpr std::uint64_t kHashStart = 0xCBF29CE484222325ull;
+std::uint64_t HashStep(std::uint64_t hash, unsigned char byte) {
+    return (hash ^ byte) * 0x100000001B3ull;
+}
+std::uint64_t HashKey(std::uint64_t hash, std::size_t length) {
+    return hash ^ (static_cast<std::uint64_t>(length) * 0x9E3779B97F4A7C15ull);
+}
+std::uint64_t HashOf(const std::string& bytes) {
+    std::uint64_t hash = kHashStart;
+    for (const char c : bytes) hash = HashStep(hash, static_cast<unsigned char>(c));
+    return HashKey(hash, bytes.size());
+}
+
+// Pattern ids by the first bytes of their targets: open addressing, a power of two of slots. A
+// bucket of more than kWideBucket ids keeps, instead of them, the lengths of its targets, and its
+// targets go to `wide` by HashOf their folded bytes.
 class KeyTable {
 public:
-    void Build(const std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>& groups) {
+    using Groups = std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>;
+
+    void Build(const Groups& groups, const std::vector<Pattern>* patterns = nullptr, Groups* wide = nullptr) {
         std::size_t size = 16;
         while (size < groups.size() * 2) size *= 2;
         FMask = size - 1;
         FSlots.assign(size, Slot{});
         FIds.clear();
+        FLengths.clear();
         for (const auto& [key, ids] : groups) {
             std::size_t at = SlotOf(key);
-            while (FSlots[at].end != FSlots[at].begin) at = (at + 1) & FMask;
-            FSlots[at].key = key;
-            FSlots[at].begin = static_cast<std::uint32_t>(FIds.size());
-            FIds.insert(FIds.end(), ids.begin(), ids.end());
-            FSlots[at].end = static_cast<std::uint32_t>(FIds.size());
+            while (FSlots[at].taken) at = (at + 1) & FMask;
+            Slot& slot = FSlots[at];
+            slot.taken = true;
+            slot.key = key;
+            if (patterns && ids.size() > kWideBucket) {
+                slot.wide = true;
+                slot.begin = static_cast<std::uint32_t>(FLengths.size());
+                for (const std::uint32_t id : ids) {
+                    const std::string& folded = (*patterns)[id].folded;
+                    (*wide)[HashOf(folded)].push_back(id);
+                    FLengths.push_back(static_cast<std::uint32_t>(folded.size()));
+                }
+                std::sort(FLengths.begin() + slot.begin, FLengths.end());
+                FLengths.erase(std::unique(FLengths.begin() + slot.begin, FLengths.end()), FLengths.end());
+                slot.end = static_cast<std::uint32_t>(FLengths.size());
+                FLongest = std::max<std::size_t>(FLongest, FLengths.back());
+            } else {
+                slot.begin = static_cast<std::uint32_t>(FIds.size());
+                FIds.insert(FIds.end(), ids.begin(), ids.end());
+                slot.end = static_cast<std::uint32_t>(FIds.size());
+            }
         }
     }
 
-    // The ids under `key`: [first, last).
-    std::pair<const std::uint32_t*, const std::uint32_t*> Find(std::uint64_t key) const {
+    // What is under `key`: a bucket's ids, or for a wide bucket the lengths of its targets, in
+    // ascending order; [first, last), empty when nothing is.
+    struct Found {
+        const std::uint32_t* first = nullptr;
+        const std::uint32_t* last = nullptr;
+        bool wide = false;
+    };
+    Found Find(std::uint64_t key) const {
         for (std::size_t at = SlotOf(key);; at = (at + 1) & FMask) {
             const Slot& slot = FSlots[at];
-            if (slot.end == slot.begin) return {nullptr, nullptr};
-            if (slot.key == key) return {FIds.data() + slot.begin, FIds.data() + slot.end};
+            if (!slot.taken) return {};
+            if (slot.key == key) {
+                const std::uint32_t* base = slot.wide ? FLengths.data() : FIds.data();
+                return {base + slot.begin, base + slot.end, slot.wide};
+            }
         }
     }
+
+    // The longest target in a wide bucket.
+    std::size_t WideLongest() const { return FLongest; }
 
 private:
     struct Slot {
         std::uint64_t key = 0;
         std::uint32_t begin = 0;
         std::uint32_t end = 0;
+        bool taken = false;
+        bool wide = false;
     };
 
     std::size_t SlotOf(std::uint64_t key) const {
@@ -95,12 +154,8 @@ private:
     std::size_t FMask = 0;
     std::vector<Slot> FSlots;
     std::vector<std::uint32_t> FIds;
-};
-
-// One folded target and the pairs that have it, in list order.
-struct Pattern {
-    std::string folded;
-    std::vector<std::uint32_t> pairs;
+    std::vector<std::uint32_t> FLengths;
+    std::size_t FLongest = 0;
 };
 
 // A place where a pattern's folded target occurs in a line. `start`: the place begins and ends where
@@ -225,6 +280,9 @@ struct LineCascade::Impl {
     // Per class of key, a bit per first two folded bytes of its targets (for one byte, every second).
     std::vector<std::uint64_t> classTwo[kKeyClasses];
     KeyTable table[kKeyClasses];
+    // The targets of the wide buckets of `table` by HashOf their folded bytes, and the longest of them.
+    KeyTable wide;
+    std::size_t wideLongest = 0;
 
     static std::size_t QuadBit(const unsigned char* p) {
         std::uint32_t v;
@@ -245,9 +303,11 @@ struct LineCascade::Impl {
     }
 
     // The patterns whose folded target is at `key` (`avail` bytes of it there; for a target longer
-    // than 8 bytes only its first 8 are compared): `visit(pattern)` for each.
-    template <class Visit>
-    void Candidates(const unsigned char* key, std::size_t avail, Visit&& visit) const {
+    // than 8 bytes only its first 8 are compared, unless its bucket is wide): `visit(pattern)` for
+    // each. `more(want)` gives the folded bytes at the place, at least `want` of them where the text
+    // has them: {first, how many}.
+    template <class More, class Visit>
+    void Candidates(const unsigned char* key, std::size_t avail, More&& more, Visit&& visit) const {
         if (avail == 0) return;
         if (avail == 1) {
             if (!hasClass[0] || !Test(firstOne, key[0])) return;
@@ -259,8 +319,22 @@ struct LineCascade::Impl {
         for (std::size_t cls = 0; cls < kKeyClasses; ++cls) {
             if (!hasClass[cls] || avail < kKeyLength[cls]) continue;
             if (cls >= 3 ? !quad : cls >= 1 && !Test(classTwo[cls], two)) continue;
-            const auto [first, last] = table[cls].Find(KeyOf(key, cls));
-            for (const std::uint32_t* it = first; it != last; ++it) visit(*it);
+            const KeyTable::Found found = table[cls].Find(KeyOf(key, cls));
+            if (!found.wide) {
+                for (const std::uint32_t* it = found.first; it != found.last; ++it) visit(*it);
+                continue;
+            }
+            // A wide bucket: one look-up per length of its targets, by the hash of as many bytes.
+            const auto [bytes, count] = more(found.last[-1]);
+            std::uint64_t hash = kHashStart;
+            std::size_t hashed = 0;
+            for (const std::uint32_t* length = found.first; length != found.last && *length <= count;
+                 ++length) {
+                for (; hashed < *length; ++hashed) hash = HashStep(hash, bytes[hashed]);
+                const KeyTable::Found hits = wide.Find(HashKey(hash, *length));
+                for (const std::uint32_t* it = hits.first; it != hits.last; ++it)
+                    if (patterns[*it].folded.size() == *length) visit(*it);
+            }
         }
     }
 
@@ -310,7 +384,12 @@ void LineCascade::Impl::Prepare() {
         }
         if (len >= 4) Set(quads, QuadBit(t));
     }
-    for (std::size_t cls = 0; cls < kKeyClasses; ++cls) table[cls].Build(groups[cls]);
+    KeyTable::Groups wideGroups;
+    for (std::size_t cls = 0; cls < kKeyClasses; ++cls) {
+        table[cls].Build(groups[cls], &patterns, &wideGroups);
+        wideLongest = std::max(wideLongest, table[cls].WideLongest());
+    }
+    wide.Build(wideGroups);
     if (encoding != TextEncoding::Cp932) return;
     // A lead byte may fold to another lead byte (the Roman numerals' codes): the lead bytes each can
     // become, itself included (it stays when it ends the text).
@@ -353,7 +432,8 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     if (encoding == TextEncoding::Utf8) {
         // A UTF-8 text folds alike from any byte: one folded text serves every place.
         for (std::size_t p = from; p < to; ++p) {
-            Candidates(folded + p, foldEnd - p, [&](std::uint32_t id) {
+            const auto more = [&](std::size_t) { return std::pair(folded + p, foldEnd - p); };
+            Candidates(folded + p, foldEnd - p, more, [&](std::uint32_t id) {
                 if (!accept(id)) return;
                 const std::string& t = patterns[id].folded;
                 if (t.size() > foldEnd - p || std::memcmp(folded + p, t.data(), t.size()) != 0) return;
@@ -384,6 +464,14 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     };
     std::string window;  // for a target too long for `local`
     unsigned char local[256];
+    // The folded bytes a wide bucket is looked up by.
+    std::string wideWindow;
+    unsigned char wideLocal[256];
+    unsigned char* wideBytes = wideLocal;
+    if (wideLongest + 1 >= sizeof wideLocal) {
+        wideWindow.resize(wideLongest + 2);
+        wideBytes = reinterpret_cast<unsigned char*>(wideWindow.data());
+    }
     unsigned char key[10];
     std::size_t known = from;  // a character start at or before the places still to come
     const std::size_t stop = std::min(to, n);
@@ -400,7 +488,10 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
         const bool start = (p - q) % 2 == 0;
         known = start ? p : p - 1;
         const std::size_t avail = std::min<std::size_t>(foldFrom(p, key, 8), 8);
-        Candidates(key, avail, [&](std::uint32_t id) {
+        const auto more = [&](std::size_t want) {
+            return std::pair<const unsigned char*, std::size_t>(wideBytes, foldFrom(p, wideBytes, want));
+        };
+        Candidates(key, avail, more, [&](std::uint32_t id) {
             if (!accept(id)) return;
             const std::string& t = patterns[id].folded;
             if (t.size() <= avail) {

@@ -19,6 +19,7 @@
 #include "tests/rewrite/Utf8RandomText.h"
 #include "tests/rewrite/Utf8ReferenceModel.h"
 #include "textutil/CodePage.h"
+#include "textutil/TextEncoding.h"
 
 using namespace kotobane;
 
@@ -235,6 +236,68 @@ TEST(LineCascade, LongListsOfMostlyAbsentTargetsMatchTheModel) {
         }
         Check(text, lines, TextEncoding::Cp932, "round " + std::to_string(round));
         if (HasFailure()) return;
+    }
+}
+
+// A glossary: thousands of targets that share their first bytes and are each other's prefixes
+// ("旧用語1", "旧用語10", "旧用語100"), a few longer than 300 bytes listed first, some replacements
+// making other terms; over lines that hold them in either case, side by side, and after lone lead bytes.
+TEST(LineCascade, GlossariesOfTargetsSharingLongFirstBytesMatchTheModel) {
+    struct Case {
+        TextEncoding encoding;
+        std::string old;  // 旧用語
+        std::string now;  // 新用語
+    };
+    const Case cases[] = {
+        {TextEncoding::Cp932, Cp932FromUnicode(u"旧用語"), Cp932FromUnicode(u"新用語")},
+        {TextEncoding::Utf8, Utf8FromUnicode(u"旧用語"), Utf8FromUnicode(u"新用語")},
+    };
+    constexpr std::size_t kTerms = 1500;
+    const std::string longTail(300, 'x');
+    Random random(26);
+    for (const Case& c : cases) {
+        const auto term = [&](std::size_t n, std::size_t kind) {
+            const std::string number = std::to_string(n);
+            switch (kind) {
+                case 0:
+                    return c.old + number;
+                case 1:
+                    return "{$field" + number + "}";
+                case 2:
+                    return "OldWord" + number;
+                default:
+                    return c.old + number + longTail + number;
+            }
+        };
+        // The long ones first: a shorter term is a prefix of each.
+        std::vector<std::string> lines;
+        for (std::size_t n = 3; n < kTerms; n += 100) lines.push_back(term(n, 3) + "=" + c.now);
+        for (std::size_t n = 0; n < kTerms; ++n) {
+            for (std::size_t kind = 0; kind < 3; ++kind) {
+                const std::string replacement =
+                    n % 7 == 0 ? term((n * 13 + 1) % kTerms, (kind + 1) % 3) : c.now + std::to_string(n);
+                lines.push_back(term(n, kind) + "=" + replacement);
+            }
+        }
+        for (int round = 0; round < 3; ++round) {
+            std::string text;
+            for (std::size_t l = 0; l < 120; ++l) {
+                const std::size_t parts = random.Below(6);
+                for (std::size_t i = 0; i < parts; ++i) {
+                    if (c.encoding == TextEncoding::Cp932 && random.OneIn(3)) text += random.Piece();
+                    std::string t = random.OneIn(20) ? term(random.Below(kTerms / 100) * 100 + 3, 3)
+                                                     : term(random.Below(kTerms), random.Below(3));
+                    if (random.OneIn(3))
+                        for (char& ch : t)
+                            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+                    if (random.OneIn(4)) t.resize(t.size() - 1);
+                    text += t;
+                }
+                text += random.OneIn(2) ? "\r\n" : "\n";
+            }
+            Check(text, lines, c.encoding, "round " + std::to_string(round));
+            if (HasFailure()) return;
+        }
     }
 }
 
