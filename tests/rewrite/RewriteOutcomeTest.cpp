@@ -227,7 +227,8 @@ TEST(RewriteWithReport, LongListsMatchTheSeparateCallsInUtf8) {
             const std::size_t at = line.find('=');
             line.resize(at);
             std::erase(line, '\n');
-            line += "=" + random.Text(random.Below(3));
+            line += "=";
+            line += random.Text(random.Below(3));
         }
         return lines;
     };

@@ -214,8 +214,10 @@ std::vector<std::string> RunLines(Random& random, const std::string& text, std::
         std::string target, replacement;
         switch (random.Below(4)) {
             case 0:  // a tag
-                target = "{$t" + std::to_string(random.Below(30)) + "}";
-                replacement = random.OneIn(2) ? "v" + std::to_string(i) : "値";
+                target = "{$t";
+                target += std::to_string(random.Below(30));
+                target += "}";
+                replacement = random.OneIn(2) ? std::string("v").append(std::to_string(i)) : "値";
                 break;
             case 1:  // whole characters
                 for (std::size_t k = 1 + random.Below(3); k > 0; --k)
