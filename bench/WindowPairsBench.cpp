@@ -1,6 +1,6 @@
 // The window with a pair list of 10,000 rows: opening the pair file, repainting and scrolling the grid,
 // editing a cell, and the rewrite of a large text by the list (through the toolbar command, and the
-// worker's part alone). Prints the time of each step.
+// worker's part and the window's part alone). Prints the time of each step.
 //
 //   window-pairs-bench [size of the text in MB, default 64] [rows, default 10000]
 
@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,12 +121,23 @@ int main(int argc, char** argv) {
 
     std::string text = Template(mb * 1024 * 1024);
     const std::vector<std::string> pairs = grid.Strings();
+    std::optional<RewriteOutcome> outcome;
     Measure("worker: rewrite with report", 1, [&](int) {
         TRewriteJob job(text, pairs, TextEncoding::Cp932);
         job.Start();
         job.Wait();
-        std::printf("  result %zu bytes\n", job.TakeOutcome()->result.size());
+        outcome = job.TakeOutcome();
+        std::printf("  result %zu bytes, %zu changed places\n", outcome->result.size(),
+                    outcome->changes.size());
     });
+    if (!outcome) return 1;
+    // The window's part alone: the after-editor, its change marks and the grid's notes, then one paint.
+    Measure("window: show the result", 1, [&](int) {
+        form.ShowRewriteOutcome(std::move(*outcome), pairs, TextEncoding::Cp932);
+        form.edAfterRewrite->viewport()->repaint();
+        grid.viewport()->repaint();
+    });
+    form.edAfterRewrite->SetText({});  // F5 starts from an empty after-editor, as the first rewrite does
     form.edBeforeRewrite->SetText(std::move(text));
     Measure("window: F5 to the result", 1, [&](int) { form.tbRewrite->trigger(); });
     return 0;

@@ -307,19 +307,24 @@ void EditorBuffer::ReplaceAll(std::string&& bytes, std::size_t caretBefore, std:
         FText.rbegin());
     FTypingOpen = false;
     if (prefix == shorter && FText.size() == bytes.size()) return;  // the same text: no step
-    Step step;
-    step.Pos = prefix;
-    step.Removed = FText.substr(prefix, FText.size() - prefix - suffix);
-    step.Inserted = bytes.substr(prefix, bytes.size() - prefix - suffix);
-    step.CaretBefore = caretBefore;
-    step.AnchorBefore = anchorBefore;
+    const auto count = [](const std::string& text, std::size_t from, std::size_t to) {
+        return static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                                   text.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+    };
     // The new text is taken over whole; the line index is built afresh, as after Assign.
-    const std::size_t removedBreaks =
-        static_cast<std::size_t>(std::count(step.Removed.begin(), step.Removed.end(), '\n'));
-    const std::size_t addedBreaks =
-        static_cast<std::size_t>(std::count(step.Inserted.begin(), step.Inserted.end(), '\n'));
+    const std::size_t removedBreaks = count(FText, prefix, FText.size() - suffix);
+    const std::size_t addedBreaks = count(bytes, prefix, bytes.size() - suffix);
     const std::size_t firstLine = LineOf(prefix);
     const std::size_t lastLine = LineOf(FText.size() - suffix);
+    Step step;
+    step.Pos = prefix;
+    // A text replaced whole goes into the step as it is, without a copy.
+    step.Removed =
+        prefix == 0 && suffix == 0 ? std::move(FText) : FText.substr(prefix, FText.size() - prefix - suffix);
+    // The inserted bytes stay in the text until the step is undone; only then are they copied out.
+    step.InsertedInText = bytes.size() - prefix - suffix;
+    step.CaretBefore = caretBefore;
+    step.AnchorBefore = anchorBefore;
     step.InsertedBreaks.assign(addedBreaks, DominantBreak());
     step.RemovedBreaks = SpliceBreaks(firstLine, lastLine, step.InsertedBreaks);
     PushUndo(std::move(step));
@@ -336,6 +341,11 @@ bool EditorBuffer::Undo(std::size_t* caret, std::size_t* anchor) {
     if (FUndo.empty()) return false;
     Step step = std::move(FUndo.back());
     FUndo.pop_back();
+    if (step.InsertedInText > 0) {
+        // Every later step has been undone, so the text holds the bytes this one inserted.
+        step.Inserted = FText.substr(step.Pos, step.InsertedInText);
+        step.InsertedInText = 0;
+    }
     Splice(step.Pos, step.Inserted.size(), step.Removed, step.RemovedBreaks);
     *caret = step.CaretBefore;
     *anchor = step.AnchorBefore;

@@ -132,6 +132,7 @@ private:
         std::size_t Pos = 0;
         std::string Removed;
         std::string Inserted;
+        std::size_t InsertedInText = 0;  // bytes inserted but kept only in the text, Inserted empty
         std::size_t CaretBefore = 0;
         std::size_t AnchorBefore = 0;
         std::vector<LineBreak> RemovedBreaks;   // the file's breaks of the lines the step joined

@@ -7,15 +7,20 @@ namespace kotobane {
 std::vector<EditorMark> MarksAfterLineBreaks(std::string_view text, std::vector<EditorMark> marks) {
     // Every lone CR and lone LF before an offset adds one byte in front of it. The offsets are taken in
     // order: the starts are sorted, and each end comes before the next start.
-    std::size_t scanned = 0;  // lone breaks are counted in text[0, scanned)
+    // The breaks are found with a byte search from one to the next; the bytes between are skipped.
+    std::size_t cr = text.find('\r');  // the next CR and LF not yet counted
+    std::size_t lf = text.find('\n');
     std::size_t added = 0;
     const auto moved = [&](std::size_t offset) {
         offset = std::min(offset, text.size());
-        for (; scanned < offset; ++scanned) {
-            const char c = text[scanned];
-            if (c == '\n' ? scanned == 0 || text[scanned - 1] != '\r'
-                          : c == '\r' && (scanned + 1 >= text.size() || text[scanned + 1] != '\n'))
-                ++added;
+        for (std::size_t at = std::min(cr, lf); at < offset; at = std::min(cr, lf)) {
+            if (at == lf) {
+                if (at == 0 || text[at - 1] != '\r') ++added;
+                lf = text.find('\n', at + 1);
+            } else {
+                if (at + 1 >= text.size() || text[at + 1] != '\n') ++added;
+                cr = text.find('\r', at + 1);
+            }
         }
         return offset + added;
     };

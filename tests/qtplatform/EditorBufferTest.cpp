@@ -322,8 +322,29 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceAllCase{"LinesTakenOut", "a\r\nb\r\nc", "typed c", "typed c"},
         ReplaceAllCase{"LoneBreaksBecomeCrLf", "a\r\nb", "typed a\nb\rc", "typed a\r\nb\r\nc"},
         ReplaceAllCase{"EmptyResult", "abc", "", ""},
+        ReplaceAllCase{"NothingInCommon", "abc\r\nd", "x\r\ny\r\nz", "x\r\ny\r\nz"},
         ReplaceAllCase{"OnlyTheTrailByteDiffers", "\x82\xA0", "typed \x82\xA2", "typed \x82\xA2"}),
     [](const testing::TestParamInfo<ReplaceAllCase>& info) { return std::string(info.param.name); });
+
+TEST(EditorBuffer, ReplaceAllUndoneAfterLaterEditsGivesBackItsOwnText) {
+    EditorBuffer buffer;
+    buffer.Assign(std::string_view("old text"));
+    buffer.ReplaceAll(std::string("new\r\ntext"), 0, 0);
+    buffer.Replace(0, 3, "NEW", 0, 0, true);
+    buffer.Replace(9, 0, "!", 0, 0, false);
+    std::size_t caret = 0, anchor = 0;
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    EXPECT_EQ(buffer.Text(), "new\r\ntext");
+    ASSERT_TRUE(buffer.Undo(&caret, &anchor));
+    EXPECT_EQ(buffer.Text(), "old text");
+    for (const char* expected : {"new\r\ntext", "NEW\r\ntext", "NEW\r\ntext!"}) {
+        ASSERT_TRUE(buffer.Redo(&caret, &anchor));
+        EXPECT_EQ(buffer.Text(), expected);
+        EXPECT_EQ(StartsIn(buffer), StartsOf(expected));
+    }
+    EXPECT_FALSE(buffer.Redo(&caret, &anchor));
+}
 
 TEST(EditorBuffer, ReplaceAllClearsNothingButTheRedoSteps) {
     EditorBuffer buffer;

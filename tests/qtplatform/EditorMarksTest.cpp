@@ -37,14 +37,18 @@ TEST_P(MarksOverLineBreaks, StayOnTheirBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MarksOverLineBreaks,
-                         testing::Values(BreakCase{"CrLfOnly", "a\r\nbc", {{0, 1}, {3, 5}}, {{0, 1}, {3, 5}}},
-                                         BreakCase{"LoneLfBefore", "a\nbc", {{2, 3}}, {{3, 4}}},
-                                         BreakCase{"LoneCrBefore", "a\rbc", {{2, 3}}, {{3, 4}}},
-                                         BreakCase{"AMarkOverALoneBreak", "a\nb\rc", {{0, 5}}, {{0, 7}}},
-                                         BreakCase{"AMarkOnTheLoneLf", "ab\n", {{2, 3}}, {{2, 4}}},
-                                         BreakCase{"AnEmptyMarkAfterBreaks", "\n\n", {{2, 2}}, {{4, 4}}},
-                                         BreakCase{"PastTheEnd", "a\n", {{1, 9}}, {{1, 3}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, MarksOverLineBreaks,
+    testing::Values(BreakCase{"CrLfOnly", "a\r\nbc", {{0, 1}, {3, 5}}, {{0, 1}, {3, 5}}},
+                    BreakCase{"LoneLfBefore", "a\nbc", {{2, 3}}, {{3, 4}}},
+                    BreakCase{"LoneCrBefore", "a\rbc", {{2, 3}}, {{3, 4}}},
+                    BreakCase{"AMarkOverALoneBreak", "a\nb\rc", {{0, 5}}, {{0, 7}}},
+                    BreakCase{"AMarkOnTheLoneLf", "ab\n", {{2, 3}}, {{2, 4}}},
+                    BreakCase{"AnEmptyMarkAfterBreaks", "\n\n", {{2, 2}}, {{4, 4}}},
+                    BreakCase{"PastTheEnd", "a\n", {{1, 9}}, {{1, 3}}},
+                    BreakCase{
+                        "RunsOfBreaks", "\r\r\n\nx", {{0, 0}, {1, 1}, {4, 5}}, {{0, 0}, {2, 2}, {6, 7}}},
+                    BreakCase{"ALoneCrAtTheEnd", "ab\r", {{3, 3}}, {{4, 4}}}));
 
 TEST(EditorMarks, NextAndPreviousByTheirStarts) {
     const Marks marks = {{2, 4}, {6, 6}, {9, 12}};
