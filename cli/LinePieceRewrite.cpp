@@ -58,39 +58,34 @@ double ResultGrowthBound(const std::vector<std::string>& pairLines, TextEncoding
     } catch (const Exception&) {
         return product;
     }
-    // How long the bytes reaching each pair can have grown (0: none reach it yet), taken over every
-    // interaction until nothing changes. Most come in the order of the pairs, so that two or three
-    // passes settle; the interactions are not kept (a long list has millions).
-    std::vector<double> reach(rows, 0.0);
-    const auto out = [&](std::size_t i) { return ratio[i] * std::max(1.0, reach[i]); };
-    bool changed = true;
-    constexpr int kPasses = 6;
-    for (int pass = 0; changed; ++pass) {
-        if (pass == kPasses) return std::numeric_limits<double>::infinity();
-        changed = false;
-        ForEachInteraction(pairs, [&](std::size_t first, std::size_t second, InteractionKind kind, bool) {
-            if (kind != InteractionKind::Creates && kind != InteractionKind::Undoes) return;
-            const double grown = out(first);
-            if (grown > reach[second]) {
-                reach[second] = grown;
-                changed = true;
-            }
-        });
-        // A deletion joins the text on either side of it, what earlier pairs wrote among it, into any
-        // later target.
-        double before = 0.0, joined = 0.0;
-        for (std::size_t i = 0; i < rows; ++i) {
-            if (pairs[i].target.empty()) continue;
-            if (joined > reach[i]) {
-                reach[i] = joined;
-                changed = true;
-            }
-            before = std::max(before, out(i));
-            if (pairs[i].replacement.empty()) joined = before;
-        }
-    }
+    // How long the bytes reaching each pair can have grown, and how long its own output can be. Every
+    // interaction goes from an earlier row to a later one, so one pass in row order settles each row
+    // before its output is passed on. Only a row whose output can be longer than its input matters
+    // as a source; the others' interactions are never looked for (a long list has millions).
+    InteractionIndex index(pairs);
+    std::vector<double> reach(rows, 1.0);
     double most = 1.0;
-    for (std::size_t i = 0; i < rows; ++i) most = std::max(most, out(i));
+    // A deletion joins the text on either side of it, what earlier pairs wrote among it, into any
+    // later target.
+    double before = 1.0, joined = 1.0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (pairs[row].target.empty()) continue;
+        double& in = reach[row];
+        in = std::max(in, joined);
+        index.ForEachInside(row, [&](std::size_t first, std::size_t, InteractionKind, bool) {
+            in = std::max(in, ratio[first] * reach[first]);
+        });
+        const double out = ratio[row] * in;
+        if (out > 1.0) {
+            index.AddSource(row);
+            index.ForEachMadeBy(row, [&](std::size_t, std::size_t second, InteractionKind, bool) {
+                reach[second] = std::max(reach[second], out);
+            });
+        }
+        most = std::max(most, out);
+        before = std::max(before, out);
+        if (pairs[row].replacement.empty()) joined = before;
+    }
     return most;
 }
 

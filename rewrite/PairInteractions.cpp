@@ -1,7 +1,7 @@
 #include "rewrite/PairInteractions.h"
 
 #include <algorithm>
-#include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -20,94 +20,226 @@ std::vector<std::size_t> CharacterBoundaries(std::string_view s) {
     return at;
 }
 
-void ForEachInteraction(const std::vector<ReplacePair>& pairs, const InteractionNote& noted) {
-    const std::size_t rows = pairs.size();
-    std::vector<std::string> target(rows), replacement(rows);
-    std::unordered_map<std::string, std::vector<std::size_t>> whole, prefix, suffix, replacements;
-    std::set<std::size_t> lengths;
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Texts, each with the rows that hold it in the order they were added: views into strings that
+// outlive the table. Finish before the first look-up.
+class RowsByText {
+public:
+    // The text's number in the table.
+    std::size_t Add(std::string_view text, std::size_t row) {
+        const auto [at, added] = FIds.try_emplace(text, FIds.size());
+        FAdded.emplace_back(at->second, row);
+        return at->second;
+    }
+
+    void Finish() {
+        FStart.assign(FIds.size() + 1, 0);
+        for (const auto& [id, row] : FAdded) ++FStart[id + 1];
+        for (std::size_t id = 0; id < FIds.size(); ++id) FStart[id + 1] += FStart[id];
+        FRows.resize(FAdded.size());
+        std::vector<std::size_t> next(FStart.begin(), FStart.end() - 1);
+        for (const auto& [id, row] : FAdded) FRows[next[id]++] = row;
+        FAdded = {};
+    }
+
+    std::size_t Find(std::string_view text) const {
+        const auto at = FIds.find(text);
+        return at == FIds.end() ? kNone : at->second;
+    }
+
+    std::span<const std::size_t> Rows(std::string_view text) const {
+        const std::size_t id = Find(text);
+        if (id == kNone) return {};
+        return {FRows.data() + FStart[id], FStart[id + 1] - FStart[id]};
+    }
+
+    std::size_t Size() const { return FIds.size(); }
+
+    void Reserve(std::size_t texts) {
+        FIds.reserve(texts);
+        FAdded.reserve(texts);
+    }
+
+private:
+    std::unordered_map<std::string_view, std::size_t> FIds;
+    std::vector<std::pair<std::size_t, std::size_t>> FAdded;  // (text, row) until Finish
+    std::vector<std::size_t> FStart, FRows;
+};
+
+// The rows of an ascending list that come after `row`.
+std::span<const std::size_t> After(std::span<const std::size_t> rows, std::size_t row) {
+    return rows.subspan(
+        static_cast<std::size_t>(std::upper_bound(rows.begin(), rows.end(), row) - rows.begin()));
+}
+
+// The character boundaries of many texts, kept in one array.
+class Boundaries {
+public:
+    void Add(std::string_view s) {
+        FStart.push_back(FAt.size());
+        for (std::size_t i = 0; i < s.size(); i += IsDBCSLeadByte(s[i]) && i + 1 < s.size() ? 2 : 1)
+            FAt.push_back(i);
+        FAt.push_back(s.size());
+    }
+    void Finish() { FStart.push_back(FAt.size()); }
+    std::span<const std::size_t> Of(std::size_t i) const {
+        return {FAt.data() + FStart[i], FStart[i + 1] - FStart[i]};
+    }
+
+private:
+    std::vector<std::size_t> FAt, FStart;
+};
+
+}  // namespace
+
+struct InteractionIndex::Tables {
+    explicit Tables(const std::vector<ReplacePair>& p) : pairs(p) {}
+
+    const std::vector<ReplacePair>& pairs;
+    std::vector<std::string> target, replacement;  // folded; empty both for an empty target
+    Boundaries targetAt, replacementAt;
+    RowsByText whole, prefix, suffix, replacements;
+    std::vector<bool> targetLength;  // by length: whether a target has it
     std::size_t longest = 0;
+    std::vector<std::size_t> group;  // row -> its replacement's number in `replacements`, or kNone
+    // The sources, per number of a replacement; and how many have a replacement of each length.
+    std::vector<std::vector<std::size_t>> sources;
+    std::vector<std::size_t> sourceLength;
+    std::size_t longestSource = 0;
+};
+
+InteractionIndex::InteractionIndex(const std::vector<ReplacePair>& pairs)
+    : F(std::make_unique<Tables>(pairs)) {
+    Tables& t = *F;
+    const std::size_t rows = pairs.size();
+    t.target.resize(rows);
+    t.replacement.resize(rows);
+    t.group.assign(rows, kNone);
+    std::size_t characters = 0;
     for (std::size_t i = 0; i < rows; ++i) {
         if (pairs[i].target.empty()) continue;
-        target[i] = AnsiCaseFold(pairs[i].target);
-        replacement[i] = AnsiCaseFold(pairs[i].replacement);
-        whole[target[i]].push_back(i);
-        if (!replacement[i].empty()) replacements[replacement[i]].push_back(i);
-        lengths.insert(target[i].size());
-        longest = std::max(longest, target[i].size());
-        const std::vector<std::size_t> at = CharacterBoundaries(target[i]);
-        for (std::size_t k = 1; k + 1 < at.size(); ++k) {
-            prefix[target[i].substr(0, at[k])].push_back(i);
-            suffix[target[i].substr(at[k])].push_back(i);
-        }
+        t.target[i] = AnsiCaseFold(pairs[i].target);
+        t.replacement[i] = AnsiCaseFold(pairs[i].replacement);
+        t.longest = std::max(t.longest, t.target[i].size());
+        characters += t.target[i].size();
     }
-    const auto note = [&](std::size_t a, std::size_t b, InteractionKind kind, bool joined) {
-        noted(std::min(a, b), std::max(a, b), kind, joined);
-    };
-    std::string piece;
+    t.targetLength.assign(t.longest + 1, false);
+    t.whole.Reserve(rows);
+    t.replacements.Reserve(rows);
+    t.prefix.Reserve(characters);
+    t.suffix.Reserve(characters);
     for (std::size_t i = 0; i < rows; ++i) {
-        if (target[i].empty()) continue;
-        // Targets inside this one (and the same target).
-        const std::vector<std::size_t> at = CharacterBoundaries(target[i]);
-        for (std::size_t s = 0; s + 1 < at.size(); ++s)
-            for (std::size_t e = s + 1; e < at.size(); ++e) {
-                if (!lengths.count(at[e] - at[s])) continue;
-                piece.assign(target[i], at[s], at[e] - at[s]);
-                const auto hit = whole.find(piece);
-                if (hit == whole.end()) continue;
-                for (const std::size_t j : hit->second)
-                    if (j != i) note(i, j, InteractionKind::Contains, false);
-            }
-        // Targets that begin with an end of this one.
-        for (std::size_t s = 1; s + 1 < at.size(); ++s) {
-            const auto hit = prefix.find(target[i].substr(at[s]));
-            if (hit != prefix.end())
-                for (const std::size_t j : hit->second)
-                    if (j != i) note(i, j, InteractionKind::Overlaps, false);
-        }
-        // Later targets this replacement makes: alone, or joined with what stands before or after it.
-        const std::string& r = replacement[i];
-        if (r.empty()) continue;
-        const std::vector<std::size_t> rt = CharacterBoundaries(r);
-        for (std::size_t s = 0; s + 1 < rt.size(); ++s)
-            for (std::size_t e = s + 1; e < rt.size() && rt[e] - rt[s] <= longest; ++e) {
-                if (!lengths.count(rt[e] - rt[s])) continue;
-                piece.assign(r, rt[s], rt[e] - rt[s]);
-                const auto hit = whole.find(piece);
-                if (hit == whole.end()) continue;
-                for (const std::size_t j : hit->second) {
-                    if (j <= i) continue;
-                    const bool undo =
-                        piece.size() == r.size() && AnsiSameText(pairs[j].replacement, pairs[i].target);
-                    note(i, j, undo ? InteractionKind::Undoes : InteractionKind::Creates, false);
-                }
-            }
-        for (std::size_t s = 0; s + 1 < rt.size(); ++s) {
-            if (r.size() - rt[s] >= longest) continue;
-            const auto hit = prefix.find(r.substr(rt[s]));  // the replacement's end begins a target
-            if (hit != prefix.end())
-                for (const std::size_t j : hit->second)
-                    if (j > i) note(i, j, InteractionKind::Creates, true);
-        }
-        for (std::size_t e = 1; e < rt.size() && rt[e] < longest; ++e) {
-            const auto hit = suffix.find(r.substr(0, rt[e]));  // the replacement's start ends a target
-            if (hit != suffix.end())
-                for (const std::size_t j : hit->second)
-                    if (j > i) note(i, j, InteractionKind::Creates, true);
+        t.targetAt.Add(t.target[i]);
+        t.replacementAt.Add(t.replacement[i]);
+    }
+    t.targetAt.Finish();
+    t.replacementAt.Finish();
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string& target = t.target[i];
+        if (target.empty()) continue;
+        t.whole.Add(target, i);
+        if (!t.replacement[i].empty()) t.group[i] = t.replacements.Add(t.replacement[i], i);
+        t.targetLength[target.size()] = true;
+        const std::span<const std::size_t> at = t.targetAt.Of(i);
+        const std::string_view view = target;
+        for (std::size_t k = 1; k + 1 < at.size(); ++k) {
+            t.prefix.Add(view.substr(0, at[k]), i);
+            t.suffix.Add(view.substr(at[k]), i);
         }
     }
-    // Replacements that stand inside a later target with text on both sides.
-    for (std::size_t j = 0; j < rows; ++j) {
-        if (target[j].empty()) continue;
-        const std::vector<std::size_t> at = CharacterBoundaries(target[j]);
-        for (std::size_t s = 1; s + 2 < at.size(); ++s)
-            for (std::size_t e = s + 1; e + 1 < at.size(); ++e) {
-                piece.assign(target[j], at[s], at[e] - at[s]);
-                const auto hit = replacements.find(piece);
-                if (hit == replacements.end()) continue;
-                for (const std::size_t i : hit->second)
-                    if (i < j) note(i, j, InteractionKind::Creates, true);
+    for (RowsByText* table : {&t.whole, &t.prefix, &t.suffix, &t.replacements}) table->Finish();
+    t.sources.resize(t.replacements.Size());
+    t.sourceLength.assign(t.longest + 1, 0);
+}
+
+InteractionIndex::~InteractionIndex() = default;
+
+void InteractionIndex::ForEachMeeting(std::size_t i, const InteractionNote& note) const {
+    const Tables& t = *F;
+    const std::string_view target = t.target[i];
+    if (target.empty()) return;
+    const std::span<const std::size_t> at = t.targetAt.Of(i);
+    // Targets inside this one (and the same target).
+    for (std::size_t s = 0; s + 1 < at.size(); ++s)
+        for (std::size_t e = s + 1; e < at.size(); ++e) {
+            if (!t.targetLength[at[e] - at[s]]) continue;
+            for (const std::size_t j : t.whole.Rows(target.substr(at[s], at[e] - at[s])))
+                if (j != i) note(std::min(i, j), std::max(i, j), InteractionKind::Contains, false);
+        }
+    // Targets that begin with an end of this one.
+    for (std::size_t s = 1; s + 1 < at.size(); ++s)
+        for (const std::size_t j : t.prefix.Rows(target.substr(at[s])))
+            if (j != i) note(std::min(i, j), std::max(i, j), InteractionKind::Overlaps, false);
+}
+
+void InteractionIndex::ForEachMadeBy(std::size_t i, const InteractionNote& note) const {
+    const Tables& t = *F;
+    const std::string_view r = t.replacement[i];
+    if (r.empty()) return;
+    const std::span<const std::size_t> rt = t.replacementAt.Of(i);
+    // Later targets this replacement makes: alone, or joined with what stands before or after it.
+    for (std::size_t s = 0; s + 1 < rt.size(); ++s)
+        for (std::size_t e = s + 1; e < rt.size() && rt[e] - rt[s] <= t.longest; ++e) {
+            if (!t.targetLength[rt[e] - rt[s]]) continue;
+            const std::string_view piece = r.substr(rt[s], rt[e] - rt[s]);
+            for (const std::size_t j : After(t.whole.Rows(piece), i)) {
+                const bool undo =
+                    piece.size() == r.size() && AnsiSameText(t.pairs[j].replacement, t.pairs[i].target);
+                note(i, j, undo ? InteractionKind::Undoes : InteractionKind::Creates, false);
             }
+        }
+    for (std::size_t s = 0; s + 1 < rt.size(); ++s) {
+        if (r.size() - rt[s] >= t.longest) continue;
+        for (const std::size_t j : After(t.prefix.Rows(r.substr(rt[s])), i))  // the end begins a target
+            note(i, j, InteractionKind::Creates, true);
     }
+    for (std::size_t e = 1; e < rt.size() && rt[e] < t.longest; ++e)
+        for (const std::size_t j : After(t.suffix.Rows(r.substr(0, rt[e])), i))  // the start ends a target
+            note(i, j, InteractionKind::Creates, true);
+}
+
+void InteractionIndex::ForEachInside(std::size_t j, const InteractionNote& note) const {
+    const Tables& t = *F;
+    const std::string_view target = t.target[j];
+    if (t.longestSource == 0 || target.empty()) return;
+    // Replacements that stand inside this target with text on both sides.
+    const std::span<const std::size_t> at = t.targetAt.Of(j);
+    for (std::size_t s = 1; s + 2 < at.size(); ++s)
+        for (std::size_t e = s + 1; e + 1 < at.size() && at[e] - at[s] <= t.longestSource; ++e) {
+            if (t.sourceLength[at[e] - at[s]] == 0) continue;
+            const std::size_t id = t.replacements.Find(target.substr(at[s], at[e] - at[s]));
+            if (id == kNone) continue;
+            for (const std::size_t i : t.sources[id]) {
+                if (i >= j) break;
+                note(i, j, InteractionKind::Creates, true);
+            }
+        }
+}
+
+void InteractionIndex::AddSource(std::size_t i) {
+    Tables& t = *F;
+    if (t.group[i] == kNone) return;
+    std::vector<std::size_t>& rows = t.sources[t.group[i]];
+    const auto at = std::lower_bound(rows.begin(), rows.end(), i);
+    if (at != rows.end() && *at == i) return;
+    rows.insert(at, i);
+    const std::size_t length = t.replacement[i].size();
+    if (length > t.longest) return;  // inside no target
+    ++t.sourceLength[length];
+    t.longestSource = std::max(t.longestSource, length);
+}
+
+void ForEachInteraction(const std::vector<ReplacePair>& pairs, const InteractionNote& note) {
+    InteractionIndex index(pairs);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        index.AddSource(i);
+        index.ForEachMeeting(i, note);
+        index.ForEachMadeBy(i, note);
+    }
+    for (std::size_t j = 0; j < pairs.size(); ++j) index.ForEachInside(j, note);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,33 @@ std::vector<std::size_t> CharacterBoundaries(std::string_view s);
 // replacement that ends with a lone lead byte, can join the text around it into any target; that is
 // not noted.
 void ForEachInteraction(const std::vector<ReplacePair>& pairs, const InteractionNote& note);
+
+// The interactions of a list looked up a row at a time, for a caller that needs those of some rows
+// only: ForEachInteraction notes, for every row in order, ForEachMeeting and ForEachMadeBy, then for
+// every row in order ForEachInside with every row a source. The tables are made once, from the
+// folded pairs; `pairs` must outlive the index.
+class InteractionIndex {
+public:
+    explicit InteractionIndex(const std::vector<ReplacePair>& pairs);
+    ~InteractionIndex();
+    InteractionIndex(const InteractionIndex&) = delete;
+    InteractionIndex& operator=(const InteractionIndex&) = delete;
+
+    // Contains and Overlaps of the row's target with the other targets, the earlier row first.
+    void ForEachMeeting(std::size_t row, const InteractionNote& note) const;
+    // Creates and Undoes of later targets that the row's replacement makes alone, or joined at one
+    // end with the text beside it (the row is `first`).
+    void ForEachMadeBy(std::size_t row, const InteractionNote& note) const;
+    // Creates of the row's target by the replacements of earlier source rows that stand inside it
+    // with text on both sides (the row is `second`); rows that are not sources cost nothing.
+    void ForEachInside(std::size_t row, const InteractionNote& note) const;
+    // Makes a row a source for ForEachInside (none is at first).
+    void AddSource(std::size_t row);
+
+private:
+    struct Tables;
+    std::unique_ptr<Tables> F;
+};
 
 // The rows with a non-empty target, in order, cut into the longest runs of consecutive rows of which
 // no two interact; such a run gives the same text in one pass from the left, replacing each place
