@@ -62,7 +62,7 @@ double ResultGrowthBound(const std::vector<std::string>& pairLines, TextEncoding
     // interaction goes from an earlier row to a later one, so one pass in row order settles each row
     // before its output is passed on. Only a row whose output can be longer than its input matters
     // as a source; the others' interactions are never looked for (a long list has millions).
-    InteractionIndex index(pairs);
+    InteractionIndex index(pairs, false);
     std::vector<double> reach(rows, 1.0);
     double most = 1.0;
     // A deletion joins the text on either side of it, what earlier pairs wrote among it, into any

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "textutil/CodePage.h"
 
@@ -99,6 +101,7 @@ struct InteractionIndex::Tables {
     explicit Tables(const std::vector<ReplacePair>& p) : pairs(p) {}
 
     const std::vector<ReplacePair>& pairs;
+    bool meetings = true;
     std::vector<std::string> target, replacement;  // folded; empty both for an empty target
     Boundaries targetAt, replacementAt;
     RowsByText whole, prefix, suffix, replacements;
@@ -111,9 +114,10 @@ struct InteractionIndex::Tables {
     std::size_t longestSource = 0;
 };
 
-InteractionIndex::InteractionIndex(const std::vector<ReplacePair>& pairs)
+InteractionIndex::InteractionIndex(const std::vector<ReplacePair>& pairs, bool meetings)
     : F(std::make_unique<Tables>(pairs)) {
     Tables& t = *F;
+    t.meetings = meetings;
     const std::size_t rows = pairs.size();
     t.target.resize(rows);
     t.replacement.resize(rows);
@@ -129,14 +133,28 @@ InteractionIndex::InteractionIndex(const std::vector<ReplacePair>& pairs)
     t.targetLength.assign(t.longest + 1, false);
     t.whole.Reserve(rows);
     t.replacements.Reserve(rows);
-    t.prefix.Reserve(characters);
-    t.suffix.Reserve(characters);
+    if (meetings) {
+        t.prefix.Reserve(characters);
+        t.suffix.Reserve(characters);
+    }
     for (std::size_t i = 0; i < rows; ++i) {
         t.targetAt.Add(t.target[i]);
         t.replacementAt.Add(t.replacement[i]);
     }
     t.targetAt.Finish();
     t.replacementAt.Finish();
+    // Without ForEachMeeting, the beginnings and ends of targets that no replacement ends or begins
+    // with are never looked up.
+    std::unordered_set<std::string_view> ends, starts;
+    if (!meetings)
+        for (std::size_t i = 0; i < rows; ++i) {
+            const std::string_view r = t.replacement[i];
+            const std::span<const std::size_t> rt = t.replacementAt.Of(i);
+            for (std::size_t k = 0; k + 1 < rt.size(); ++k) {
+                if (r.size() - rt[k] < t.longest) ends.insert(r.substr(rt[k]));
+                if (rt[k + 1] < t.longest) starts.insert(r.substr(0, rt[k + 1]));
+            }
+        }
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string& target = t.target[i];
         if (target.empty()) continue;
@@ -146,8 +164,8 @@ InteractionIndex::InteractionIndex(const std::vector<ReplacePair>& pairs)
         const std::span<const std::size_t> at = t.targetAt.Of(i);
         const std::string_view view = target;
         for (std::size_t k = 1; k + 1 < at.size(); ++k) {
-            t.prefix.Add(view.substr(0, at[k]), i);
-            t.suffix.Add(view.substr(at[k]), i);
+            if (meetings || ends.contains(view.substr(0, at[k]))) t.prefix.Add(view.substr(0, at[k]), i);
+            if (meetings || starts.contains(view.substr(at[k]))) t.suffix.Add(view.substr(at[k]), i);
         }
     }
     for (RowsByText* table : {&t.whole, &t.prefix, &t.suffix, &t.replacements}) table->Finish();
@@ -159,6 +177,7 @@ InteractionIndex::~InteractionIndex() = default;
 
 void InteractionIndex::ForEachMeeting(std::size_t i, const InteractionNote& note) const {
     const Tables& t = *F;
+    if (!t.meetings) throw std::logic_error("InteractionIndex: made without the tables of ForEachMeeting");
     const std::string_view target = t.target[i];
     if (target.empty()) return;
     const std::span<const std::size_t> at = t.targetAt.Of(i);

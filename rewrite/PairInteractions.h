@@ -41,7 +41,8 @@ void ForEachInteraction(const std::vector<ReplacePair>& pairs, const Interaction
 // folded pairs; `pairs` must outlive the index.
 class InteractionIndex {
 public:
-    explicit InteractionIndex(const std::vector<ReplacePair>& pairs);
+    // Without `meetings` the index is quicker to make and ForEachMeeting may not be asked.
+    explicit InteractionIndex(const std::vector<ReplacePair>& pairs, bool meetings = true);
     ~InteractionIndex();
     InteractionIndex(const InteractionIndex&) = delete;
     InteractionIndex& operator=(const InteractionIndex&) = delete;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,9 @@ TEST(InteractionIndex, NotesOfSomeSourcesAreThoseOfTheWholeList) {
         for (std::size_t i = 0; i < rows; ++i) order[i] = i;
         std::shuffle(order.begin(), order.end(), random);
 
-        InteractionIndex index(pairs);
+        // Made without the tables of ForEachMeeting every other round.
+        const bool meetings = round % 2 == 0;
+        InteractionIndex index(pairs, meetings);
         for (const std::size_t i : order)
             if (source[i]) index.AddSource(i);
         std::vector<reference::Noted> meeting, made;
@@ -125,7 +128,7 @@ TEST(InteractionIndex, NotesOfSomeSourcesAreThoseOfTheWholeList) {
             };
         };
         for (std::size_t i = 0; i < rows; ++i) {
-            index.ForEachMeeting(i, into(meeting));
+            if (meetings) index.ForEachMeeting(i, into(meeting));
             if (source[i]) index.ForEachMadeBy(i, into(made));
         }
         for (std::size_t j = 0; j < rows; ++j) index.ForEachInside(j, into(made));
@@ -136,7 +139,11 @@ TEST(InteractionIndex, NotesOfSomeSourcesAreThoseOfTheWholeList) {
                 wantMeeting.push_back(n);
             else if (source[n.first])
                 wantMade.push_back(n);
-        ASSERT_EQ(meeting, wantMeeting) << round;
+        if (meetings) {
+            ASSERT_EQ(meeting, wantMeeting) << round;
+        } else {
+            EXPECT_THROW(index.ForEachMeeting(0, into(meeting)), std::logic_error);
+        }
         ASSERT_EQ(made, wantMade) << round;
     }
 }
