@@ -32,6 +32,7 @@ class RowsByText {
 public:
     // The text's number in the table.
     std::size_t Add(std::string_view text, std::size_t row) {
+        FStarts[StartOf(text)] = true;
         const auto [at, added] = FIds.try_emplace(text, FIds.size());
         FAdded.emplace_back(at->second, row);
         return at->second;
@@ -48,6 +49,7 @@ public:
     }
 
     std::size_t Find(std::string_view text) const {
+        if (!FStarts[StartOf(text)]) return kNone;
         const auto at = FIds.find(text);
         return at == FIds.end() ? kNone : at->second;
     }
@@ -66,6 +68,16 @@ public:
     }
 
 private:
+    // The first two bytes of a text (a text of one byte shares its number with those that follow it
+    // by a zero byte).
+    static std::size_t StartOf(std::string_view text) {
+        const auto byte = [&](std::size_t i) {
+            return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+        };
+        return byte(0) << 8 | byte(1);
+    }
+
+    std::vector<bool> FStarts = std::vector<bool>(1 << 16);  // by StartOf: whether a text begins so
     std::unordered_map<std::string_view, std::size_t> FIds;
     std::vector<std::pair<std::size_t, std::size_t>> FAdded;  // (text, row) until Finish
     std::vector<std::size_t> FStart, FRows;
