@@ -1,8 +1,8 @@
 // How much longer a long pair list can make a text, worked out before a line-by-line rewrite starts:
 // ResultGrowthBound (one pass, the interactions of the rows that can grow only) beside the bound by
 // rounds over every interaction, on the generator's lists of 1,000 and 10,000 pairs and a glossary of
-// 10,000 distinct targets; and ForEachInteraction over the same lists, as the report and the runs of
-// pairs ask for it. Both bounds are checked to agree once before they are timed.
+// 10,000 distinct targets, as it is and the other way round; and ForEachInteraction over the same lists, as
+// the report and the runs of pairs ask for it. Both bounds are checked to agree once before they are timed.
 
 #include <benchmark/benchmark.h>
 
@@ -21,17 +21,26 @@ using namespace kotobane;
 
 namespace {
 
-// 0: the generator's list of `rows` pairs; 1: a glossary of `rows` pairs.
+// 0: the generator's list of `rows` pairs; 1: a glossary of `rows` pairs; 2: the glossary the other
+// way round, each old term written twice (every row grows its text).
 const std::vector<std::string>& Lines(std::int64_t kind, std::int64_t rows) {
-    static std::vector<std::string> lists[2][3];
+    static std::vector<std::string> lists[3][3];
     const std::size_t n = static_cast<std::size_t>(rows);
     std::vector<std::string>& lines = lists[kind][n == 1000 ? 0 : n == 10000 ? 1 : 2];
-    if (lines.empty()) lines = kind == 0 ? corpus::PairLines(n) : corpus::GlossaryLines(n);
+    if (!lines.empty()) return lines;
+    lines = kind == 0 ? corpus::PairLines(n) : corpus::GlossaryLines(n);
+    if (kind == 2)
+        for (std::string& line : lines) {
+            const std::size_t equals = line.find('=');
+            const std::string target = line.substr(0, equals);
+            line = line.substr(equals + 1) + "=" + target + target;
+        }
     return lines;
 }
 
 void Label(benchmark::State& state) {
-    state.SetLabel((state.range(0) == 0 ? "generator " : "glossary ") + std::to_string(state.range(1)));
+    static const char* const names[] = {"generator ", "glossary ", "glossary growing "};
+    state.SetLabel(names[state.range(0)] + std::to_string(state.range(1)));
 }
 
 void BM_ResultGrowthBound(benchmark::State& state) {
@@ -65,7 +74,7 @@ void BM_ForEachInteraction(benchmark::State& state) {
 }
 
 #define KOTOBANE_GROWTH_CASES \
-    ->Args({0, 1000})->Args({0, 10000})->Args({1, 10000})->Unit(benchmark::kMillisecond)
+    ->Args({0, 1000})->Args({0, 10000})->Args({1, 10000})->Args({2, 10000})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ResultGrowthBound) KOTOBANE_GROWTH_CASES;
 BENCHMARK(BM_GrowthBoundByRounds) KOTOBANE_GROWTH_CASES;
 BENCHMARK(BM_ForEachInteraction) KOTOBANE_GROWTH_CASES;
