@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "textutil/CodePage.h"
 
@@ -25,6 +24,15 @@ std::vector<std::size_t> CharacterBoundaries(std::string_view s) {
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The first two bytes of a text (a text of one byte shares its number with those that follow it by a
+// zero byte).
+std::size_t StartOf(std::string_view text) {
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    return byte(0) << 8 | byte(1);
+}
 
 // Texts, each with the rows that hold it in the order they were added: views into strings that
 // outlive the table. Finish before the first look-up.
@@ -68,15 +76,6 @@ public:
     }
 
 private:
-    // The first two bytes of a text (a text of one byte shares its number with those that follow it
-    // by a zero byte).
-    static std::size_t StartOf(std::string_view text) {
-        const auto byte = [&](std::size_t i) {
-            return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-        };
-        return byte(0) << 8 | byte(1);
-    }
-
     std::vector<bool> FStarts = std::vector<bool>(1 << 16);  // by StartOf: whether a text begins so
     std::unordered_map<std::string_view, std::size_t> FIds;
     std::vector<std::pair<std::size_t, std::size_t>> FAdded;  // (text, row) until Finish
@@ -155,18 +154,29 @@ InteractionIndex::InteractionIndex(const std::vector<ReplacePair>& pairs, bool m
     }
     t.targetAt.Finish();
     t.replacementAt.Finish();
-    // Without ForEachMeeting, the beginnings and ends of targets that no replacement ends or begins
-    // with are never looked up.
-    std::unordered_set<std::string_view> ends, starts;
-    if (!meetings)
+    // Without ForEachMeeting, a beginning of a target is looked up only as an end of a replacement,
+    // and an end of a target only as a beginning of one: their first two bytes and the last byte of
+    // the ends leave most of the others out.
+    std::vector<bool> endStart, endLast, beginningStart;
+    if (!meetings) {
+        endStart.assign(1 << 16, false);
+        endLast.assign(256, false);
+        beginningStart.assign(1 << 16, false);
         for (std::size_t i = 0; i < rows; ++i) {
             const std::string_view r = t.replacement[i];
+            if (r.empty()) continue;
             const std::span<const std::size_t> rt = t.replacementAt.Of(i);
             for (std::size_t k = 0; k + 1 < rt.size(); ++k) {
-                if (r.size() - rt[k] < t.longest) ends.insert(r.substr(rt[k]));
-                if (rt[k + 1] < t.longest) starts.insert(r.substr(0, rt[k + 1]));
+                endStart[StartOf(r.substr(rt[k]))] = true;
+                beginningStart[StartOf(r.substr(0, rt[k + 1]))] = true;
             }
+            endLast[static_cast<unsigned char>(r.back())] = true;
         }
+    }
+    const auto endOfSome = [&](std::string_view s) {
+        return meetings || (endStart[StartOf(s)] && endLast[static_cast<unsigned char>(s.back())]);
+    };
+    const auto beginningOfSome = [&](std::string_view s) { return meetings || beginningStart[StartOf(s)]; };
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string& target = t.target[i];
         if (target.empty()) continue;
@@ -176,8 +186,8 @@ InteractionIndex::InteractionIndex(const std::vector<ReplacePair>& pairs, bool m
         const std::span<const std::size_t> at = t.targetAt.Of(i);
         const std::string_view view = target;
         for (std::size_t k = 1; k + 1 < at.size(); ++k) {
-            if (meetings || ends.contains(view.substr(0, at[k]))) t.prefix.Add(view.substr(0, at[k]), i);
-            if (meetings || starts.contains(view.substr(at[k]))) t.suffix.Add(view.substr(at[k]), i);
+            if (endOfSome(view.substr(0, at[k]))) t.prefix.Add(view.substr(0, at[k]), i);
+            if (beginningOfSome(view.substr(at[k]))) t.suffix.Add(view.substr(at[k]), i);
         }
     }
     for (RowsByText* table : {&t.whole, &t.prefix, &t.suffix, &t.replacements}) table->Finish();
