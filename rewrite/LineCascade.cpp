@@ -1,6 +1,7 @@
 #include "rewrite/LineCascade.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -158,6 +159,85 @@ private:
     std::size_t FLongest = 0;
 };
 
+// CP932: the raw bytes that fold to given folded bytes when read from a place as the scan reads them
+// (a lead byte and the byte after it as one character, any other byte alone). The last of the bytes
+// may be a lead byte whose character runs on past them: it stands for every lead byte that folds to
+// it with some byte after it, or alone at the end of the text.
+class RawForms {
+public:
+    static constexpr std::size_t kMost = 8;
+    using Form = std::array<unsigned char, kMost>;
+
+    RawForms() {
+        const CaseFoldTable& folds = CaseFolds();
+        std::vector<std::array<bool, 256>> leadTo(256);
+        for (unsigned a = 0; a < 256; ++a) {
+            if (!IsDBCSLeadByte(static_cast<unsigned char>(a))) continue;
+            leadTo[a][a] = true;
+            for (unsigned b = 0; b < 256; ++b) {
+                const std::uint16_t code =
+                    folds.FoldPair(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
+                FPairs.push_back({code, static_cast<std::uint16_t>(a << 8 | b)});
+                leadTo[code >> 8][a] = true;
+            }
+        }
+        std::sort(FPairs.begin(), FPairs.end());
+        for (unsigned folded = 0; folded < 256; ++folded)
+            for (unsigned a = 0; a < 256; ++a)
+                if (leadTo[folded][a]) FLeads[folded].push_back(static_cast<unsigned char>(a));
+    }
+
+    // Every run of `k` raw bytes (k <= kMost) that folds to folded[0, k), appended to `forms`; false,
+    // with `forms` as it was, when there are more than `most`.
+    bool Of(const unsigned char* folded, std::size_t k, std::size_t most, std::vector<Form>& forms) const {
+        const std::size_t before = forms.size();
+        Form raw{};
+        if (Walk(folded, k, 0, raw, before + most, forms)) return true;
+        forms.resize(before);
+        return false;
+    }
+
+private:
+    bool Walk(const unsigned char* folded, std::size_t k, std::size_t i, Form& raw, std::size_t limit,
+              std::vector<Form>& forms) const {
+        if (i == k) {
+            if (forms.size() == limit) return false;
+            forms.push_back(raw);
+            return true;
+        }
+        const unsigned char f = folded[i];
+        // A one-byte character: a letter in either case, any other byte but a lead byte as it is.
+        if (f >= 'A' && f <= 'Z') {
+            for (const unsigned char c : {f, static_cast<unsigned char>(f | 0x20)}) {
+                raw[i] = c;
+                if (!Walk(folded, k, i + 1, raw, limit, forms)) return false;
+            }
+        } else if (!(f >= 'a' && f <= 'z') && !IsDBCSLeadByte(f)) {
+            raw[i] = f;
+            if (!Walk(folded, k, i + 1, raw, limit, forms)) return false;
+        }
+        if (i + 1 == k) {
+            for (const unsigned char lead : FLeads[f]) {
+                raw[i] = lead;
+                if (!Walk(folded, k, k, raw, limit, forms)) return false;
+            }
+            return true;
+        }
+        const std::uint16_t code = static_cast<std::uint16_t>(f << 8 | folded[i + 1]);
+        for (auto it = std::lower_bound(FPairs.begin(), FPairs.end(),
+                                        std::pair<std::uint16_t, std::uint16_t>(code, 0));
+             it != FPairs.end() && it->first == code; ++it) {
+            raw[i] = static_cast<unsigned char>(it->second >> 8);
+            raw[i + 1] = static_cast<unsigned char>(it->second & 0xFF);
+            if (!Walk(folded, k, i + 2, raw, limit, forms)) return false;
+        }
+        return true;
+    }
+
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> FPairs;  // {folded code, raw code}, sorted
+    std::array<std::vector<unsigned char>, 256> FLeads;           // the lead bytes that fold to each
+};
+
 // A place where a pattern's folded target occurs in a line. `start`: the place begins and ends where
 // characters do (a match the rewrite may take); otherwise it is a byte match a byte-level tool would
 // make (refused).
@@ -276,6 +356,14 @@ struct LineCascade::Impl {
     std::vector<std::uint64_t> quads = std::vector<std::uint64_t>((1u << kQuadBits) / 64, 0);
     // CP932: a bit per two raw bytes that can fold to the first two of a target, read from either.
     std::vector<std::uint64_t> rawFirst = std::vector<std::uint64_t>(65536 / 64, 0);
+    // CP932, where eight bytes are left: hashed bits per raw eight and four bytes at a place, and a bit
+    // per raw two bytes for the targets those do not cover (see Prepare).
+    static constexpr unsigned kRawBits = 18;
+    static constexpr std::size_t kMostRawForms = 64;
+    std::vector<std::uint64_t> rawEight = std::vector<std::uint64_t>((1u << kRawBits) / 64, 0);
+    std::vector<std::uint64_t> rawFour = std::vector<std::uint64_t>((1u << kRawBits) / 64, 0);
+    std::vector<std::uint64_t> rawShort = std::vector<std::uint64_t>(65536 / 64, 0);
+    bool anyEight = false, anyFour = false, anyShort = false;
     bool hasClass[kKeyClasses] = {};
     // Per class of key, a bit per first two folded bytes of its targets (for one byte, every second).
     std::vector<std::uint64_t> classTwo[kKeyClasses];
@@ -288,6 +376,16 @@ struct LineCascade::Impl {
         std::uint32_t v;
         std::memcpy(&v, p, 4);
         return (v * 0x9E3779B1u) >> (32 - kQuadBits);
+    }
+    static std::size_t EightBit(const unsigned char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - kRawBits));
+    }
+    static std::size_t FourBit(const unsigned char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return (v * 0x9E3779B1u) >> (32 - kRawBits);
     }
     static bool Test(const std::vector<std::uint64_t>& bits, std::size_t i) {
         return (bits[i >> 6] >> (i & 63)) & 1;
@@ -406,22 +504,51 @@ void LineCascade::Impl::Prepare() {
         }
     }
     const auto single = [](unsigned c) { return static_cast<unsigned>(c >= 'a' && c <= 'z' ? c ^ 0x20 : c); };
-    for (unsigned a = 0; a < 256; ++a) {
-        for (unsigned b = 0; b < 256; ++b) {
-            bool may = false;
-            if (IsDBCSLeadByte(static_cast<unsigned char>(a))) {
-                const std::uint16_t code =
-                    folds.FoldPair(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
-                may = Test(firstTwo, (code >> 8) | (code & 0xFF) << 8);
-            } else if (!IsDBCSLeadByte(static_cast<unsigned char>(b))) {
-                may = Test(firstTwo, single(a) | single(b) << 8);
-            } else {
-                for (const unsigned char lead : leadsOf[b])
-                    may = may || Test(firstTwo, single(a) | lead << 8);
+    const auto rawOf = [&](const std::vector<std::uint64_t>& two, std::vector<std::uint64_t>& raw) {
+        for (unsigned a = 0; a < 256; ++a) {
+            for (unsigned b = 0; b < 256; ++b) {
+                bool may = false;
+                if (IsDBCSLeadByte(static_cast<unsigned char>(a))) {
+                    const std::uint16_t code =
+                        folds.FoldPair(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
+                    may = Test(two, (code >> 8) | (code & 0xFF) << 8);
+                } else if (!IsDBCSLeadByte(static_cast<unsigned char>(b))) {
+                    may = Test(two, single(a) | single(b) << 8);
+                } else {
+                    for (const unsigned char lead : leadsOf[b]) may = may || Test(two, single(a) | lead << 8);
+                }
+                if (may) Set(raw, a | b << 8);
             }
-            if (may) Set(rawFirst, a | b << 8);
+        }
+    };
+    rawOf(firstTwo, rawFirst);
+
+    // Where eight or four bytes are left, a place is passed by the raw forms of a target's first eight
+    // bytes (a target of eight bytes or more) or first four (one of four to seven), each hashed to a
+    // bit, and by the two-byte filter only for the targets shorter than four bytes or with too many
+    // raw forms.
+    const RawForms forms;
+    std::vector<RawForms::Form> found;
+    std::vector<std::uint64_t> shortTwo(65536 / 64, 0);
+    for (const Pattern& pattern : patterns) {
+        const auto* t = reinterpret_cast<const unsigned char*>(pattern.folded.data());
+        const std::size_t len = pattern.folded.size();
+        found.clear();
+        if (len >= 8 && forms.Of(t, 8, kMostRawForms, found)) {
+            anyEight = true;
+            for (const RawForms::Form& f : found) Set(rawEight, EightBit(f.data()));
+        } else if (len >= 4 && forms.Of(t, 4, kMostRawForms, found)) {
+            anyFour = true;
+            for (const RawForms::Form& f : found) Set(rawFour, FourBit(f.data()));
+        } else {
+            anyShort = true;
+            if (len == 1)
+                for (unsigned b = 0; b < 256; ++b) Set(shortTwo, t[0] | b << 8);
+            else
+                Set(shortTwo, t[0] | t[1] << 8);
         }
     }
+    if (anyShort) rawOf(shortTwo, rawShort);
 }
 
 template <class Accept, class Emit>
@@ -476,7 +603,15 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     std::size_t known = from;  // a character start at or before the places still to come
     const std::size_t stop = std::min(to, n);
     for (std::size_t p = from; p < stop; ++p) {
-        if (p + 1 < n) {
+        if (p + 8 <= n) {
+            // Then, with eight bytes left, their raw forms: the first eight or four bytes of a target
+            // as the target's length allows.
+            if (!Test(rawFirst, r[p] | r[p + 1] << 8)) continue;
+            const bool may = (anyEight && Test(rawEight, EightBit(r + p))) |
+                             (anyFour && Test(rawFour, FourBit(r + p))) |
+                             (anyShort && Test(rawShort, r[p] | r[p + 1] << 8));
+            if (!may) continue;
+        } else if (p + 1 < n) {
             if (!Test(rawFirst, r[p] | r[p + 1] << 8)) continue;
         } else if (!hasClass[0] || !Test(firstOne, r[p] >= 'a' && r[p] <= 'z' ? r[p] ^ 0x20 : r[p])) {
             continue;
@@ -616,11 +751,13 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
     }
 
     // The bytes around a change within which an occurrence may have come or gone: whether a UTF-8
-    // character begins at a byte shows from up to three bytes on either side of it (in CP932 nothing
-    // outside an occurrence decides it, and the same margin costs little).
-    constexpr std::size_t kMargin = 4;
+    // character begins at a byte shows from up to three bytes on either side of it. In CP932 nothing
+    // outside an occurrence decides it: the replaced bytes and the replacement are whole characters,
+    // so the characters before and after a change stay where they were, and only an occurrence that
+    // overlaps the replacement (or, for a deletion, spans the place where it was) is new.
+    const std::size_t margin = utf8 ? 4 : 0;
     const auto zone = [&](std::size_t from, std::size_t to, std::size_t size) {
-        return ChangedRange{from > kMargin ? from - kMargin : 0, std::min(size, to + kMargin)};
+        return ChangedRange{from > margin ? from - margin : 0, std::min(size, to + margin)};
     };
 
     // The pairs whose targets occur, in list order.
@@ -749,7 +886,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                     while (q > 0 && IsDBCSLeadByte(rebuilt[q - 1])) --q;
                 else
                     while (q > 0 && !Utf8IsBoundary(rebuilt, q)) --q;
-                const std::size_t foldEnd = std::min(rebuilt.size(), to + longest + kMargin);
+                const std::size_t foldEnd = std::min(rebuilt.size(), to + longest + margin);
                 if (utf8) {
                     if (w.foldedLine.size() < rebuilt.size()) w.foldedLine.resize(rebuilt.size());
                     std::memcpy(w.foldedLine.data() + q, rebuilt.data() + q, foldEnd - q);
