@@ -50,7 +50,23 @@ std::size_t ClassOf(std::size_t length) {
 
 std::uint64_t KeyOf(const unsigned char* p, std::size_t cls) {
     std::uint64_t key = 0;
-    std::memcpy(&key, p, kKeyLength[cls]);
+    switch (cls) {
+        case 0:
+            std::memcpy(&key, p, 1);
+            break;
+        case 1:
+            std::memcpy(&key, p, 2);
+            break;
+        case 2:
+            std::memcpy(&key, p, 3);
+            break;
+        case 3:
+            std::memcpy(&key, p, 4);
+            break;
+        default:
+            std::memcpy(&key, p, 8);
+            break;
+    }
     return key;
 }
 
@@ -352,8 +368,10 @@ struct LineCascade::Impl {
     // hashed bit per first four bytes of a target of four bytes or more.
     std::vector<std::uint64_t> firstTwo = std::vector<std::uint64_t>(65536 / 64, 0);
     std::vector<std::uint64_t> firstOne = std::vector<std::uint64_t>(4, 0);
+    // (One table of those for the targets of 4 to 7 bytes, one for the longer ones.)
     static constexpr unsigned kQuadBits = 18;
-    std::vector<std::uint64_t> quads = std::vector<std::uint64_t>((1u << kQuadBits) / 64, 0);
+    std::vector<std::uint64_t> quads[2] = {std::vector<std::uint64_t>((1u << kQuadBits) / 64, 0),
+                                           std::vector<std::uint64_t>((1u << kQuadBits) / 64, 0)};
     // CP932: a bit per two raw bytes that can fold to the first two of a target, read from either.
     std::vector<std::uint64_t> rawFirst = std::vector<std::uint64_t>(65536 / 64, 0);
     // CP932, where eight bytes are left: hashed bits per raw eight and four bytes at a place, and a bit
@@ -413,10 +431,13 @@ struct LineCascade::Impl {
             return;
         }
         const std::size_t two = avail >= 2 ? key[0] | key[1] << 8 : 0;
-        const bool quad = avail >= 4 && (hasClass[3] || hasClass[4]) && Test(quads, QuadBit(key));
+        const std::size_t quad = avail >= 4 && (hasClass[3] || hasClass[4]) ? QuadBit(key) : 0;
         for (std::size_t cls = 0; cls < kKeyClasses; ++cls) {
             if (!hasClass[cls] || avail < kKeyLength[cls]) continue;
-            if (cls >= 3 ? !quad : cls >= 1 && !Test(classTwo[cls], two)) continue;
+            if (cls == 0   ? !Test(firstOne, key[0])
+                : cls >= 3 ? !Test(quads[cls - 3], quad)
+                           : !Test(classTwo[cls], two))
+                continue;
             const KeyTable::Found found = table[cls].Find(KeyOf(key, cls));
             if (!found.wide) {
                 for (const std::uint32_t* it = found.first; it != found.last; ++it) visit(*it);
@@ -480,7 +501,7 @@ void LineCascade::Impl::Prepare() {
             Set(firstTwo, t[0] | t[1] << 8);
             Set(classTwo[cls], t[0] | t[1] << 8);
         }
-        if (len >= 4) Set(quads, QuadBit(t));
+        if (len >= 4) Set(quads[cls - 3], QuadBit(t));
     }
     KeyTable::Groups wideGroups;
     for (std::size_t cls = 0; cls < kKeyClasses; ++cls) {
@@ -573,33 +594,31 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     // that is the text's folding, at a trail byte it is how a byte-level tool would read them. The
     // two raw bytes at a place pass `rawFirst` when they can fold to the first two of a target.
     const CaseFoldTable& folds = CaseFolds();
-    const auto foldFrom = [&](std::size_t p, unsigned char* into, std::size_t want) {
-        std::size_t k = 0;
-        while (k < want && p < n) {
-            const unsigned char c = r[p];
-            if (IsDBCSLeadByte(c) && p + 1 < n) {
-                const std::uint16_t code = folds.FoldPair(c, r[p + 1]);
-                into[k++] = static_cast<unsigned char>(code >> 8);
-                into[k++] = static_cast<unsigned char>(code & 0xFF);
-                p += 2;
+    // The bytes at the place folded, as far as a look-up or a compare has wanted them so far: `have`
+    // of them, from the raw bytes before `rawAt`.
+    std::string window;  // when the longest target is too long for `local`
+    unsigned char local[256];
+    unsigned char* bytes = local;
+    if (std::max<std::size_t>(longest, 8) + 2 > sizeof local) {
+        window.resize(std::max<std::size_t>(longest, 8) + 2);
+        bytes = reinterpret_cast<unsigned char*>(window.data());
+    }
+    std::size_t have = 0, rawAt = 0;
+    const auto foldTo = [&](std::size_t want) {
+        while (have < want && rawAt < n) {
+            const unsigned char c = r[rawAt];
+            if (IsDBCSLeadByte(c) && rawAt + 1 < n) {
+                const std::uint16_t code = folds.FoldPair(c, r[rawAt + 1]);
+                bytes[have++] = static_cast<unsigned char>(code >> 8);
+                bytes[have++] = static_cast<unsigned char>(code & 0xFF);
+                rawAt += 2;
             } else {
-                into[k++] = c >= 'a' && c <= 'z' ? c ^ 0x20 : c;
-                ++p;
+                bytes[have++] = c >= 'a' && c <= 'z' ? c ^ 0x20 : c;
+                ++rawAt;
             }
         }
-        return k;
+        return have;
     };
-    std::string window;  // for a target too long for `local`
-    unsigned char local[256];
-    // The folded bytes a wide bucket is looked up by.
-    std::string wideWindow;
-    unsigned char wideLocal[256];
-    unsigned char* wideBytes = wideLocal;
-    if (wideLongest + 1 >= sizeof wideLocal) {
-        wideWindow.resize(wideLongest + 2);
-        wideBytes = reinterpret_cast<unsigned char*>(wideWindow.data());
-    }
-    unsigned char key[10];
     std::size_t known = from;  // a character start at or before the places still to come
     const std::size_t stop = std::min(to, n);
     for (std::size_t p = from; p < stop; ++p) {
@@ -622,23 +641,16 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
         while (q > known && IsDBCSLeadByte(r[q - 1])) --q;
         const bool start = (p - q) % 2 == 0;
         known = start ? p : p - 1;
-        const std::size_t avail = std::min<std::size_t>(foldFrom(p, key, 8), 8);
+        have = 0;
+        rawAt = p;
+        const std::size_t avail = std::min<std::size_t>(foldTo(8), 8);
         const auto more = [&](std::size_t want) {
-            return std::pair<const unsigned char*, std::size_t>(wideBytes, foldFrom(p, wideBytes, want));
+            return std::pair<const unsigned char*, std::size_t>(bytes, foldTo(want));
         };
-        Candidates(key, avail, more, [&](std::uint32_t id) {
+        Candidates(bytes, avail, more, [&](std::uint32_t id) {
             if (!accept(id)) return;
             const std::string& t = patterns[id].folded;
-            if (t.size() <= avail) {
-                if (std::memcmp(key, t.data(), t.size()) != 0) return;
-            } else {
-                unsigned char* w = local;
-                if (t.size() >= sizeof local) {
-                    window.resize(t.size() + 1);
-                    w = reinterpret_cast<unsigned char*>(window.data());
-                }
-                if (foldFrom(p, w, t.size()) < t.size() || std::memcmp(w, t.data(), t.size()) != 0) return;
-            }
+            if (foldTo(t.size()) < t.size() || std::memcmp(bytes, t.data(), t.size()) != 0) return;
             emit(id, p, start);
         });
     }
