@@ -621,18 +621,21 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     };
     std::size_t known = from;  // a character start at or before the places still to come
     const std::size_t stop = std::min(to, n);
+    // The places with a byte after them that fail `rawFirst` are passed over in a loop of their own.
+    const std::uint64_t* const first = rawFirst.data();
+    const std::size_t skipEnd = std::min(stop, n > 0 ? n - 1 : 0);
     for (std::size_t p = from; p < stop; ++p) {
+        while (p < skipEnd && !((first[(r[p] | r[p + 1] << 8) >> 6] >> (r[p] & 63)) & 1)) ++p;
+        if (p == stop) break;
         if (p + 8 <= n) {
             // Then, with eight bytes left, their raw forms: the first eight or four bytes of a target
             // as the target's length allows.
-            if (!Test(rawFirst, r[p] | r[p + 1] << 8)) continue;
             const bool may = (anyEight && Test(rawEight, EightBit(r + p))) |
                              (anyFour && Test(rawFour, FourBit(r + p))) |
                              (anyShort && Test(rawShort, r[p] | r[p + 1] << 8));
             if (!may) continue;
-        } else if (p + 1 < n) {
-            if (!Test(rawFirst, r[p] | r[p + 1] << 8)) continue;
-        } else if (!hasClass[0] || !Test(firstOne, r[p] >= 'a' && r[p] <= 'z' ? r[p] ^ 0x20 : r[p])) {
+        } else if (p + 1 == n &&
+                   (!hasClass[0] || !Test(firstOne, r[p] >= 'a' && r[p] <= 'z' ? r[p] ^ 0x20 : r[p]))) {
             continue;
         }
         // A byte after one without a lead-byte value begins a character; from there the run of lead
