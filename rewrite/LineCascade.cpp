@@ -14,6 +14,11 @@
 #include "textutil/CodePage.h"
 #include "textutil/Utf8Text.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KOTOBANE_LINE_CASCADE_AVX2 1
+#endif
+
 namespace kotobane {
 
 namespace {
@@ -254,6 +259,53 @@ private:
     std::array<std::vector<unsigned char>, 256> FLeads;           // the lead bytes that fold to each
 };
 
+// A set of byte values as a 32-byte vector can test it: the low four bits of a byte pick a row, its
+// high four bits one bit of the row (rows of `low` for the bytes below 0x80, of `high` for the rest;
+// each row twice, once per half of the vector).
+struct ByteClass {
+    std::array<unsigned char, 32> low{};
+    std::array<unsigned char, 32> high{};
+
+    void Add(unsigned char b) {
+        std::array<unsigned char, 32>& rows = b < 0x80 ? low : high;
+        const auto bit = static_cast<unsigned char>(1u << ((b >> 4) & 7));
+        rows[b & 15] |= bit;
+        rows[16 + (b & 15)] |= bit;
+    }
+};
+
+#ifdef KOTOBANE_LINE_CASCADE_AVX2
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i InClass(__m256i v, const ByteClass& c) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
+                                          8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.low.data()));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.high.data()));
+    const __m256i lo = _mm256_and_si256(v, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+    const __m256i row = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, lo), _mm256_shuffle_epi8(high, lo), v);
+    const __m256i bit = _mm256_shuffle_epi8(bits, hi);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
+}
+
+// Bit i set when the place p + i may begin a target: its first three raw bytes each in the class of
+// their position, or its first byte in `single`. Reads t[p, p + 34).
+__attribute__((target("avx2"))) std::uint32_t ClassMask(const unsigned char* t, const ByteClass (&at)[3],
+                                                        const ByteClass& single) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 1));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 2));
+    const __m256i three =
+        _mm256_and_si256(_mm256_and_si256(InClass(v0, at[0]), InClass(v1, at[1])), InClass(v2, at[2]));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(three, InClass(v0, single))));
+}
+#endif
+
 // A place where a pattern's folded target occurs in a line. `start`: the place begins and ends where
 // characters do (a match the rewrite may take); otherwise it is a byte match a byte-level tool would
 // make (refused).
@@ -378,10 +430,18 @@ struct LineCascade::Impl {
     // per raw two bytes for the targets those do not cover (see Prepare).
     static constexpr unsigned kRawBits = 18;
     static constexpr std::size_t kMostRawForms = 64;
+    static constexpr std::size_t kMostClassForms = 4096;
     std::vector<std::uint64_t> rawEight = std::vector<std::uint64_t>((1u << kRawBits) / 64, 0);
     std::vector<std::uint64_t> rawFour = std::vector<std::uint64_t>((1u << kRawBits) / 64, 0);
     std::vector<std::uint64_t> rawShort = std::vector<std::uint64_t>(65536 / 64, 0);
     bool anyEight = false, anyFour = false, anyShort = false;
+    // CP932 with AVX2, where a place has eight bytes left: 32 places at a time pass when their first
+    // three raw bytes are each in `firstThree` of their position (the raw forms of the first three
+    // bytes of the targets of three bytes or more), or the first one in `firstSingle` (the raw forms
+    // of the first byte of the shorter ones).
+    bool vectors = false;
+    ByteClass firstThree[3];
+    ByteClass firstSingle;
     bool hasClass[kKeyClasses] = {};
     // Per class of key, a bit per first two folded bytes of its targets (for one byte, every second).
     std::vector<std::uint64_t> classTwo[kKeyClasses];
@@ -570,6 +630,27 @@ void LineCascade::Impl::Prepare() {
         }
     }
     if (anyShort) rawOf(shortTwo, rawShort);
+
+#ifdef KOTOBANE_LINE_CASCADE_AVX2
+    vectors = HaveAvx2();
+    for (const Pattern& pattern : patterns) {
+        if (!vectors) break;
+        const auto* t = reinterpret_cast<const unsigned char*>(pattern.folded.data());
+        const std::size_t k = pattern.folded.size() >= 3 ? 3 : 1;
+        found.clear();
+        if (!forms.Of(t, k, kMostClassForms, found)) {
+            vectors = false;
+            break;
+        }
+        for (const RawForms::Form& f : found) {
+            if (k == 1) {
+                firstSingle.Add(f[0]);
+            } else {
+                for (std::size_t i = 0; i < 3; ++i) firstThree[i].Add(f[i]);
+            }
+        }
+    }
+#endif
 }
 
 template <class Accept, class Emit>
@@ -623,9 +704,37 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     const std::size_t stop = std::min(to, n);
     // The places with a byte after them that fail `rawFirst` are passed over in a loop of their own.
     const std::uint64_t* const first = rawFirst.data();
+    const auto passes = [&](std::size_t p) {
+        return (first[(r[p] | r[p + 1] << 8) >> 6] >> (r[p] & 63)) & 1;
+    };
     const std::size_t skipEnd = std::min(stop, n > 0 ? n - 1 : 0);
+#ifdef KOTOBANE_LINE_CASCADE_AVX2
+    // Before that, blocks of 32 places whose every place has eight bytes left.
+    std::size_t blockAt = 0;
+    std::uint32_t blockMask = 0;
+    bool inBlock = false;
+#endif
     for (std::size_t p = from; p < stop; ++p) {
-        while (p < skipEnd && !((first[(r[p] | r[p + 1] << 8) >> 6] >> (r[p] & 63)) & 1)) ++p;
+#ifdef KOTOBANE_LINE_CASCADE_AVX2
+        while (vectors && p < skipEnd) {
+            if (!inBlock || p >= blockAt + 32) {
+                if (p + 32 + 8 > n) break;
+                blockAt = p;
+                blockMask = ClassMask(r + p, firstThree, firstSingle);
+                inBlock = true;
+            }
+            const std::uint32_t m = blockMask >> (p - blockAt);
+            if (m == 0) {
+                p = blockAt + 32;
+                continue;
+            }
+            p += static_cast<std::size_t>(__builtin_ctz(m));
+            if (p >= skipEnd || passes(p)) break;
+            ++p;
+        }
+        if (p >= stop) break;
+#endif
+        while (p < skipEnd && !passes(p)) ++p;
         if (p == stop) break;
         if (p + 8 <= n) {
             // Then, with eight bytes left, their raw forms: the first eight or four bytes of a target
