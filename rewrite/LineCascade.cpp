@@ -680,13 +680,29 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     std::string window;  // when the longest target is too long for `local`
     unsigned char local[256];
     unsigned char* bytes = local;
-    if (std::max<std::size_t>(longest, 8) + 2 > sizeof local) {
-        window.resize(std::max<std::size_t>(longest, 8) + 2);
+    const std::size_t room = std::max<std::size_t>(longest, 8) + 8;
+    if (room > sizeof local) {
+        window.resize(room);
         bytes = reinterpret_cast<unsigned char*>(window.data());
     }
     std::size_t have = 0, rawAt = 0;
     const auto foldTo = [&](std::size_t want) {
         while (have < want && rawAt < n) {
+            // Eight bytes without a lead byte or a byte of 0x80 or more: their letters folded at once.
+            if (rawAt + 8 <= n && have + 8 <= room) {
+                std::uint64_t v;
+                std::memcpy(&v, r + rawAt, 8);
+                constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+                if ((v & 0x80 * kOnes) == 0) {
+                    const std::uint64_t fromA = v + (0x80 - 'a') * kOnes;      // top bit: 'a' or above
+                    const std::uint64_t pastZ = v + (0x80 - 'z' - 1) * kOnes;  // top bit: above 'z'
+                    v ^= (fromA & ~pastZ & 0x80 * kOnes) >> 2;
+                    std::memcpy(bytes + have, &v, 8);
+                    have += 8;
+                    rawAt += 8;
+                    continue;
+                }
+            }
             const unsigned char c = r[rawAt];
             if (IsDBCSLeadByte(c) && rawAt + 1 < n) {
                 const std::uint16_t code = folds.FoldPair(c, r[rawAt + 1]);
