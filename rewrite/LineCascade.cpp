@@ -1,6 +1,7 @@
 #include "rewrite/LineCascade.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,11 @@
 #include "rewrite/RewriteTrace.h"
 #include "textutil/CodePage.h"
 #include "textutil/Utf8Text.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KOTOBANE_LINE_CASCADE_AVX2 1
+#endif
 
 namespace kotobane {
 
@@ -49,7 +55,23 @@ std::size_t ClassOf(std::size_t length) {
 
 std::uint64_t KeyOf(const unsigned char* p, std::size_t cls) {
     std::uint64_t key = 0;
-    std::memcpy(&key, p, kKeyLength[cls]);
+    switch (cls) {
+        case 0:
+            std::memcpy(&key, p, 1);
+            break;
+        case 1:
+            std::memcpy(&key, p, 2);
+            break;
+        case 2:
+            std::memcpy(&key, p, 3);
+            break;
+        case 3:
+            std::memcpy(&key, p, 4);
+            break;
+        default:
+            std::memcpy(&key, p, 8);
+            break;
+    }
     return key;
 }
 
@@ -157,6 +179,132 @@ private:
     std::vector<std::uint32_t> FLengths;
     std::size_t FLongest = 0;
 };
+
+// CP932: the raw bytes that fold to given folded bytes when read from a place as the scan reads them
+// (a lead byte and the byte after it as one character, any other byte alone). The last of the bytes
+// may be a lead byte whose character runs on past them: it stands for every lead byte that folds to
+// it with some byte after it, or alone at the end of the text.
+class RawForms {
+public:
+    static constexpr std::size_t kMost = 8;
+    using Form = std::array<unsigned char, kMost>;
+
+    RawForms() {
+        const CaseFoldTable& folds = CaseFolds();
+        std::vector<std::array<bool, 256>> leadTo(256);
+        for (unsigned a = 0; a < 256; ++a) {
+            if (!IsDBCSLeadByte(static_cast<unsigned char>(a))) continue;
+            leadTo[a][a] = true;
+            for (unsigned b = 0; b < 256; ++b) {
+                const std::uint16_t code =
+                    folds.FoldPair(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
+                FPairs.push_back({code, static_cast<std::uint16_t>(a << 8 | b)});
+                leadTo[code >> 8][a] = true;
+            }
+        }
+        std::sort(FPairs.begin(), FPairs.end());
+        for (unsigned folded = 0; folded < 256; ++folded)
+            for (unsigned a = 0; a < 256; ++a)
+                if (leadTo[folded][a]) FLeads[folded].push_back(static_cast<unsigned char>(a));
+    }
+
+    // Every run of `k` raw bytes (k <= kMost) that folds to folded[0, k), appended to `forms`; false,
+    // with `forms` as it was, when there are more than `most`.
+    bool Of(const unsigned char* folded, std::size_t k, std::size_t most, std::vector<Form>& forms) const {
+        const std::size_t before = forms.size();
+        Form raw{};
+        if (Walk(folded, k, 0, raw, before + most, forms)) return true;
+        forms.resize(before);
+        return false;
+    }
+
+private:
+    bool Walk(const unsigned char* folded, std::size_t k, std::size_t i, Form& raw, std::size_t limit,
+              std::vector<Form>& forms) const {
+        if (i == k) {
+            if (forms.size() == limit) return false;
+            forms.push_back(raw);
+            return true;
+        }
+        const unsigned char f = folded[i];
+        // A one-byte character: a letter in either case, any other byte but a lead byte as it is.
+        if (f >= 'A' && f <= 'Z') {
+            for (const unsigned char c : {f, static_cast<unsigned char>(f | 0x20)}) {
+                raw[i] = c;
+                if (!Walk(folded, k, i + 1, raw, limit, forms)) return false;
+            }
+        } else if (!(f >= 'a' && f <= 'z') && !IsDBCSLeadByte(f)) {
+            raw[i] = f;
+            if (!Walk(folded, k, i + 1, raw, limit, forms)) return false;
+        }
+        if (i + 1 == k) {
+            for (const unsigned char lead : FLeads[f]) {
+                raw[i] = lead;
+                if (!Walk(folded, k, k, raw, limit, forms)) return false;
+            }
+            return true;
+        }
+        const std::uint16_t code = static_cast<std::uint16_t>(f << 8 | folded[i + 1]);
+        for (auto it = std::lower_bound(FPairs.begin(), FPairs.end(),
+                                        std::pair<std::uint16_t, std::uint16_t>(code, 0));
+             it != FPairs.end() && it->first == code; ++it) {
+            raw[i] = static_cast<unsigned char>(it->second >> 8);
+            raw[i + 1] = static_cast<unsigned char>(it->second & 0xFF);
+            if (!Walk(folded, k, i + 2, raw, limit, forms)) return false;
+        }
+        return true;
+    }
+
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> FPairs;  // {folded code, raw code}, sorted
+    std::array<std::vector<unsigned char>, 256> FLeads;           // the lead bytes that fold to each
+};
+
+// A set of byte values as a 32-byte vector can test it: the low four bits of a byte pick a row, its
+// high four bits one bit of the row (rows of `low` for the bytes below 0x80, of `high` for the rest;
+// each row twice, once per half of the vector).
+struct ByteClass {
+    std::array<unsigned char, 32> low{};
+    std::array<unsigned char, 32> high{};
+
+    void Add(unsigned char b) {
+        std::array<unsigned char, 32>& rows = b < 0x80 ? low : high;
+        const auto bit = static_cast<unsigned char>(1u << ((b >> 4) & 7));
+        rows[b & 15] |= bit;
+        rows[16 + (b & 15)] |= bit;
+    }
+};
+
+#ifdef KOTOBANE_LINE_CASCADE_AVX2
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i InClass(__m256i v, const ByteClass& c) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
+                                          8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.low.data()));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.high.data()));
+    const __m256i lo = _mm256_and_si256(v, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+    const __m256i row = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, lo), _mm256_shuffle_epi8(high, lo), v);
+    const __m256i bit = _mm256_shuffle_epi8(bits, hi);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
+}
+
+// Bit i set when the place p + i may begin a target: its first three raw bytes each in the class of
+// their position, or its first byte in `single`. Reads t[p, p + 34).
+__attribute__((target("avx2"))) std::uint32_t ClassMask(const unsigned char* t, const ByteClass (&at)[3],
+                                                        const ByteClass& single) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 1));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 2));
+    const __m256i three =
+        _mm256_and_si256(_mm256_and_si256(InClass(v0, at[0]), InClass(v1, at[1])), InClass(v2, at[2]));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(three, InClass(v0, single))));
+}
+#endif
 
 // A place where a pattern's folded target occurs in a line. `start`: the place begins and ends where
 // characters do (a match the rewrite may take); otherwise it is a byte match a byte-level tool would
@@ -272,10 +420,28 @@ struct LineCascade::Impl {
     // hashed bit per first four bytes of a target of four bytes or more.
     std::vector<std::uint64_t> firstTwo = std::vector<std::uint64_t>(65536 / 64, 0);
     std::vector<std::uint64_t> firstOne = std::vector<std::uint64_t>(4, 0);
+    // (One table of those for the targets of 4 to 7 bytes, one for the longer ones.)
     static constexpr unsigned kQuadBits = 18;
-    std::vector<std::uint64_t> quads = std::vector<std::uint64_t>((1u << kQuadBits) / 64, 0);
+    std::vector<std::uint64_t> quads[2] = {std::vector<std::uint64_t>((1u << kQuadBits) / 64, 0),
+                                           std::vector<std::uint64_t>((1u << kQuadBits) / 64, 0)};
     // CP932: a bit per two raw bytes that can fold to the first two of a target, read from either.
     std::vector<std::uint64_t> rawFirst = std::vector<std::uint64_t>(65536 / 64, 0);
+    // CP932, where eight bytes are left: hashed bits per raw eight and four bytes at a place, and a bit
+    // per raw two bytes for the targets those do not cover (see Prepare).
+    static constexpr unsigned kRawBits = 18;
+    static constexpr std::size_t kMostRawForms = 64;
+    static constexpr std::size_t kMostClassForms = 4096;
+    std::vector<std::uint64_t> rawEight = std::vector<std::uint64_t>((1u << kRawBits) / 64, 0);
+    std::vector<std::uint64_t> rawFour = std::vector<std::uint64_t>((1u << kRawBits) / 64, 0);
+    std::vector<std::uint64_t> rawShort = std::vector<std::uint64_t>(65536 / 64, 0);
+    bool anyEight = false, anyFour = false, anyShort = false;
+    // CP932 with AVX2, where a place has eight bytes left: 32 places at a time pass when their first
+    // three raw bytes are each in `firstThree` of their position (the raw forms of the first three
+    // bytes of the targets of three bytes or more), or the first one in `firstSingle` (the raw forms
+    // of the first byte of the shorter ones).
+    bool vectors = false;
+    ByteClass firstThree[3];
+    ByteClass firstSingle;
     bool hasClass[kKeyClasses] = {};
     // Per class of key, a bit per first two folded bytes of its targets (for one byte, every second).
     std::vector<std::uint64_t> classTwo[kKeyClasses];
@@ -288,6 +454,16 @@ struct LineCascade::Impl {
         std::uint32_t v;
         std::memcpy(&v, p, 4);
         return (v * 0x9E3779B1u) >> (32 - kQuadBits);
+    }
+    static std::size_t EightBit(const unsigned char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - kRawBits));
+    }
+    static std::size_t FourBit(const unsigned char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return (v * 0x9E3779B1u) >> (32 - kRawBits);
     }
     static bool Test(const std::vector<std::uint64_t>& bits, std::size_t i) {
         return (bits[i >> 6] >> (i & 63)) & 1;
@@ -315,10 +491,13 @@ struct LineCascade::Impl {
             return;
         }
         const std::size_t two = avail >= 2 ? key[0] | key[1] << 8 : 0;
-        const bool quad = avail >= 4 && (hasClass[3] || hasClass[4]) && Test(quads, QuadBit(key));
+        const std::size_t quad = avail >= 4 && (hasClass[3] || hasClass[4]) ? QuadBit(key) : 0;
         for (std::size_t cls = 0; cls < kKeyClasses; ++cls) {
             if (!hasClass[cls] || avail < kKeyLength[cls]) continue;
-            if (cls >= 3 ? !quad : cls >= 1 && !Test(classTwo[cls], two)) continue;
+            if (cls == 0   ? !Test(firstOne, key[0])
+                : cls >= 3 ? !Test(quads[cls - 3], quad)
+                           : !Test(classTwo[cls], two))
+                continue;
             const KeyTable::Found found = table[cls].Find(KeyOf(key, cls));
             if (!found.wide) {
                 for (const std::uint32_t* it = found.first; it != found.last; ++it) visit(*it);
@@ -382,7 +561,7 @@ void LineCascade::Impl::Prepare() {
             Set(firstTwo, t[0] | t[1] << 8);
             Set(classTwo[cls], t[0] | t[1] << 8);
         }
-        if (len >= 4) Set(quads, QuadBit(t));
+        if (len >= 4) Set(quads[cls - 3], QuadBit(t));
     }
     KeyTable::Groups wideGroups;
     for (std::size_t cls = 0; cls < kKeyClasses; ++cls) {
@@ -406,22 +585,72 @@ void LineCascade::Impl::Prepare() {
         }
     }
     const auto single = [](unsigned c) { return static_cast<unsigned>(c >= 'a' && c <= 'z' ? c ^ 0x20 : c); };
-    for (unsigned a = 0; a < 256; ++a) {
-        for (unsigned b = 0; b < 256; ++b) {
-            bool may = false;
-            if (IsDBCSLeadByte(static_cast<unsigned char>(a))) {
-                const std::uint16_t code =
-                    folds.FoldPair(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
-                may = Test(firstTwo, (code >> 8) | (code & 0xFF) << 8);
-            } else if (!IsDBCSLeadByte(static_cast<unsigned char>(b))) {
-                may = Test(firstTwo, single(a) | single(b) << 8);
-            } else {
-                for (const unsigned char lead : leadsOf[b])
-                    may = may || Test(firstTwo, single(a) | lead << 8);
+    const auto rawOf = [&](const std::vector<std::uint64_t>& two, std::vector<std::uint64_t>& raw) {
+        for (unsigned a = 0; a < 256; ++a) {
+            for (unsigned b = 0; b < 256; ++b) {
+                bool may = false;
+                if (IsDBCSLeadByte(static_cast<unsigned char>(a))) {
+                    const std::uint16_t code =
+                        folds.FoldPair(static_cast<unsigned char>(a), static_cast<unsigned char>(b));
+                    may = Test(two, (code >> 8) | (code & 0xFF) << 8);
+                } else if (!IsDBCSLeadByte(static_cast<unsigned char>(b))) {
+                    may = Test(two, single(a) | single(b) << 8);
+                } else {
+                    for (const unsigned char lead : leadsOf[b]) may = may || Test(two, single(a) | lead << 8);
+                }
+                if (may) Set(raw, a | b << 8);
             }
-            if (may) Set(rawFirst, a | b << 8);
+        }
+    };
+    rawOf(firstTwo, rawFirst);
+
+    // Where eight or four bytes are left, a place is passed by the raw forms of a target's first eight
+    // bytes (a target of eight bytes or more) or first four (one of four to seven), each hashed to a
+    // bit, and by the two-byte filter only for the targets shorter than four bytes or with too many
+    // raw forms.
+    const RawForms forms;
+    std::vector<RawForms::Form> found;
+    std::vector<std::uint64_t> shortTwo(65536 / 64, 0);
+    for (const Pattern& pattern : patterns) {
+        const auto* t = reinterpret_cast<const unsigned char*>(pattern.folded.data());
+        const std::size_t len = pattern.folded.size();
+        found.clear();
+        if (len >= 8 && forms.Of(t, 8, kMostRawForms, found)) {
+            anyEight = true;
+            for (const RawForms::Form& f : found) Set(rawEight, EightBit(f.data()));
+        } else if (len >= 4 && forms.Of(t, 4, kMostRawForms, found)) {
+            anyFour = true;
+            for (const RawForms::Form& f : found) Set(rawFour, FourBit(f.data()));
+        } else {
+            anyShort = true;
+            if (len == 1)
+                for (unsigned b = 0; b < 256; ++b) Set(shortTwo, t[0] | b << 8);
+            else
+                Set(shortTwo, t[0] | t[1] << 8);
         }
     }
+    if (anyShort) rawOf(shortTwo, rawShort);
+
+#ifdef KOTOBANE_LINE_CASCADE_AVX2
+    vectors = HaveAvx2();
+    for (const Pattern& pattern : patterns) {
+        if (!vectors) break;
+        const auto* t = reinterpret_cast<const unsigned char*>(pattern.folded.data());
+        const std::size_t k = pattern.folded.size() >= 3 ? 3 : 1;
+        found.clear();
+        if (!forms.Of(t, k, kMostClassForms, found)) {
+            vectors = false;
+            break;
+        }
+        for (const RawForms::Form& f : found) {
+            if (k == 1) {
+                firstSingle.Add(f[0]);
+            } else {
+                for (std::size_t i = 0; i < 3; ++i) firstThree[i].Add(f[i]);
+            }
+        }
+    }
+#endif
 }
 
 template <class Accept, class Emit>
@@ -446,39 +675,92 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     // that is the text's folding, at a trail byte it is how a byte-level tool would read them. The
     // two raw bytes at a place pass `rawFirst` when they can fold to the first two of a target.
     const CaseFoldTable& folds = CaseFolds();
-    const auto foldFrom = [&](std::size_t p, unsigned char* into, std::size_t want) {
-        std::size_t k = 0;
-        while (k < want && p < n) {
-            const unsigned char c = r[p];
-            if (IsDBCSLeadByte(c) && p + 1 < n) {
-                const std::uint16_t code = folds.FoldPair(c, r[p + 1]);
-                into[k++] = static_cast<unsigned char>(code >> 8);
-                into[k++] = static_cast<unsigned char>(code & 0xFF);
-                p += 2;
+    // The bytes at the place folded, as far as a look-up or a compare has wanted them so far: `have`
+    // of them, from the raw bytes before `rawAt`.
+    std::string window;  // when the longest target is too long for `local`
+    unsigned char local[256];
+    unsigned char* bytes = local;
+    const std::size_t room = std::max<std::size_t>(longest, 8) + 8;
+    if (room > sizeof local) {
+        window.resize(room);
+        bytes = reinterpret_cast<unsigned char*>(window.data());
+    }
+    std::size_t have = 0, rawAt = 0;
+    const auto foldTo = [&](std::size_t want) {
+        while (have < want && rawAt < n) {
+            // Eight bytes without a lead byte or a byte of 0x80 or more: their letters folded at once.
+            if (rawAt + 8 <= n && have + 8 <= room) {
+                std::uint64_t v;
+                std::memcpy(&v, r + rawAt, 8);
+                constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+                if ((v & 0x80 * kOnes) == 0) {
+                    const std::uint64_t fromA = v + (0x80 - 'a') * kOnes;      // top bit: 'a' or above
+                    const std::uint64_t pastZ = v + (0x80 - 'z' - 1) * kOnes;  // top bit: above 'z'
+                    v ^= (fromA & ~pastZ & 0x80 * kOnes) >> 2;
+                    std::memcpy(bytes + have, &v, 8);
+                    have += 8;
+                    rawAt += 8;
+                    continue;
+                }
+            }
+            const unsigned char c = r[rawAt];
+            if (IsDBCSLeadByte(c) && rawAt + 1 < n) {
+                const std::uint16_t code = folds.FoldPair(c, r[rawAt + 1]);
+                bytes[have++] = static_cast<unsigned char>(code >> 8);
+                bytes[have++] = static_cast<unsigned char>(code & 0xFF);
+                rawAt += 2;
             } else {
-                into[k++] = c >= 'a' && c <= 'z' ? c ^ 0x20 : c;
-                ++p;
+                bytes[have++] = c >= 'a' && c <= 'z' ? c ^ 0x20 : c;
+                ++rawAt;
             }
         }
-        return k;
+        return have;
     };
-    std::string window;  // for a target too long for `local`
-    unsigned char local[256];
-    // The folded bytes a wide bucket is looked up by.
-    std::string wideWindow;
-    unsigned char wideLocal[256];
-    unsigned char* wideBytes = wideLocal;
-    if (wideLongest + 1 >= sizeof wideLocal) {
-        wideWindow.resize(wideLongest + 2);
-        wideBytes = reinterpret_cast<unsigned char*>(wideWindow.data());
-    }
-    unsigned char key[10];
     std::size_t known = from;  // a character start at or before the places still to come
     const std::size_t stop = std::min(to, n);
+    // The places with a byte after them that fail `rawFirst` are passed over in a loop of their own.
+    const std::uint64_t* const first = rawFirst.data();
+    const auto passes = [&](std::size_t p) {
+        return (first[(r[p] | r[p + 1] << 8) >> 6] >> (r[p] & 63)) & 1;
+    };
+    const std::size_t skipEnd = std::min(stop, n > 0 ? n - 1 : 0);
+#ifdef KOTOBANE_LINE_CASCADE_AVX2
+    // Before that, blocks of 32 places whose every place has eight bytes left.
+    std::size_t blockAt = 0;
+    std::uint32_t blockMask = 0;
+    bool inBlock = false;
+#endif
     for (std::size_t p = from; p < stop; ++p) {
-        if (p + 1 < n) {
-            if (!Test(rawFirst, r[p] | r[p + 1] << 8)) continue;
-        } else if (!hasClass[0] || !Test(firstOne, r[p] >= 'a' && r[p] <= 'z' ? r[p] ^ 0x20 : r[p])) {
+#ifdef KOTOBANE_LINE_CASCADE_AVX2
+        while (vectors && p < skipEnd) {
+            if (!inBlock || p >= blockAt + 32) {
+                if (p + 32 + 8 > n) break;
+                blockAt = p;
+                blockMask = ClassMask(r + p, firstThree, firstSingle);
+                inBlock = true;
+            }
+            const std::uint32_t m = blockMask >> (p - blockAt);
+            if (m == 0) {
+                p = blockAt + 32;
+                continue;
+            }
+            p += static_cast<std::size_t>(__builtin_ctz(m));
+            if (p >= skipEnd || passes(p)) break;
+            ++p;
+        }
+        if (p >= stop) break;
+#endif
+        while (p < skipEnd && !passes(p)) ++p;
+        if (p == stop) break;
+        if (p + 8 <= n) {
+            // Then, with eight bytes left, their raw forms: the first eight or four bytes of a target
+            // as the target's length allows.
+            const bool may = (anyEight && Test(rawEight, EightBit(r + p))) |
+                             (anyFour && Test(rawFour, FourBit(r + p))) |
+                             (anyShort && Test(rawShort, r[p] | r[p + 1] << 8));
+            if (!may) continue;
+        } else if (p + 1 == n &&
+                   (!hasClass[0] || !Test(firstOne, r[p] >= 'a' && r[p] <= 'z' ? r[p] ^ 0x20 : r[p]))) {
             continue;
         }
         // A byte after one without a lead-byte value begins a character; from there the run of lead
@@ -487,23 +769,16 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
         while (q > known && IsDBCSLeadByte(r[q - 1])) --q;
         const bool start = (p - q) % 2 == 0;
         known = start ? p : p - 1;
-        const std::size_t avail = std::min<std::size_t>(foldFrom(p, key, 8), 8);
+        have = 0;
+        rawAt = p;
+        const std::size_t avail = std::min<std::size_t>(foldTo(8), 8);
         const auto more = [&](std::size_t want) {
-            return std::pair<const unsigned char*, std::size_t>(wideBytes, foldFrom(p, wideBytes, want));
+            return std::pair<const unsigned char*, std::size_t>(bytes, foldTo(want));
         };
-        Candidates(key, avail, more, [&](std::uint32_t id) {
+        Candidates(bytes, avail, more, [&](std::uint32_t id) {
             if (!accept(id)) return;
             const std::string& t = patterns[id].folded;
-            if (t.size() <= avail) {
-                if (std::memcmp(key, t.data(), t.size()) != 0) return;
-            } else {
-                unsigned char* w = local;
-                if (t.size() >= sizeof local) {
-                    window.resize(t.size() + 1);
-                    w = reinterpret_cast<unsigned char*>(window.data());
-                }
-                if (foldFrom(p, w, t.size()) < t.size() || std::memcmp(w, t.data(), t.size()) != 0) return;
-            }
+            if (foldTo(t.size()) < t.size() || std::memcmp(bytes, t.data(), t.size()) != 0) return;
             emit(id, p, start);
         });
     }
@@ -616,11 +891,13 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
     }
 
     // The bytes around a change within which an occurrence may have come or gone: whether a UTF-8
-    // character begins at a byte shows from up to three bytes on either side of it (in CP932 nothing
-    // outside an occurrence decides it, and the same margin costs little).
-    constexpr std::size_t kMargin = 4;
+    // character begins at a byte shows from up to three bytes on either side of it. In CP932 nothing
+    // outside an occurrence decides it: the replaced bytes and the replacement are whole characters,
+    // so the characters before and after a change stay where they were, and only an occurrence that
+    // overlaps the replacement (or, for a deletion, spans the place where it was) is new.
+    const std::size_t margin = utf8 ? 4 : 0;
     const auto zone = [&](std::size_t from, std::size_t to, std::size_t size) {
-        return ChangedRange{from > kMargin ? from - kMargin : 0, std::min(size, to + kMargin)};
+        return ChangedRange{from > margin ? from - margin : 0, std::min(size, to + margin)};
     };
 
     // The pairs whose targets occur, in list order.
@@ -749,7 +1026,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                     while (q > 0 && IsDBCSLeadByte(rebuilt[q - 1])) --q;
                 else
                     while (q > 0 && !Utf8IsBoundary(rebuilt, q)) --q;
-                const std::size_t foldEnd = std::min(rebuilt.size(), to + longest + kMargin);
+                const std::size_t foldEnd = std::min(rebuilt.size(), to + longest + margin);
                 if (utf8) {
                     if (w.foldedLine.size() < rebuilt.size()) w.foldedLine.resize(rebuilt.size());
                     std::memcpy(w.foldedLine.data() + q, rebuilt.data() + q, foldEnd - q);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <thread>
@@ -301,6 +302,101 @@ TEST(LineCascade, GlossariesOfTargetsSharingLongFirstBytesMatchTheModel) {
     }
 }
 
+// Targets of 4 to 16 bytes, looked for by the raw forms of their first four or eight bytes: letters of
+// every folding kind and the Roman numerals' four codes in any of their forms, a lead byte as the
+// fourth or eighth byte, targets with too many raw forms for that (eight letters, four numerals);
+// over texts that hold them at character starts in other forms and after lone lead bytes, where their
+// first bytes stand on a trail byte.
+TEST(LineCascade, LongTargetsInEveryFormMatchTheModel) {
+    const std::vector<std::vector<std::string>> forms = {
+        {"a", "A"},
+        {"b", "B"},
+        {"t", "T"},
+        {"\x82\x81", "\x82\x60"},
+        {"\x83\xBF", "\x83\x9F"},
+        {"\x84\x70", "\x84\x40"},
+        {"\xFA\x40", "\x87\x54", "\xEE\xEF", "\xFA\x4A"},
+    };
+    Random random(27);
+    // Each character of `s` that folds, in one of its forms.
+    const auto anyForm = [&](const std::string& s) {
+        std::string out;
+        for (std::size_t i = 0; i < s.size();) {
+            const std::size_t n = IsDBCSLeadByte(s[i]) && i + 1 < s.size() ? 2 : 1;
+            std::string c = s.substr(i, n);
+            for (const std::vector<std::string>& group : forms)
+                if (std::find(group.begin(), group.end(), c) != group.end())
+                    c = group[random.Below(group.size())];
+            out += c;
+            i += n;
+        }
+        return out;
+    };
+    const auto folding = [&](std::size_t pieces) {
+        std::string s;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            if (random.OneIn(4)) {
+                s += random.Piece();
+            } else {
+                const std::vector<std::string>& group = forms[random.Below(forms.size())];
+                s += group[random.Below(group.size())];
+            }
+        }
+        if (Random::EndsInLead(s)) s += "x";
+        return s;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> targets;
+        const std::size_t count = 1 + random.Below(6);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string t;
+            switch (random.Below(4)) {
+                case 0:
+                    t = std::string(8, 'a');  // 256 raw forms of its first eight bytes
+                    break;
+                case 1:
+                    for (int k = 0; k < 4; ++k) t += "\xFA\x40";  // and of these
+                    break;
+                default:
+                    break;
+            }
+            t += folding(2 + random.Below(7));
+            std::erase(t, '=');
+            if (Random::EndsInLead(t)) t += "a";
+            targets.push_back(t);
+        }
+        std::vector<std::string> lines;
+        for (const std::string& t : targets) {
+            std::string replacement =
+                random.OneIn(3) ? anyForm(targets[random.Below(targets.size())]) : folding(random.Below(3));
+            lines.push_back(t + "=" + replacement);
+        }
+        std::string text;
+        const std::size_t lineCount = 1 + random.Below(10);
+        for (std::size_t l = 0; l < lineCount; ++l) {
+            const std::size_t parts = random.Below(8);
+            for (std::size_t i = 0; i < parts; ++i) {
+                switch (random.Below(4)) {
+                    case 0:
+                        text += random.Piece();
+                        break;
+                    case 1:
+                        text += "\x83";  // a lone lead byte: what follows begins on its trail byte
+                        [[fallthrough]];
+                    default: {
+                        std::string t = anyForm(targets[random.Below(targets.size())]);
+                        if (random.OneIn(3)) t.resize(random.Below(t.size()));
+                        text += t;
+                    }
+                }
+            }
+            text += random.OneIn(2) ? "\r\n" : "\n";
+        }
+        Check(text, lines, TextEncoding::Cp932, "round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+}
+
 TEST(LineCascade, ListedCases) {
     struct Case {
         const char* name;
@@ -320,6 +416,15 @@ TEST(LineCascade, ListedCases) {
         {"the same target twice", "aaa\naa", {"a=A", "A=b", "a=c"}},
         {"a target inside another", "abcabc\nbc", {"abc=x", "bc=y", "xbc=z"}},
         {"Roman numerals of four codes", "\xFA\x40\xEE\xEF\n\x87\x54\xFA\x4A", {"\x87\x54=1"}},
+        {"eight bytes of Roman numerals in every code",
+         "\xFA\x40\xEE\xEF\x87\x54\xFA\x4A\xFA\x40\n\x83\xFA\x40\xEE\xEF\x87\x54\xFA\x4A",
+         {"\x87\x54\x87\x54\x87\x54\x87\x54=1"}},
+        {"a long full-width target on a trail byte is refused",
+         "\x83\x82\x60\x82\x61\x82\x62\x82\x63z\n\x82\x81\x82\x82\x82\x83\x82\x84Z",
+         {"\x82\x60\x82\x61\x82\x62\x82\x63z=x", "\x83\xBF\x84\x70=y"}},
+        {"a fourth and an eighth byte that begin a character",
+         "abc\x83\x9F\nABC\x83\xBFx\nABCDEFG\x84\x40\nabcdefg\x84\x70",
+         {"abc\x83\xBF=q", "abcdefg\x84\x70=r"}},
         {"empty targets and an empty text", "", {"=x", "a=b"}},
         {"a last line without a line feed", "a\nb", {"b=a", "a=\xFA\x40"}},
         {"a line longer than the limit",
