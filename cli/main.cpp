@@ -335,8 +335,9 @@ int RunRewrite(const Options& options, EncodedPairs& pairs, RunReport& report) {
     std::vector<std::size_t> counts;
     bool done;
     std::optional<LinePlan> plan = PlanLinePieces(pairLines, encoding);
-    // A shorter list goes line by line only where its pieces can go to more than one thread.
-    if (!plan && PieceThreads(options, input.KnownSize(), 0) > 1)
+    // A shorter list goes line by line only over a file whose pieces can go to more than one thread: a
+    // pipe keeps the stream, whose output follows its input closely (a piece would wait for 512 KB).
+    if (!plan && input.KnownSize() && PieceThreads(options, input.KnownSize(), 0) > 1)
         plan = PlanStreamPieces(pairLines, encoding);
     const unsigned pieceThreads = plan ? PieceThreads(options, input.KnownSize(), plan->piece) : 1;
     if (plan && !plan->cascade && pieceThreads < 2) plan.reset();

@@ -213,9 +213,9 @@ TEST_F(CliTest, LongListsRunLineByLineWithTheResultOfTheWholeText) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"pairs.txt"}));
 }
 
-// A short list that can run line by line goes, over an input of several pieces, in pieces on two
-// threads: the bytes and counts of one thread (-j 1), from a file, from a pipe and in place, with a
-// line longer than two pieces.
+// A short list that can run line by line goes, over a file of several pieces, in pieces on two
+// threads: the bytes and counts of one thread (-j 1), into a file and in place, with a line longer
+// than two pieces; a pipe keeps the one stream, with the same result.
 TEST_F(CliTest, AShortListOnALargeInputGivesOnTwoThreadsTheResultOfOne) {
     const std::vector<std::string> lines = {
         "a=x", "B=yy", "\\=/", "{$name}=\x96\xBC\x91\x4F", "bb=c", "\x82\x60=\x82\x60\x82\x60", "q="};
