@@ -131,7 +131,8 @@ std::optional<LinePlan> PlanLinePieces(const std::vector<std::string>& pairLines
 std::optional<LinePlan> PlanStreamPieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
                                          std::size_t from) {
     const std::size_t targets = CountTargets(pairLines, encoding);
-    if (targets == 0 || targets >= from || !LineCascade::AppliesTo(pairLines, encoding)) return std::nullopt;
+    if (targets < kStreamPiecesFrom || targets >= from || !LineCascade::AppliesTo(pairLines, encoding))
+        return std::nullopt;
     return PieceSizes(pairLines, encoding);
 }
 

@@ -46,10 +46,15 @@ struct LinePlan {
 std::optional<LinePlan> PlanLinePieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
                                        std::size_t from = kLinePiecesFrom);
 
-// The plan for a shorter list (1 to `from` - 1 non-empty targets) that can run line by line
-// (LineCascade::AppliesTo): its pieces go each through a RewriteStream, on threads of their own when
-// the input is long enough for that to pay. Nothing when the list is empty or long, when it cannot
-// run line by line, or on the growth bound as above.
+// From this many non-empty targets on, a shorter list goes in pieces through streams: one target is
+// rewritten about as fast as the input is read and the output written on the caller's thread, so
+// that further threads gain nothing (bench/pair_counts.md).
+constexpr std::size_t kStreamPiecesFrom = 2;
+
+// The plan for a shorter list (kStreamPiecesFrom to `from` - 1 non-empty targets) that can run line by
+// line (LineCascade::AppliesTo): its pieces go each through a RewriteStream, on threads of their own
+// when the input is long enough for that to pay. Nothing when the list has fewer or more targets, when
+// it cannot run line by line, or on the growth bound as above.
 std::optional<LinePlan> PlanStreamPieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
                                          std::size_t from = kLinePiecesFrom);
 

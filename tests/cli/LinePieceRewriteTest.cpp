@@ -310,12 +310,15 @@ TEST(LinePiecesPlan, WhichShortListsRunInPiecesThroughStreams) {
             EXPECT_EQ(PlanStreamPieces(pairs, encoding).has_value(), applies) << testsupport::Escaped(line);
         }
     }
-    // No targets at all, or only empty ones: the empty list keeps its own way.
+    // No targets at all, or only empty ones: the empty list keeps its own way; so does a single target.
     EXPECT_FALSE(PlanStreamPieces({}, TextEncoding::Cp932));
     EXPECT_FALSE(PlanStreamPieces({"=x", "="}, TextEncoding::Cp932));
+    EXPECT_FALSE(PlanStreamPieces({"=x", "a=b", "="}, TextEncoding::Cp932));
+    EXPECT_TRUE(PlanStreamPieces({"=x", "a=b", "c=d"}, TextEncoding::Cp932));
     // A list that could grow a text without end keeps the one stream; one that grows much, smaller pieces.
     EXPECT_FALSE(PlanStreamPieces(Repeated("a=" + std::string(1000, 'a'), 110), TextEncoding::Cp932));
-    const auto small = PlanStreamPieces({"{$page}=" + std::string(5'000, '.')}, TextEncoding::Cp932);
+    const auto small =
+        PlanStreamPieces({"{$page}=" + std::string(5'000, '.'), "{$name}=x"}, TextEncoding::Cp932);
     ASSERT_TRUE(small);
     EXPECT_LT(small->piece, 512u * 1024);
     // Shorter than a given threshold only.
