@@ -455,9 +455,8 @@ int RunBatch(const std::vector<std::string>& files,
         changed.notify_all();
     };
     // A long list runs line by line, its cascade shared by the threads; a single file's pieces are
-    // rewritten on as many threads as -j gives. A single file also goes line by line with a shorter
-    // list when that gives it more than one thread (a small file still makes no thread: its one piece
-    // is rewritten on the worker's own).
+    // rewritten on as many threads as -j gives. A single file of more than two pieces also goes line by
+    // line with a shorter list when that gives it more than one thread.
     const unsigned pieceThreads =
         n == 1 ? std::max(1u, options.jobs ? options.jobs : std::thread::hardware_concurrency()) : 1;
     std::optional<LinePlan> plans[2];
@@ -467,7 +466,12 @@ int RunBatch(const std::vector<std::string>& files,
         if (!used) continue;
         std::optional<LinePlan>& plan = plans[static_cast<int>(encoding)];
         plan = PlanLinePieces(pairs.Lines(encoding), encoding);
-        if (!plan && pieceThreads > 1) plan = PlanStreamPieces(pairs.Lines(encoding), encoding);
+        if (plan || pieceThreads < 2) continue;
+        plan = PlanStreamPieces(pairs.Lines(encoding), encoding);
+        struct stat st {};
+        if (plan && !(::stat(files[0].c_str(), &st) == 0 &&
+                      static_cast<std::uint64_t>(st.st_size) > 2 * static_cast<std::uint64_t>(plan->piece)))
+            plan.reset();
     }
     const auto worker = [&] {
         try {
