@@ -455,15 +455,24 @@ int RunBatch(const std::vector<std::string>& files,
         changed.notify_all();
     };
     // A long list runs line by line, its cascade shared by the threads; a single file's pieces are
-    // rewritten on as many threads as -j gives.
+    // rewritten on as many threads as -j gives. A single file of more than two pieces also goes line by
+    // line with a shorter list when that gives it more than one thread.
+    const unsigned pieceThreads =
+        n == 1 ? std::max(1u, options.jobs ? options.jobs : std::thread::hardware_concurrency()) : 1;
     std::optional<LinePlan> plans[2];
     for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
         const bool used = std::any_of(outcomes.begin(), outcomes.end(),
                                       [&](const FileOutcome& o) { return o.encoding == encoding; });
-        if (used) plans[static_cast<int>(encoding)] = PlanLinePieces(pairs.Lines(encoding), encoding);
+        if (!used) continue;
+        std::optional<LinePlan>& plan = plans[static_cast<int>(encoding)];
+        plan = PlanLinePieces(pairs.Lines(encoding), encoding);
+        if (plan || pieceThreads < 2) continue;
+        plan = PlanStreamPieces(pairs.Lines(encoding), encoding);
+        struct stat st {};
+        if (plan && !(::stat(files[0].c_str(), &st) == 0 &&
+                      static_cast<std::uint64_t>(st.st_size) > 2 * static_cast<std::uint64_t>(plan->piece)))
+            plan.reset();
     }
-    const unsigned pieceThreads =
-        n == 1 ? std::max(1u, options.jobs ? options.jobs : std::thread::hardware_concurrency()) : 1;
     const auto worker = [&] {
         try {
             // A rewrite per encoding, made when a file of that encoding comes.

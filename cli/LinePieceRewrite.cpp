@@ -89,23 +89,46 @@ double ResultGrowthBound(const std::vector<std::string>& pairLines, TextEncoding
     return most;
 }
 
-std::optional<LinePlan> PlanLinePieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
-                                       std::size_t from) {
-    const auto targets = static_cast<std::size_t>(
+namespace {
+
+std::size_t CountTargets(const std::vector<std::string>& pairLines, TextEncoding encoding) {
+    return static_cast<std::size_t>(
         std::count_if(pairLines.begin(), pairLines.end(),
                       [&](const std::string& line) { return PairTargetLength(line, encoding) > 0; }));
-    if (targets < from) return std::nullopt;
+}
+
+// The sizes of the pieces for the list, without its cascade: nothing when its results could grow
+// too long to hold a piece's.
+std::optional<LinePlan> PieceSizes(const std::vector<std::string>& pairLines, TextEncoding encoding) {
     const double growth = ResultGrowthBound(pairLines, encoding);
     if (!std::isfinite(growth)) return std::nullopt;
     const double fits = kLongestResult / growth;
     if (fits < static_cast<double>(kSmallestPiece)) return std::nullopt;
-    auto cascade = std::make_shared<const LineCascade>(pairLines, encoding);
-    if (!cascade->Applies()) return std::nullopt;
     LinePlan plan;
-    plan.cascade = std::move(cascade);
     plan.piece = fits >= static_cast<double>(kPiece) ? kPiece : static_cast<std::size_t>(fits);
     plan.longLine = 2 * plan.piece;
     return plan;
+}
+
+}  // namespace
+
+std::optional<LinePlan> PlanLinePieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
+                                       std::size_t from) {
+    if (CountTargets(pairLines, encoding) < from) return std::nullopt;
+    std::optional<LinePlan> plan = PieceSizes(pairLines, encoding);
+    if (!plan) return std::nullopt;
+    auto cascade = std::make_shared<const LineCascade>(pairLines, encoding);
+    if (!cascade->Applies()) return std::nullopt;
+    plan->cascade = std::move(cascade);
+    return plan;
+}
+
+std::optional<LinePlan> PlanStreamPieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
+                                         std::size_t from) {
+    const std::size_t targets = CountTargets(pairLines, encoding);
+    if (targets < kStreamPiecesFrom || targets >= from || !LineCascade::AppliesTo(pairLines, encoding))
+        return std::nullopt;
+    return PieceSizes(pairLines, encoding);
 }
 
 LinePieceRewrite::LinePieceRewrite(std::shared_ptr<const LineCascade> cascade,
@@ -117,9 +140,10 @@ LinePieceRewrite::LinePieceRewrite(std::shared_ptr<const LineCascade> cascade,
     FSettings.piece = std::max<std::size_t>(1, FSettings.piece);
     FSettings.longLine = std::max(FSettings.longLine, FSettings.piece);
     if (FSettings.counts) {
-        FCounts.assign(FSettings.threads + 1, std::vector<PairOutcome>(FCascade->PairCount()));
+        FCounts.assign(FSettings.threads + 1, std::vector<PairOutcome>(FLines.size()));
         FStreamCounts.assign(FLines.size(), 0);
     }
+    if (!FCascade) FPieceStreams.resize(FSettings.threads + 1);
 }
 
 LinePieceRewrite::~LinePieceRewrite() {
@@ -251,7 +275,7 @@ void LinePieceRewrite::Submit(std::size_t end, bool last, const Sink& sink) {
         alone = FJobs.empty();
     }
     if (alone) {
-        FCascade->Rewrite(job->in, job->out, CountsOf(FSettings.threads));
+        RewritePiece(FSettings.threads, job->in, job->out);
         Emit(job->out, sink);
         const std::lock_guard<std::mutex> lock(FMutex);
         FSpare.push_back(std::move(job));
@@ -331,7 +355,7 @@ void LinePieceRewrite::Work(std::size_t self) {
         job->taken = true;
         lock.unlock();
         try {
-            FCascade->Rewrite(job->in, job->out, CountsOf(self));
+            RewritePiece(self, job->in, job->out);
         } catch (...) {
             job->failure = std::current_exception();
         }
@@ -339,6 +363,25 @@ void LinePieceRewrite::Work(std::size_t self) {
         job->done = true;
         FCallerWakes.notify_one();
     }
+}
+
+// Rewrites one piece on thread `self` (the caller is FSettings.threads), its counts added to the thread's.
+void LinePieceRewrite::RewritePiece(std::size_t self, std::string_view in, std::string& out) {
+    std::vector<PairOutcome>* counts = CountsOf(self);
+    if (FCascade) {
+        FCascade->Rewrite(in, out, counts);
+        return;
+    }
+    std::optional<RewriteStream>& stream = FPieceStreams[self];
+    if (!stream) stream = RewriteStream::FromLines(FLines, RewriteStream::kDefaultChunk, FEncoding);
+    // Before the piece rather than after it: a piece that failed may have left it in the middle.
+    stream->Reset();
+    const Sink append = [&](std::string_view bytes) { out.append(bytes); };
+    stream->Write(in, append);
+    stream->Finish(append);
+    if (!counts) return;
+    const std::vector<std::size_t> made = stream->Counts();
+    for (std::size_t i = 0; i < made.size(); ++i) (*counts)[i].count += made[i];
 }
 
 void LinePieceRewrite::Reset() {

@@ -1,10 +1,11 @@
 #pragma once
 
-// A long pair list over a stream, line by line: the input is cut into pieces right after a line feed,
-// each piece rewritten on its own by a LineCascade (on one thread, or on several, each taking the next
-// piece), and the results handed on in the order of the input. A line longer than a bound goes through
-// a RewriteStream of the same list instead, fed in pieces and finished at the line's end, so that
-// memory stays within a few pieces whatever the input.
+// A pair list over a stream, line by line: the input is cut into pieces right after a line feed, each
+// piece rewritten on its own (on one thread, or on several, each taking the next piece), and the
+// results handed on in the order of the input. A long list rewrites a piece with a LineCascade, a short
+// one with a RewriteStream of each thread's own, made once and reset between pieces. A line longer than a
+// bound goes through a RewriteStream of the same list instead, fed in pieces and finished at the line's end,
+// so that memory stays within a few pieces whatever the input.
 
 #include <condition_variable>
 #include <cstddef>
@@ -28,7 +29,8 @@ namespace kotobane {
 // (bench/pair_counts.md).
 constexpr std::size_t kLinePiecesFrom = 1000;
 
-// How a pair list is run line by line: its LineCascade and the size of the pieces.
+// How a pair list is run line by line: its LineCascade (none: a RewriteStream per thread) and the size
+// of the pieces.
 struct LinePlan {
     std::shared_ptr<const LineCascade> cascade;
     // Pieces end after the last line feed within this many bytes, and lines longer than `longLine`
@@ -43,6 +45,18 @@ struct LinePlan {
 // a piece's result too long to hold (the caller keeps its RewriteStream, which settles a little at a time).
 std::optional<LinePlan> PlanLinePieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
                                        std::size_t from = kLinePiecesFrom);
+
+// From this many non-empty targets on, a shorter list goes in pieces through streams: one target is
+// rewritten about as fast as the input is read and the output written on the caller's thread, so
+// that further threads gain nothing (bench/pair_counts.md).
+constexpr std::size_t kStreamPiecesFrom = 2;
+
+// The plan for a shorter list (kStreamPiecesFrom to `from` - 1 non-empty targets) that can run line by
+// line (LineCascade::AppliesTo): its pieces go each through a RewriteStream, on threads of their own
+// when the input is long enough for that to pay. Nothing when the list has fewer or more targets, when
+// it cannot run line by line, or on the growth bound as above.
+std::optional<LinePlan> PlanStreamPieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
+                                         std::size_t from = kLinePiecesFrom);
 
 // At most this many times its length, a text's result under the pair lines (1 at least): a pair whose
 // replacement is longer than its target makes its places longer by that ratio, and again by the ratio
@@ -66,7 +80,8 @@ public:
     };
 
     // `cascade` must take the list (Applies) and outlive this; `pairLines` are its lines, for the
-    // RewriteStream of long lines.
+    // RewriteStream of long lines. Without a cascade, `pairLines` must run line by line
+    // (LineCascade::AppliesTo) and each piece goes through a RewriteStream of them.
     LinePieceRewrite(std::shared_ptr<const LineCascade> cascade, std::vector<std::string> pairLines,
                      TextEncoding encoding, Settings settings);
     LinePieceRewrite(const LinePieceRewrite&) = delete;
@@ -96,6 +111,7 @@ private:
     void Emit(std::string_view bytes, const Sink& sink);
     void LongLine(std::string_view bytes, bool ends, const Sink& sink);
     void Work(std::size_t self);
+    void RewritePiece(std::size_t self, std::string_view in, std::string& out);
     void StopThreads() noexcept;
     std::vector<PairOutcome>* CountsOf(std::size_t thread);
 
@@ -117,6 +133,9 @@ private:
     std::vector<std::unique_ptr<Job>> FSpare;  // emptied, kept for their room
     bool FStopping = false;
     std::vector<std::vector<PairOutcome>> FCounts;  // per thread (the caller's is the last)
+    // Without a cascade: the RewriteStream of each thread (the caller's is the last), made with its
+    // first piece; each is used by its own thread only.
+    std::vector<std::optional<RewriteStream>> FPieceStreams;
     std::vector<std::thread> FThreads;
 };
 

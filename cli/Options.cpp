@@ -96,8 +96,9 @@ Many files (with -i, or -r which implies it):
   -j, --jobs N       rewrite N files at a time (default: one per processor); messages and output
                      come in the order of the files all the same. With 1,000 pairs or more, a
                      single input is cut into pieces after line feeds, N rewritten at a time
-                     (a list that cannot be run line by line, of 500 pairs or more, is cut
-                     in two for two threads); -j 1 keeps it on one
+                     (with 2 to 999 pairs, a file of more than 1 MB; a list that cannot be run
+                     line by line, of 500 pairs or more, is cut in two for two threads); -j 1
+                     keeps it on one
   -q, --quiet        no progress line and no summary on standard error
 A file whose first 8 KB hold a zero byte is binary: it is passed over and counted. A progress line
 (files, bytes, rate, time left) is shown on standard error when that is a terminal.

@@ -334,11 +334,18 @@ int RunRewrite(const Options& options, EncodedPairs& pairs, RunReport& report) {
     std::string* keep = options.report.Wanted() ? &kept : nullptr;
     std::vector<std::size_t> counts;
     bool done;
-    if (const std::optional<LinePlan> plan = PlanLinePieces(pairLines, encoding)) {
+    std::optional<LinePlan> plan = PlanLinePieces(pairLines, encoding);
+    // A shorter list goes line by line only over a file whose pieces can go to more than one thread: a
+    // pipe keeps the stream, whose output follows its input closely (a piece would wait for 512 KB).
+    if (!plan && input.KnownSize() && PieceThreads(options, input.KnownSize(), 0) > 1)
+        plan = PlanStreamPieces(pairLines, encoding);
+    const unsigned pieceThreads = plan ? PieceThreads(options, input.KnownSize(), plan->piece) : 1;
+    if (plan && !plan->cascade && pieceThreads < 2) plan.reset();
+    if (plan) {
         LinePieceRewrite::Settings settings;
         settings.piece = plan->piece;
         settings.longLine = plan->longLine;
-        settings.threads = PieceThreads(options, input.KnownSize(), plan->piece);
+        settings.threads = pieceThreads;
         settings.counts = options.batch.count;
         LinePieceRewrite lines(plan->cascade, pairLines, encoding, settings);
         done =

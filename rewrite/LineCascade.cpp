@@ -44,6 +44,13 @@ bool EndsInLoneLead(std::string_view s) {
     return false;
 }
 
+// No match of the pair can hold a line feed, and a character begins after every line feed it leaves.
+bool AppliesToPair(const ReplacePair& pair, TextEncoding encoding) {
+    if (pair.target.find('\n') != std::string::npos) return false;
+    return encoding != TextEncoding::Cp932 ||
+           !(EndsInLoneLead(pair.target) || EndsInLoneLead(pair.replacement));
+}
+
 // The first bytes of a folded target a look-up is made by: 1, 2, 3, 4 (targets of 4 to 7 bytes) or
 // 8 (targets of 8 bytes or more).
 constexpr std::size_t kKeyClasses = 5;
@@ -1081,10 +1088,7 @@ LineCascade::LineCascade(const std::vector<std::string>& pairLines, TextEncoding
     impl_->pairs.reserve(pairLines.size());
     for (const std::string& line : pairLines) {
         ReplacePair pair = SplitPairLine(line, encoding);
-        if (pair.target.find('\n') != std::string::npos) impl_->applies = false;
-        if (encoding == TextEncoding::Cp932 &&
-            (EndsInLoneLead(pair.target) || EndsInLoneLead(pair.replacement)))
-            impl_->applies = false;
+        if (!AppliesToPair(pair, encoding)) impl_->applies = false;
         impl_->pairs.push_back(std::move(pair));
     }
     impl_->Prepare();
@@ -1096,6 +1100,12 @@ LineCascade& LineCascade::operator=(LineCascade&&) noexcept = default;
 
 bool LineCascade::Applies() const {
     return impl_->applies;
+}
+
+bool LineCascade::AppliesTo(const std::vector<std::string>& pairLines, TextEncoding encoding) {
+    return std::all_of(pairLines.begin(), pairLines.end(), [&](const std::string& line) {
+        return AppliesToPair(SplitPairLine(line, encoding), encoding);
+    });
 }
 
 std::size_t LineCascade::PairCount() const {

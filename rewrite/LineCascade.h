@@ -30,6 +30,8 @@ public:
     // Whether the list can be run line by line: no target holds a line feed byte and, in CP932, no
     // target or replacement ends in a lone lead byte. Rewrite may only be called when it can.
     bool Applies() const;
+    // The same for the pair lines in `encoding`, without building a cascade.
+    static bool AppliesTo(const std::vector<std::string>& pairLines, TextEncoding encoding);
 
     // The number of pair lines (the size `pairs` must have in Rewrite).
     std::size_t PairCount() const;

@@ -393,7 +393,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t 
 bool AtomicFile::Open(const std::string& path, std::string* error) {
     Abort();
     FErrno = 0;
-    FSize = 0;
+    FSize = FWrittenBack = 0;
     FTarget = path;
     FFailedFolder.clear();
     const Resolved r = Resolve(path);
@@ -502,7 +502,7 @@ bool AtomicFile::Open(const std::string& path, std::string* error) {
 bool AtomicFile::OpenDescriptor(int fd, std::string* error) {
     Abort();
     FErrno = 0;
-    FSize = 0;
+    FSize = FWrittenBack = 0;
     FTarget = "/dev/fd/" + std::to_string(fd);
     FFailedFolder.clear();
     FFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -525,6 +525,15 @@ void AtomicFile::Write(std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(n));
         FSize += static_cast<std::size_t>(n);
     }
+#ifdef __linux__
+    // The disk starts on a long replacement while the rest of it is still being made, so that the
+    // flush before the rename has little left to wait for. Only a start: the flush still decides.
+    if (!FStream && FErrno == 0 && FSize - FWrittenBack >= kWriteBackEvery) {
+        ::sync_file_range(FFd, static_cast<off_t>(FWrittenBack), static_cast<off_t>(FSize - FWrittenBack),
+                          SYNC_FILE_RANGE_WRITE);
+        FWrittenBack = FSize;
+    }
+#endif
 }
 
 bool AtomicFile::Finish(bool sync, std::string* error) {

@@ -99,6 +99,8 @@ private:
     bool FTimesSet = false;
     struct timespec FTimes[2] = {};
     std::size_t FSize = 0;
+    std::size_t FWrittenBack = 0;  // a replacement's bytes before this are on their way to the disk
+    static constexpr std::size_t kWriteBackEvery = 2 << 20;
 };
 
 // The lines of a text: CR LF, a lone CR and a lone LF each end a line; a final line break adds no

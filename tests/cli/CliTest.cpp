@@ -213,6 +213,45 @@ TEST_F(CliTest, LongListsRunLineByLineWithTheResultOfTheWholeText) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"pairs.txt"}));
 }
 
+// A short list that can run line by line goes, over a file of several pieces, in pieces on two
+// threads: the bytes and counts of one thread (-j 1), into a file and in place, with a line longer
+// than two pieces; a pipe keeps the one stream, with the same result.
+TEST_F(CliTest, AShortListOnALargeInputGivesOnTwoThreadsTheResultOfOne) {
+    const std::vector<std::string> lines = {
+        "a=x", "B=yy", "\\=/", "{$name}=\x96\xBC\x91\x4F", "bb=c", "\x82\x60=\x82\x60\x82\x60", "q="};
+    std::string pairs;
+    for (const std::string& line : lines) pairs += line + "\r\n";
+    Save("pairs.txt", pairs);
+    std::string text;
+    for (int i = 0; text.size() < 3'000'000; ++i) {
+        text += kText + std::to_string(i) + " b\x82\x60q\n";
+        if (i == 20'000) text += std::string(1'100'000, 'b') + "\r\n";
+    }
+    Save("big.txt", text);
+    std::vector<std::size_t> counts;
+    const std::string expected = RewriteText(text, lines, &counts);
+    const std::string countLines = CountLines("big.txt", lines, counts, TextEncoding::Cp932);
+    const ToolRun one = Tool("-j 1 --count -p pairs.txt big.txt");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(one.out == expected);
+    EXPECT_EQ(one.err, countLines);
+    for (const char* args : {"-j 2 --count -p pairs.txt big.txt",
+                             "-j 2 --count -p pairs.txt -o out.txt big.txt", "-j 2 --count -p pairs.txt"}) {
+        const bool pipe = std::string(args).find("big.txt") == std::string::npos;
+        const ToolRun two = Tool(args, pipe ? "big.txt" : "");
+        EXPECT_EQ(two.status, 0) << args << two.err;
+        const bool toFile = std::string(args).find("-o out.txt") != std::string::npos;
+        EXPECT_TRUE((toFile ? Load("out.txt") : two.out) == one.out) << args;
+        EXPECT_EQ(two.err, pipe ? CountLines("(stdin)", lines, counts, TextEncoding::Cp932) : countLines)
+            << args;
+    }
+    const ToolRun inPlace = Tool("-j 2 --count -p pairs.txt -i big.txt");
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_TRUE(Load("big.txt") == one.out);
+    EXPECT_EQ(inPlace.err, countLines);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"big.txt", "out.txt", "pairs.txt"}));
+}
+
 // Pairs that would double a text without end keep the stream, which settles a little at a time: the
 // output limit ends the run, with no piece's result built whole.
 TEST_F(CliTest, ALongListThatCouldGrowWithoutEndStopsAtTheOutputLimit) {

@@ -1,6 +1,7 @@
-// A long pair list over a stream, line by line: pieces cut after line feeds, rewritten on one thread
-// or several and put back in order, long lines through a stream; the bytes and counts of the whole
-// text's rewrite, in both encodings. Which lists go this way, and how much their results may grow.
+// A pair list over a stream, line by line: pieces cut after line feeds, rewritten on one thread or
+// several (by the LineCascade, or by a RewriteStream per thread) and put back in order, long lines
+// through a stream; the bytes and counts of the whole text's rewrite, in both encodings. Which lists go
+// this way, and how much their results may grow.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,29 @@ const std::vector<std::string> kCp932Pairs = {
 const std::vector<std::string> kUtf8Pairs = {
     "a=x",      "B=yy", "\\=/",  "{$name}=\xE5\x90\x8D\xE5\x89\x8D", "\xEF\xBC\xA1=\xEF\xBC\xA2", "bb=c",
     "x\r=<cr>", "q=",   "ya=ay", "\xE3\x82\xA2\xE3\x82\xA2=[aa]"};
+
+// Pairs of which no two interact (no replacement makes a later target, no target holds or overlaps
+// another), enough of them to be searched in one pass; most occur in the random texts below.
+const std::vector<std::string> kCp932Apart = {"{$name}=\x96\xBC\x91\x4F",
+                                              "\x82\x60=<A>",
+                                              "\\=<bs>",
+                                              "\x83\x41=<a>",
+                                              "{$t1}=1",
+                                              "{$t2}=2",
+                                              "{$t3}=3",
+                                              "\xB1=<ka>",
+                                              "x\r=<cr>",
+                                              "q=<Q>"};
+const std::vector<std::string> kUtf8Apart = {"{$name}=\xE5\x90\x8D\xE5\x89\x8D",
+                                             "\xEF\xBC\xA1=<A>",
+                                             "\\=<bs>",
+                                             "\xE3\x82\xA2=<a>",
+                                             "{$t1}=1",
+                                             "{$t2}=2",
+                                             "{$t3}=3",
+                                             "\xFF=<ff>",
+                                             "x\r=<cr>",
+                                             "q=<Q>"};
 
 // Random text of the bytes the pairs and the cuts care about; every `longEvery` lines one line
 // runs long (thousands of bytes without a line feed).
@@ -107,30 +131,50 @@ std::string Rewritten(LinePieceRewrite& lines, std::string_view text, std::size_
     return out;
 }
 
+// The pieces of random texts, rewritten by `cascade` (none: a RewriteStream per thread), against the
+// whole text's rewrite.
+void ExpectTheWholeText(const PieceCase& c, std::shared_ptr<const LineCascade> cascade,
+                        const std::vector<std::string>& pairs, TextEncoding encoding) {
+    LinePieceRewrite lines(std::move(cascade), pairs, encoding,
+                           {c.piece, c.longLine, c.threads, c.queued, true});
+    // The same object for several texts, as the run over many files uses it.
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const std::string text = RandomText(encoding, seed, 20'000, seed == 2 ? 3 : 40);
+        std::vector<std::size_t> counts;
+        const std::string expected = RewriteText(text, pairs, &counts, encoding);
+        lines.Reset();
+        EXPECT_TRUE(Rewritten(lines, text, c.feed) == expected) << EncodingName(encoding) << " seed " << seed;
+        EXPECT_EQ(lines.Counts(), counts) << EncodingName(encoding) << " seed " << seed;
+    }
+    // No text, a text without a line feed, one line feed.
+    for (const std::string text : {"", "ab{$Name}B", "\n"}) {
+        lines.Reset();
+        std::vector<std::size_t> counts;
+        EXPECT_EQ(Rewritten(lines, text, c.feed), RewriteText(text, pairs, &counts, encoding))
+            << testsupport::Escaped(text);
+        EXPECT_EQ(lines.Counts(), counts);
+    }
+}
+
 TEST_P(LinePieces, GiveTheBytesAndCountsOfTheWholeText) {
-    const PieceCase& c = GetParam();
     for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
         const std::vector<std::string>& pairs = encoding == TextEncoding::Cp932 ? kCp932Pairs : kUtf8Pairs;
         auto cascade = std::make_shared<const LineCascade>(pairs, encoding);
         ASSERT_TRUE(cascade->Applies());
-        LinePieceRewrite lines(cascade, pairs, encoding, {c.piece, c.longLine, c.threads, c.queued, true});
-        // The same object for several texts, as the run over many files uses it.
-        for (unsigned seed = 1; seed <= 3; ++seed) {
-            const std::string text = RandomText(encoding, seed, 20'000, seed == 2 ? 3 : 40);
-            std::vector<std::size_t> counts;
-            const std::string expected = RewriteText(text, pairs, &counts, encoding);
-            lines.Reset();
-            EXPECT_TRUE(Rewritten(lines, text, c.feed) == expected)
-                << EncodingName(encoding) << " seed " << seed;
-            EXPECT_EQ(lines.Counts(), counts) << EncodingName(encoding) << " seed " << seed;
-        }
-        // No text, a text without a line feed, one line feed.
-        for (const std::string text : {"", "ab{$Name}B", "\n"}) {
-            lines.Reset();
-            std::vector<std::size_t> counts;
-            EXPECT_EQ(Rewritten(lines, text, c.feed), RewriteText(text, pairs, &counts, encoding))
-                << testsupport::Escaped(text);
-            EXPECT_EQ(lines.Counts(), counts);
+        ExpectTheWholeText(GetParam(), std::move(cascade), pairs, encoding);
+    }
+}
+
+// A short list, each piece through the RewriteStream of the thread that takes it: lists whose pairs
+// interact and lists whose pairs cannot (one pass for all of them).
+TEST_P(LinePieces, ThroughAStreamPerThreadGiveTheBytesAndCountsOfTheWholeText) {
+    for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
+        const bool cp932 = encoding == TextEncoding::Cp932;
+        for (const std::vector<std::string>* pairs :
+             {cp932 ? &kCp932Pairs : &kUtf8Pairs, cp932 ? &kCp932Apart : &kUtf8Apart}) {
+            ASSERT_TRUE(LineCascade::AppliesTo(*pairs, encoding));
+            SCOPED_TRACE(pairs == &kCp932Apart || pairs == &kUtf8Apart ? "apart" : "interacting");
+            ExpectTheWholeText(GetParam(), nullptr, *pairs, encoding);
         }
     }
 }
@@ -139,32 +183,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinePieces, ::testing::ValuesIn(kPieceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A sink that fails (the output limit) leaves the object ready for the next text once reset, with
-// pieces still under way on other threads; dropping it then stops them.
+// pieces still under way on other threads; dropping it then stops them. With the cascade and with a
+// stream per thread.
 TEST(LinePiecesFaults, ASinkThatThrowsLeavesItReadyForTheNextText) {
-    auto cascade = std::make_shared<const LineCascade>(kCp932Pairs);
-    for (const unsigned threads : {1u, 2u}) {
-        LinePieceRewrite lines(cascade, kCp932Pairs, TextEncoding::Cp932, {64, 256, threads, 2, true});
-        const std::string text = RandomText(TextEncoding::Cp932, 7, 50'000, 10);
-        std::size_t taken = 0;
-        const LinePieceRewrite::Sink failing = [&](std::string_view piece) {
-            taken += piece.size();
-            if (taken > 5'000) throw std::runtime_error("limit");
-        };
-        EXPECT_THROW(
-            {
-                for (std::size_t at = 0; at < text.size(); at += 1000)
-                    lines.Write(text.substr(at, 1000), failing);
-                lines.Finish(failing);
-            },
-            std::runtime_error);
-        lines.Reset();
-        std::vector<std::size_t> counts;
-        EXPECT_TRUE(Rewritten(lines, text, 4096) == RewriteText(text, kCp932Pairs, &counts)) << threads;
-        EXPECT_EQ(lines.Counts(), counts);
-        // Abandoned in the middle of a text, pieces under way.
-        lines.Reset();
-        lines.Write(text, [](std::string_view) {});
-    }
+    for (const auto& cascade :
+         {std::make_shared<const LineCascade>(kCp932Pairs), std::shared_ptr<const LineCascade>()})
+        for (const unsigned threads : {1u, 2u}) {
+            LinePieceRewrite lines(cascade, kCp932Pairs, TextEncoding::Cp932, {64, 256, threads, 2, true});
+            const std::string text = RandomText(TextEncoding::Cp932, 7, 50'000, 10);
+            std::size_t taken = 0;
+            const LinePieceRewrite::Sink failing = [&](std::string_view piece) {
+                taken += piece.size();
+                if (taken > 5'000) throw std::runtime_error("limit");
+            };
+            EXPECT_THROW(
+                {
+                    for (std::size_t at = 0; at < text.size(); at += 1000)
+                        lines.Write(text.substr(at, 1000), failing);
+                    lines.Finish(failing);
+                },
+                std::runtime_error);
+            lines.Reset();
+            std::vector<std::size_t> counts;
+            EXPECT_TRUE(Rewritten(lines, text, 4096) == RewriteText(text, kCp932Pairs, &counts))
+                << threads << (cascade ? " cascade" : " streams");
+            EXPECT_EQ(lines.Counts(), counts);
+            // Abandoned in the middle of a text, pieces under way.
+            lines.Reset();
+            lines.Write(text, [](std::string_view) {});
+        }
 }
 
 // Lines of `count` pairs.
@@ -233,6 +280,50 @@ TEST(LinePiecesPlan, WhichListsRunLineByLine) {
     ASSERT_TRUE(small);
     EXPECT_LT(small->piece, 512u * 1024);
     EXPECT_GE(small->longLine, small->piece);
+    // A long list is not for the streams.
+    EXPECT_FALSE(PlanStreamPieces(tags, TextEncoding::Cp932));
+}
+
+// A shorter list that can run line by line gets pieces through streams, on the same terms.
+TEST(LinePiecesPlan, WhichShortListsRunInPiecesThroughStreams) {
+    for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
+        const std::vector<std::string>& pairs = encoding == TextEncoding::Cp932 ? kCp932Pairs : kUtf8Pairs;
+        const auto plan = PlanStreamPieces(pairs, encoding);
+        ASSERT_TRUE(plan) << EncodingName(encoding);
+        EXPECT_FALSE(plan->cascade);
+        EXPECT_EQ(plan->piece, 512u * 1024);
+        EXPECT_FALSE(PlanLinePieces(pairs, encoding));
+        // A line feed in a target.
+        std::vector<std::string> lineFeed = pairs;
+        lineFeed.push_back("a\nb=c");
+        EXPECT_FALSE(LineCascade::AppliesTo(lineFeed, encoding));
+        EXPECT_FALSE(PlanStreamPieces(lineFeed, encoding));
+    }
+    // A lone lead byte at the end of a target or a replacement, in CP932 only: exactly where the
+    // cascade itself does not apply.
+    for (const std::string line : {"LINE=\x83", "\x83=x", "a\x83\x83=c\n", "a=b"}) {
+        std::vector<std::string> pairs = kCp932Pairs;
+        pairs.push_back(line);
+        for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
+            const bool applies = LineCascade(pairs, encoding).Applies();
+            EXPECT_EQ(LineCascade::AppliesTo(pairs, encoding), applies) << testsupport::Escaped(line);
+            EXPECT_EQ(PlanStreamPieces(pairs, encoding).has_value(), applies) << testsupport::Escaped(line);
+        }
+    }
+    // No targets at all, or only empty ones: the empty list keeps its own way; so does a single target.
+    EXPECT_FALSE(PlanStreamPieces({}, TextEncoding::Cp932));
+    EXPECT_FALSE(PlanStreamPieces({"=x", "="}, TextEncoding::Cp932));
+    EXPECT_FALSE(PlanStreamPieces({"=x", "a=b", "="}, TextEncoding::Cp932));
+    EXPECT_TRUE(PlanStreamPieces({"=x", "a=b", "c=d"}, TextEncoding::Cp932));
+    // A list that could grow a text without end keeps the one stream; one that grows much, smaller pieces.
+    EXPECT_FALSE(PlanStreamPieces(Repeated("a=" + std::string(1000, 'a'), 110), TextEncoding::Cp932));
+    const auto small =
+        PlanStreamPieces({"{$page}=" + std::string(5'000, '.'), "{$name}=x"}, TextEncoding::Cp932);
+    ASSERT_TRUE(small);
+    EXPECT_LT(small->piece, 512u * 1024);
+    // Shorter than a given threshold only.
+    EXPECT_FALSE(PlanStreamPieces(kCp932Pairs, TextEncoding::Cp932, kCp932Pairs.size()));
+    EXPECT_TRUE(PlanStreamPieces(kCp932Pairs, TextEncoding::Cp932, kCp932Pairs.size() + 1));
 }
 
 }  // namespace
