@@ -505,20 +505,20 @@ private:
 // its place in some target (`classes`, looked for 32 bytes at a time), and the first two together a
 // pair that can fold to the first two bytes of some target (`starts`, one bit per byte pair). There the
 // text is folded as far as the longest target reaches, up to sixteen bytes (at once when they are all
-// ASCII); its first four bytes find a slot (`slots`, keyed by the length and the bytes, tried only
-// when the first byte begins a target of that many bytes, `firstBytes`). A target of sixteen bytes or
-// fewer is decided by one look-up of the folded bytes as long as it (`whole`, keyed by the length and
-// the bytes), for each length the slot's targets have; a longer one is compared on its first sixteen
-// bytes (`heads`), then in full.
+// ASCII). Its first one to four bytes, hashed, give the lengths of the targets that may begin so
+// (`lengthsOf`, tried only when the first byte begins a target of that many bytes, `firstBytes`); a
+// target of sixteen bytes or fewer is decided by one look-up of the folded bytes as long as it
+// (`whole`, keyed by the length and the bytes). A longer one is found by its first four bytes
+// (`slots`, keyed by the length and the bytes), compared on its first sixteen (`heads`), then in
+// full.
 struct RewriteStage::MultiSearch {
     static constexpr std::size_t kPrefix = 4;
     static constexpr std::size_t kHead = 16;
     static constexpr std::size_t kDepth = 3;
 
     struct Slot {
-        std::uint64_t key = 0;  // 0: empty
+        std::uint64_t key = 0;              // 0: empty
         std::uint32_t from = 0, count = 0;  // its targets longer than kHead, in `order`
-        std::uint32_t lengths = 0;          // bit L: a target of L bytes, L up to kHead
     };
     // A target of kHead bytes or fewer, folded, as two little-endian numbers.
     struct Whole {
@@ -539,6 +539,12 @@ struct RewriteStage::MultiSearch {
     // Bit b of firstBytes[L]: a target whose slot key has L bytes begins with the byte b.
     std::array<std::array<std::uint64_t, 4>, kPrefix + 1> firstBytes{};
     std::size_t reach = 0;  // bytes folded at a place: the longest target, up to kHead
+    // For the first L bytes of a target, hashed (PrefixHash): bit M for a target of M bytes, M up to
+    // kHead, and kLonger for a longer one. Bits of other prefixes that share the hash only cost a
+    // look-up.
+    static constexpr int kPrefixHashBits = 9;
+    static constexpr std::uint32_t kLonger = 1u << 31;
+    std::array<std::array<std::uint32_t, 1u << kPrefixHashBits>, kPrefix + 1> lengthsOf{};
     // Per part: its first bytes (up to kHead) and the mask of them, as two little-endian numbers.
     struct Head {
         std::uint64_t bytes[2] = {0, 0};
@@ -576,7 +582,8 @@ struct RewriteStage::MultiSearch {
     }
     void AddWhole(const Head& head, std::uint32_t part) {
         const std::size_t mask = whole.size() - 1;
-        for (std::size_t i = WholeHash(head.bytes[0], head.bytes[1], head.length) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = WholeHash(head.bytes[0], head.bytes[1], head.length) & mask;;
+             i = (i + 1) & mask) {
             Whole& w = whole[i];
             if (w.length == head.length && w.bytes[0] == head.bytes[0] && w.bytes[1] == head.bytes[1])
                 return;  // the same target twice: the first one decides
@@ -584,6 +591,9 @@ struct RewriteStage::MultiSearch {
             w = {{head.bytes[0], head.bytes[1]}, static_cast<std::uint32_t>(head.length), part};
             return;
         }
+    }
+    static std::size_t PrefixHash(std::uint64_t prefix) noexcept {
+        return static_cast<std::size_t>((prefix * 0x9E3779B97F4A7C15ull) >> (64 - kPrefixHashBits));
     }
     bool BeginsPrefix(std::size_t length, uchar b) const noexcept {
         return (firstBytes[length][b >> 6] >> (b & 63)) & 1;
@@ -665,6 +675,9 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         ms.prefixLengths |= 1u << length;
         const auto first = static_cast<uchar>(target[0]);
         ms.firstBytes[length][first >> 6] |= std::uint64_t{1} << (first & 63);
+        ms.lengthsOf[length][MultiSearch::PrefixHash(
+            MultiSearch::Packed(reinterpret_cast<const uchar*>(target.data()), length))] |=
+            target.size() <= MultiSearch::kHead ? 1u << target.size() : MultiSearch::kLonger;
         keys.emplace_back(MultiSearch::Key(reinterpret_cast<const uchar*>(target.data()), length),
                           static_cast<std::uint32_t>(i));
     }
@@ -697,16 +710,12 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
     while ((std::size_t{1} << ms.slotBits) < 2 * keys.size()) ++ms.slotBits;
     ms.slots.resize(std::size_t{1} << ms.slotBits);
     for (std::size_t i = 0; i < keys.size();) {
-        MultiSearch::Slot slot{keys[i].first, static_cast<std::uint32_t>(ms.order.size()), 0, 0};
+        MultiSearch::Slot slot{keys[i].first, static_cast<std::uint32_t>(ms.order.size()), 0};
         std::size_t j = i;
         for (; j < keys.size() && keys[j].first == keys[i].first; ++j) {
-            const std::uint32_t part = keys[j].second;
-            if (ms.heads[part].length <= MultiSearch::kHead) {
-                slot.lengths |= 1u << ms.heads[part].length;
-            } else {
-                ms.order.push_back(part);
-                ++slot.count;
-            }
+            if (ms.heads[keys[j].second].length <= MultiSearch::kHead) continue;
+            ms.order.push_back(keys[j].second);
+            ++slot.count;
         }
         std::size_t at = ms.Home(keys[i].first);
         while (ms.slots[at].key != 0) at = (at + 1) & (ms.slots.size() - 1);
@@ -730,9 +739,9 @@ void RewriteStage::RestartParts() noexcept {
 inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p, std::size_t end) const noexcept {
     const MultiSearch& ms = *FMulti;
     const FoldTables& folds = FFolds;
-    // The text folded from p on, as far as the longest target reaches (up to the heads' length).
+    // The text folded from p on, as far as the longest target reaches (up to the heads' length), as
+    // two little-endian numbers.
     const std::size_t reach = ms.reach;
-    uchar f[MultiSearch::kHead + 1] = {};
     std::size_t n = 0;
     std::uint64_t folded[2];
     if (ms.asciiUpper && end - p >= MultiSearch::kHead) {
@@ -747,37 +756,48 @@ inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p, std::size
                     (w + (0x80 - 'a') * kEach) & ~(w + (0x80 - 'z' - 1) * kEach) & kHigh;
                 w -= lower >> 2;
             }
-            std::memcpy(f, folded, sizeof folded);
             n = reach;
         }
     }
-    for (std::size_t i = p; n < reach && i < end;) {
-        const uchar b = t[i];
-        if (!IsDBCSLeadByte(b)) {
-            f[n++] = folds.single[b];
-            ++i;
-        } else if (i + 1 >= end) {  // a lead byte that ends the text is a character of its own
-            f[n++] = b;
-            ++i;
-        } else {
-            const std::uint16_t pair = folds.FoldPair(b, t[i + 1]);
-            f[n++] = static_cast<uchar>(pair >> 8);
-            f[n++] = static_cast<uchar>(pair & 0xFF);
-            i += 2;
+    if (n == 0) {
+        uchar f[MultiSearch::kHead + 1] = {};
+        for (std::size_t i = p; n < reach && i < end;) {
+            const uchar b = t[i];
+            if (!IsDBCSLeadByte(b)) {
+                f[n++] = folds.single[b];
+                ++i;
+            } else if (i + 1 >= end) {  // a lead byte that ends the text is a character of its own
+                f[n++] = b;
+                ++i;
+            } else {
+                const std::uint16_t pair = folds.FoldPair(b, t[i + 1]);
+                f[n++] = static_cast<uchar>(pair >> 8);
+                f[n++] = static_cast<uchar>(pair & 0xFF);
+                i += 2;
+            }
         }
+        std::memcpy(folded, f, sizeof folded);
     }
-    std::memcpy(folded, f, sizeof folded);
-    // The folded bytes are those FoldedEquals compares, as far as they reach: they decide for a
-    // target no longer than they are.
-    const std::uint32_t fits = n >= MultiSearch::kHead ? ~0u : (2u << n) - 1;
-    for (std::size_t length = 1; length <= std::min(n, MultiSearch::kPrefix); ++length) {
-        if (!((ms.prefixLengths >> length) & 1) || !ms.BeginsPrefix(length, f[0])) continue;
-        const MultiSearch::Slot* slot = ms.Find(MultiSearch::Key(f, length));
+    // The lengths of the targets that may begin with the folded bytes. Those bytes are the ones
+    // FoldedEquals compares, as far as they reach: they decide for a target no longer.
+    const auto first = static_cast<uchar>(folded[0] & 0xFF);
+    const std::size_t prefixes = std::min(n, MultiSearch::kPrefix);
+    std::uint32_t lengths = 0;
+    for (std::size_t length = 1; length <= prefixes; ++length)
+        if (((ms.prefixLengths >> length) & 1) && ms.BeginsPrefix(length, first))
+            lengths |=
+                ms.lengthsOf[length][MultiSearch::PrefixHash(folded[0] & MultiSearch::HeadMask(length, 0))];
+    const std::uint32_t fits = n >= MultiSearch::kHead ? 0x1FFFEu : (2u << n) - 2;
+    for (std::uint32_t m = lengths & fits; m; m &= m - 1) {
+        const std::size_t i = ms.FindWhole(folded, static_cast<std::size_t>(__builtin_ctz(m)));
+        if (i != kNone) return i;
+    }
+    if (!(lengths & MultiSearch::kLonger)) return kNone;
+    for (std::size_t length = 1; length <= prefixes; ++length) {
+        if (!((ms.prefixLengths >> length) & 1)) continue;
+        const MultiSearch::Slot* slot =
+            ms.Find(std::uint64_t{length} << 32 | (folded[0] & MultiSearch::HeadMask(length, 0)));
         if (!slot) continue;
-        for (std::uint32_t lengths = slot->lengths & fits; lengths; lengths &= lengths - 1) {
-            const std::size_t i = ms.FindWhole(folded, static_cast<std::size_t>(__builtin_ctz(lengths)));
-            if (i != kNone) return i;
-        }
         for (std::uint32_t k = slot->from; k < slot->from + slot->count; ++k) {
             const std::uint32_t i = ms.order[k];
             const MultiSearch::Head& head = ms.heads[i];
