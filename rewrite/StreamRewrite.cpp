@@ -1660,9 +1660,10 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
         // In place, the input is what the stage kept (`keep` bytes), then the piece.
         const bool absent = FFilterOn && inPlace && !s.MayOccur(*FPresence, data, keep, inSize);
         FTrialSkips += absent;
+        // The places of the replacements are wanted only to keep the presence table whole.
         FSpots.clear();
         s.Settle(data, base, inSize, fin, out, kNone, 2 * FChunk, inPlace ? &passed : nullptr, absent,
-                 &FSpots);
+                 FFilterOn ? &FSpots : nullptr);
         const std::size_t after = s.Position();
         if (passed)
             cur = View{in + (before - base), after - before, inBuf};
@@ -1743,7 +1744,7 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
             bool passed = false;
             stream.FSpots.clear();
             first.Settle(data, 0, text.size(), true, work, stream.FChunk, 2 * stream.FChunk, &passed, absent,
-                         &stream.FSpots);
+                         stream.FFilterOn ? &stream.FSpots : nullptr);
             const std::size_t after = first.Position();
             if (after == text.size()) first.FDone = true;
             const std::size_t length = first.ReplacementLength();
