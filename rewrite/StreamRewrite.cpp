@@ -736,7 +736,8 @@ void RewriteStage::RestartParts() noexcept {
         for (const auto& part : FMulti->parts) part->FCount = 0;
 }
 
-inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p, std::size_t end) const noexcept {
+__attribute__((always_inline)) inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p,
+                                                                       std::size_t end) const noexcept {
     const MultiSearch& ms = *FMulti;
     const FoldTables& folds = FFolds;
     // The text folded from p on, as far as the longest target reaches (up to the heads' length), as
