@@ -504,17 +504,27 @@ private:
 // fold to the first bytes of a target: each of the first `depth` bytes one of those that can stand at
 // its place in some target (`classes`, looked for 32 bytes at a time), and the first two together a
 // pair that can fold to the first two bytes of some target (`starts`, one bit per byte pair). There the
-// text is folded for up to sixteen bytes (at once when they are all ASCII); the targets that begin
-// with its first four (`slots`, keyed by the length and the bytes) are compared on their first
-// sixteen (`heads`), which decides for a target no longer, and the others in full.
+// text is folded as far as the longest target reaches, up to sixteen bytes (at once when they are all
+// ASCII). Its first one to four bytes, hashed, give the lengths of the targets that may begin so
+// (`lengthsOf`, tried only when the first byte begins a target of that many bytes, `firstBytes`); a
+// target of sixteen bytes or fewer is decided by one look-up of the folded bytes as long as it
+// (`whole`, keyed by the length and the bytes). A longer one is found by its first four bytes
+// (`slots`, keyed by the length and the bytes), compared on its first sixteen (`heads`), then in
+// full.
 struct RewriteStage::MultiSearch {
     static constexpr std::size_t kPrefix = 4;
     static constexpr std::size_t kHead = 16;
     static constexpr std::size_t kDepth = 3;
 
     struct Slot {
-        std::uint64_t key = 0;  // 0: empty
-        std::uint32_t from = 0, count = 0;
+        std::uint64_t key = 0;              // 0: empty
+        std::uint32_t from = 0, count = 0;  // its targets longer than kHead, in `order`
+    };
+    // A target of kHead bytes or fewer, folded, as two little-endian numbers.
+    struct Whole {
+        std::uint64_t bytes[2] = {0, 0};
+        std::uint32_t length = 0;  // 0: empty
+        std::uint32_t part = 0;
     };
 
     std::vector<std::unique_ptr<RewriteStage>> parts;
@@ -523,7 +533,18 @@ struct RewriteStage::MultiSearch {
     unsigned prefixLengths = 0;  // bit L: a target whose prefix has L bytes
     std::vector<Slot> slots;
     std::size_t slotBits = 0;
-    std::vector<std::uint32_t> order;  // the parts, by slot
+    std::vector<std::uint32_t> order;  // the parts longer than kHead, by slot
+    std::vector<Whole> whole;
+    std::size_t wholeBits = 0;
+    // Bit b of firstBytes[L]: a target whose slot key has L bytes begins with the byte b.
+    std::array<std::array<std::uint64_t, 4>, kPrefix + 1> firstBytes{};
+    std::size_t reach = 0;  // bytes folded at a place: the longest target, up to kHead
+    // For the first L bytes of a target, hashed (PrefixHash): bit M for a target of M bytes, M up to
+    // kHead, and kLonger for a longer one. Bits of other prefixes that share the hash only cost a
+    // look-up.
+    static constexpr int kPrefixHashBits = 9;
+    static constexpr std::uint32_t kLonger = 1u << 31;
+    std::array<std::array<std::uint32_t, 1u << kPrefixHashBits>, kPrefix + 1> lengthsOf{};
     // Per part: its first bytes (up to kHead) and the mask of them, as two little-endian numbers.
     struct Head {
         std::uint64_t bytes[2] = {0, 0};
@@ -539,6 +560,44 @@ struct RewriteStage::MultiSearch {
     // The bytes that can stand at each of the first `depth` places of a match: for the byte
     // hi << 4 | lo, bit (hi & 7) of classes[at][(hi < 8 ? 0 : 32) + lo], and again 16 bytes on.
     ClassTables classes{};
+
+    // The bits of the first `length` bytes of a head, in its word w.
+    static constexpr std::uint64_t HeadMask(std::size_t length, std::size_t w) noexcept {
+        const std::size_t bytes = length > 8 * w ? std::min<std::size_t>(length - 8 * w, 8) : 0;
+        return bytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+    }
+    static std::size_t WholeHash(std::uint64_t b0, std::uint64_t b1, std::size_t length) noexcept {
+        return static_cast<std::size_t>(
+            ((b0 ^ (b1 * 0x9E3779B97F4A7C15ull) ^ length) * 0xC2B2AE3D27D4EB4Full) >> 32);
+    }
+    // The part whose target is the first `length` folded bytes, none when no target is.
+    std::size_t FindWhole(const std::uint64_t* folded, std::size_t length) const noexcept {
+        const std::uint64_t b0 = folded[0] & HeadMask(length, 0), b1 = folded[1] & HeadMask(length, 1);
+        const std::size_t mask = whole.size() - 1;
+        for (std::size_t i = WholeHash(b0, b1, length) & mask;; i = (i + 1) & mask) {
+            const Whole& w = whole[i];
+            if (w.length == length && w.bytes[0] == b0 && w.bytes[1] == b1) return w.part;
+            if (w.length == 0) return kNone;
+        }
+    }
+    void AddWhole(const Head& head, std::uint32_t part) {
+        const std::size_t mask = whole.size() - 1;
+        for (std::size_t i = WholeHash(head.bytes[0], head.bytes[1], head.length) & mask;;
+             i = (i + 1) & mask) {
+            Whole& w = whole[i];
+            if (w.length == head.length && w.bytes[0] == head.bytes[0] && w.bytes[1] == head.bytes[1])
+                return;  // the same target twice: the first one decides
+            if (w.length != 0) continue;
+            w = {{head.bytes[0], head.bytes[1]}, static_cast<std::uint32_t>(head.length), part};
+            return;
+        }
+    }
+    static std::size_t PrefixHash(std::uint64_t prefix) noexcept {
+        return static_cast<std::size_t>((prefix * 0x9E3779B97F4A7C15ull) >> (64 - kPrefixHashBits));
+    }
+    bool BeginsPrefix(std::size_t length, uchar b) const noexcept {
+        return (firstBytes[length][b >> 6] >> (b & 63)) & 1;
+    }
 
     static std::uint64_t Packed(const uchar* bytes, std::size_t length) noexcept {
         std::uint64_t v = 0;
@@ -614,10 +673,16 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         ms.AddStarts(target, done);
         const std::size_t length = std::min(target.size(), MultiSearch::kPrefix);
         ms.prefixLengths |= 1u << length;
+        const auto first = static_cast<uchar>(target[0]);
+        ms.firstBytes[length][first >> 6] |= std::uint64_t{1} << (first & 63);
+        ms.lengthsOf[length][MultiSearch::PrefixHash(
+            MultiSearch::Packed(reinterpret_cast<const uchar*>(target.data()), length))] |=
+            target.size() <= MultiSearch::kHead ? 1u << target.size() : MultiSearch::kLonger;
         keys.emplace_back(MultiSearch::Key(reinterpret_cast<const uchar*>(target.data()), length),
                           static_cast<std::uint32_t>(i));
     }
     ms.depth = std::min(ms.shortest, MultiSearch::kDepth);
+    ms.reach = std::min(FLongest, MultiSearch::kHead);
     for (int b = 0; b < 0x80; ++b)
         ms.asciiUpper = ms.asciiUpper && Folds().single[b] == (b >= 'a' && b <= 'z' ? b - 0x20 : b);
     for (const auto& part : parts) {
@@ -635,19 +700,28 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         for (std::size_t k = 1; k < ms.depth; ++k)
             for (const uchar b : Folds().preimageList[target[k]]) ms.AddClass(k, b);
     }
+    ms.wholeBits = 4;
+    while ((std::size_t{1} << ms.wholeBits) < 2 * parts.size()) ++ms.wholeBits;
+    ms.whole.resize(std::size_t{1} << ms.wholeBits);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (ms.heads[i].length <= MultiSearch::kHead) ms.AddWhole(ms.heads[i], static_cast<std::uint32_t>(i));
     std::sort(keys.begin(), keys.end());
     ms.slotBits = 4;
     while ((std::size_t{1} << ms.slotBits) < 2 * keys.size()) ++ms.slotBits;
     ms.slots.resize(std::size_t{1} << ms.slotBits);
     for (std::size_t i = 0; i < keys.size();) {
+        MultiSearch::Slot slot{keys[i].first, static_cast<std::uint32_t>(ms.order.size()), 0};
         std::size_t j = i;
-        while (j < keys.size() && keys[j].first == keys[i].first) ++j;
+        for (; j < keys.size() && keys[j].first == keys[i].first; ++j) {
+            if (ms.heads[keys[j].second].length <= MultiSearch::kHead) continue;
+            ms.order.push_back(keys[j].second);
+            ++slot.count;
+        }
         std::size_t at = ms.Home(keys[i].first);
         while (ms.slots[at].key != 0) at = (at + 1) & (ms.slots.size() - 1);
-        ms.slots[at] = {keys[i].first, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i)};
+        ms.slots[at] = slot;
         i = j;
     }
-    for (const auto& [key, part] : keys) ms.order.push_back(part);
     ms.parts = std::move(parts);
 }
 
@@ -662,15 +736,19 @@ void RewriteStage::RestartParts() noexcept {
         for (const auto& part : FMulti->parts) part->FCount = 0;
 }
 
-inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p, std::size_t end) const noexcept {
+__attribute__((always_inline)) inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p,
+                                                                       std::size_t end) const noexcept {
     const MultiSearch& ms = *FMulti;
     const FoldTables& folds = FFolds;
-    // The text folded from p on, as far as the heads reach.
-    uchar f[MultiSearch::kHead + 1] = {};
+    // The text folded from p on, as far as the longest target reaches (up to the heads' length), as
+    // two little-endian numbers.
+    const std::size_t reach = ms.reach;
     std::size_t n = 0;
     std::uint64_t folded[2];
     if (ms.asciiUpper && end - p >= MultiSearch::kHead) {
         std::memcpy(folded, t + p, sizeof folded);
+        folded[0] &= MultiSearch::HeadMask(reach, 0);
+        folded[1] &= MultiSearch::HeadMask(reach, 1);
         constexpr std::uint64_t kHigh = 0x8080808080808080ull, kEach = 0x0101010101010101ull;
         if (((folded[0] | folded[1]) & kHigh) == 0) {
             for (std::uint64_t& w : folded) {
@@ -679,36 +757,52 @@ inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p, std::size
                     (w + (0x80 - 'a') * kEach) & ~(w + (0x80 - 'z' - 1) * kEach) & kHigh;
                 w -= lower >> 2;
             }
-            std::memcpy(f, folded, sizeof folded);
-            n = MultiSearch::kHead;
+            n = reach;
         }
     }
-    for (std::size_t i = p; n < MultiSearch::kHead && i < end;) {
-        const uchar b = t[i];
-        if (!IsDBCSLeadByte(b)) {
-            f[n++] = folds.single[b];
-            ++i;
-        } else if (i + 1 >= end) {  // a lead byte that ends the text is a character of its own
-            f[n++] = b;
-            ++i;
-        } else {
-            const std::uint16_t pair = folds.FoldPair(b, t[i + 1]);
-            f[n++] = static_cast<uchar>(pair >> 8);
-            f[n++] = static_cast<uchar>(pair & 0xFF);
-            i += 2;
+    if (n == 0) {
+        uchar f[MultiSearch::kHead + 1] = {};
+        for (std::size_t i = p; n < reach && i < end;) {
+            const uchar b = t[i];
+            if (!IsDBCSLeadByte(b)) {
+                f[n++] = folds.single[b];
+                ++i;
+            } else if (i + 1 >= end) {  // a lead byte that ends the text is a character of its own
+                f[n++] = b;
+                ++i;
+            } else {
+                const std::uint16_t pair = folds.FoldPair(b, t[i + 1]);
+                f[n++] = static_cast<uchar>(pair >> 8);
+                f[n++] = static_cast<uchar>(pair & 0xFF);
+                i += 2;
+            }
         }
+        std::memcpy(folded, f, sizeof folded);
     }
-    std::memcpy(folded, f, sizeof folded);
-    for (std::size_t length = 1; length <= std::min(n, MultiSearch::kPrefix); ++length) {
+    // The lengths of the targets that may begin with the folded bytes. Those bytes are the ones
+    // FoldedEquals compares, as far as they reach: they decide for a target no longer.
+    const auto first = static_cast<uchar>(folded[0] & 0xFF);
+    const std::size_t prefixes = std::min(n, MultiSearch::kPrefix);
+    std::uint32_t lengths = 0;
+    for (std::size_t length = 1; length <= prefixes; ++length)
+        if (((ms.prefixLengths >> length) & 1) && ms.BeginsPrefix(length, first))
+            lengths |=
+                ms.lengthsOf[length][MultiSearch::PrefixHash(folded[0] & MultiSearch::HeadMask(length, 0))];
+    const std::uint32_t fits = n >= MultiSearch::kHead ? 0x1FFFEu : (2u << n) - 2;
+    for (std::uint32_t m = lengths & fits; m; m &= m - 1) {
+        const std::size_t i = ms.FindWhole(folded, static_cast<std::size_t>(__builtin_ctz(m)));
+        if (i != kNone) return i;
+    }
+    if (!(lengths & MultiSearch::kLonger)) return kNone;
+    for (std::size_t length = 1; length <= prefixes; ++length) {
         if (!((ms.prefixLengths >> length) & 1)) continue;
-        const MultiSearch::Slot* slot = ms.Find(MultiSearch::Key(f, length));
+        const MultiSearch::Slot* slot =
+            ms.Find(std::uint64_t{length} << 32 | (folded[0] & MultiSearch::HeadMask(length, 0)));
         if (!slot) continue;
         for (std::uint32_t k = slot->from; k < slot->from + slot->count; ++k) {
             const std::uint32_t i = ms.order[k];
             const MultiSearch::Head& head = ms.heads[i];
             if (!head.Same(folded) || head.length > end - p) continue;
-            // The folded bytes are those FoldedEquals compares, as far as they reach.
-            if (head.length <= n) return i;
             std::size_t after = 0;
             if (ms.parts[i]->FoldedEquals(t, p, true, end, after)) return i;
         }
@@ -1567,9 +1661,10 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
         // In place, the input is what the stage kept (`keep` bytes), then the piece.
         const bool absent = FFilterOn && inPlace && !s.MayOccur(*FPresence, data, keep, inSize);
         FTrialSkips += absent;
+        // The places of the replacements are wanted only to keep the presence table whole.
         FSpots.clear();
         s.Settle(data, base, inSize, fin, out, kNone, 2 * FChunk, inPlace ? &passed : nullptr, absent,
-                 &FSpots);
+                 FFilterOn ? &FSpots : nullptr);
         const std::size_t after = s.Position();
         if (passed)
             cur = View{in + (before - base), after - before, inBuf};
@@ -1650,7 +1745,7 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
             bool passed = false;
             stream.FSpots.clear();
             first.Settle(data, 0, text.size(), true, work, stream.FChunk, 2 * stream.FChunk, &passed, absent,
-                         &stream.FSpots);
+                         stream.FFilterOn ? &stream.FSpots : nullptr);
             const std::size_t after = first.Position();
             if (after == text.size()) first.FDone = true;
             const std::size_t length = first.ReplacementLength();

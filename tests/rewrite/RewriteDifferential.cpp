@@ -683,6 +683,73 @@ TEST_F(RunsTogether, TagRunsOverLongTextsMatchTheModel) {
     EXPECT_GT(CheckRuns(text, pairs, random, "tags"), 90u);
 }
 
+// Tags whose names share their first letters, of every length around the four bytes that find a
+// target's lengths and the sixteen folded at once, in both letter cases, some of them cut short or
+// carrying another last letter, between bytes that look like them: "{" as a trail byte, "\" and "@"
+// (targets of one byte), half-width and full-width letters.
+TEST_F(RunsTogether, TagsOfEveryLengthMatchTheModel) {
+    Random random(34);
+    const std::vector<std::string> letters = {"a", "B", "c", "_", "1", "\x82\x60", "\x82\x81", "\xB1"};
+    const std::vector<std::string> between = {" ",  "}", "{",        "$",    "\x83\x7B", "\x83\x7B$",
+                                              "\\", "@", "\x95\x5C", "\r\n", "\x82\xA0", "A"};
+    std::size_t grouped = 0, pairs = 0;
+    for (int round = 0; round < 120 && !HasFailure(); ++round) {
+        std::string stem;
+        for (std::size_t i = random.Below(4); i > 0; --i) stem += letters[random.Below(letters.size())];
+        std::vector<ReplacePair> list;
+        if (random.OneIn(2)) list.push_back({"@", "&#64;"});
+        if (random.OneIn(2)) list.push_back({"\\", "/"});
+        for (int tries = 0; tries < 60 && list.size() < 24; ++tries) {
+            std::string name = stem;
+            for (std::size_t i = random.Below(17); i > 0; --i) name += letters[random.Below(letters.size())];
+            list.push_back(
+                {"{$" + name + (random.OneIn(6) ? "" : "}"), WholeCharacters(random, random.Below(4))});
+            if (IndependentRuns(list).size() > 1) list.pop_back();
+        }
+        std::string text;
+        for (std::size_t i = random.Below(200); i > 0; --i) {
+            if (!random.OneIn(3)) {
+                text += between[random.Below(between.size())];
+                continue;
+            }
+            std::string tag = list[random.Below(list.size())].target;
+            for (char& c : tag)
+                if (random.OneIn(2) && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c ^= 0x20;
+            if (tag.size() > 3 && random.OneIn(4)) tag.resize(tag.size() - 1 - (random.OneIn(3) ? 1 : 0));
+            if (random.OneIn(5)) tag += letters[random.Below(letters.size())];
+            text += tag;
+        }
+        grouped += CheckRuns(text, list, random, "tags, round " + std::to_string(round));
+        pairs += list.size();
+    }
+    EXPECT_GT(grouped, pairs * 9 / 10);
+}
+
+// Targets longer than the sixteen bytes folded at once are compared in full: a text that differs from
+// one only past those bytes, in a trail byte or in a byte of its own, is not a match.
+TEST_F(RunsTogether, TargetsPastSixteenBytesAreComparedWhole) {
+    struct Case {
+        const char* target;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"{$abcdefghijklm\x82\xA0", "{$ABCDEFGHIJKLM\x82\xA2"},    // 17 bytes: the trail byte differs
+        {"{$abcdefghijklm\x82\xA0", "{$abcdefghijklm\x82\xA0"},    // 17 bytes, a match
+        {"{$abcdefghijklmn\x82\xA0", "{$abcdefghijklmn\x82\xA1"},  // 18 bytes: the last character differs
+        {"{$abcdefghijklmnopq}", "{$ABCDEFGHIJKLMNOPQ]"},          // 20 bytes: the last byte differs
+        {"{$abcdefghijklmnopq}", "{$ABCDEFGHIJKLMNOPq}"},          // 20 bytes, a match
+        {"{$abcdefghijklm}", "{$ABCDEFGHIJKLM]"},                  // 16 bytes: the last byte differs
+        {"{$abcdefghijkl\x82\xA0", "{$abcdefghijkl\x82\xA1"},      // 16 bytes: the trail byte differs
+    };
+    Random random(35);
+    for (const Case& c : cases) {
+        std::vector<ReplacePair> list = {{c.target, "<R>"}};
+        for (int i = 0; i < 8; ++i) list.push_back({"{$f" + std::to_string(i) + "}", "x"});
+        const std::string text = std::string("a") + c.text + "{$F1}" + c.text + "\x83\x7B" + c.text;
+        EXPECT_EQ(CheckRuns(text, list, random, Hex(c.target) + "in " + Hex(text)), list.size());
+    }
+}
+
 TEST(RewriteDifferential, EmptyTargetsAndTextsPassThrough) {
     Random random(6);
     const std::vector<ReplacePair> lines = {{"", "x"}, {"", ""}, {"", ""}, {"a", "b"}};
