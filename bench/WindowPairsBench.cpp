@@ -2,7 +2,11 @@
 // editing a cell, and the rewrite of a large text by the list (through the toolbar command, and the
 // worker's part and the window's part alone). Prints the time of each step.
 //
-//   window-pairs-bench [size of the text in MB, default 64] [rows, default 10000]
+//   window-pairs-bench [size of the text in MB, default 64] [rows, default 10000] [list]
+//
+// The list is `glossary` (the default: distinct targets that touch no other) or `generator`: the
+// rewrite benchmark's list over its shop template, whose thousands of "{$extra_N}=x" rows interact
+// with each other.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -62,6 +66,12 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const std::size_t mb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
     const int rows = argc > 2 ? std::atoi(argv[2]) : 10000;
+    const std::string list = argc > 3 ? argv[3] : "glossary";
+    if (list != "glossary" && list != "generator") {
+        std::fprintf(stderr, "unknown list %s: glossary or generator\n", list.c_str());
+        return 2;
+    }
+    const bool generator = list == "generator";
     SetMessageBoxHook([](QMessageBox& box) {
         for (QAbstractButton* button : box.buttons())
             if (box.buttonRole(button) == QMessageBox::YesRole) button->click();
@@ -69,7 +79,8 @@ int main(int argc, char** argv) {
     });
 
     QTemporaryDir folder;
-    const std::vector<std::string> lines = corpus::GlossaryLines(static_cast<std::size_t>(rows));
+    const std::vector<std::string> lines = generator ? corpus::PairLines(static_cast<std::size_t>(rows))
+                                                     : corpus::GlossaryLines(static_cast<std::size_t>(rows));
     const std::string pairFile =
         QFile::encodeName(folder.filePath(QStringLiteral("pairs.txt"))).toStdString();
     {
@@ -85,11 +96,19 @@ int main(int argc, char** argv) {
     form.show();
     Settle();
     TValueListEditor& grid = *form.ValueListEditor1;
-    std::printf("pair list %d rows, text %zu MB\n", rows, mb);
-    Measure("open the pair file", 1, [&](int) {
-        form.OpenPairFile(pairFile);
-        grid.viewport()->repaint();
-    });
+    std::printf("pair list %d rows (%s), text %zu MB\n", rows, list.c_str(), mb);
+    if (generator) {
+        // Its word pairs repeat targets, which a pair file may not: the rows go into the grid directly.
+        Measure("fill the grid", 1, [&](int) {
+            grid.SetStrings(lines);
+            grid.viewport()->repaint();
+        });
+    } else {
+        Measure("open the pair file", 1, [&](int) {
+            form.OpenPairFile(pairFile);
+            grid.viewport()->repaint();
+        });
+    }
     if (grid.Strings().size() != lines.size()) return 1;
     Measure("repaint the grid", 50, [&](int) { grid.viewport()->repaint(); });
     QScrollBar* bar = grid.verticalScrollBar();
@@ -119,7 +138,7 @@ int main(int argc, char** argv) {
         grid.DeleteRow(i * 10);
     });
 
-    std::string text = Template(mb * 1024 * 1024);
+    std::string text = generator ? corpus::Template(mb * 1024 * 1024) : Template(mb * 1024 * 1024);
     const std::vector<std::string> pairs = grid.Strings();
     std::optional<RewriteOutcome> outcome;
     Measure("worker: rewrite with report", 1, [&](int) {
