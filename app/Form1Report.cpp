@@ -54,17 +54,17 @@ void TForm1::CreateReportViews() {
 void TForm1::ShowRewriteOutcome(RewriteOutcome outcome, const std::vector<std::string>& lines,
                                 TextEncoding encoding) {
     const std::vector<PairOutcome>& outcomes = outcome.pairs;
-    const std::vector<PairInteraction>& interactions = outcome.interactions;
+    const std::vector<RowInteractions>& rowInteractions = outcome.rowInteractions;
     const std::string& result = outcome.result;
 
     std::vector<TValueListEditor::RowNote> notes(lines.size());
-    const std::vector<std::string> rowInteractions = InteractionsByRow(interactions, lines.size());
     for (std::size_t row = 0; row < lines.size() && row < outcomes.size(); ++row) {
         TValueListEditor::RowNote& note = notes[row];
         note.line = lines[row];
         if (SplitPairLine(lines[row]).target.empty()) continue;  // a row without a target does nothing
         const PairOutcome& pairOutcome = outcomes[row];
-        const std::string& together = rowInteractions[row];
+        const std::string together =
+            row < rowInteractions.size() ? RowInteractionTip(rowInteractions[row]) : std::string();
         note.badge = QStringFromUnicode(u"%1件").arg(pairOutcome.count);
         if (pairOutcome.refused > 0)
             note.badge += QStringFromUnicode(u"（除外 %1）").arg(pairOutcome.refused);

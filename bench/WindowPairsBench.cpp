@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ValueListEditor.h"
+#include "rewrite/LineCascade.h"
+#include "rewrite/LinePieces.h"
+#include "rewrite/RewriteReport.h"
 #include "textutil/CodePage.h"
 
 using namespace kotobane;
@@ -37,15 +41,18 @@ void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-// Runs a step `times` times and prints the time of one.
+// Runs a step `times` times and prints the time of one, and the processor time of all threads of
+// the process in it (the machine may be busy with other work).
 template <class Step>
 void Measure(const char* name, int times, Step&& step) {
     Settle();
     QElapsedTimer timer;
+    const std::clock_t cpu = std::clock();
     timer.start();
     for (int i = 0; i < times; ++i) step(i);
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6 / times;
-    std::printf("%-28s %10.3f ms%s\n", name, ms, times > 1 ? " each" : "");
+    const double cpuMs = static_cast<double>(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC / times;
+    std::printf("%-28s %10.3f ms, cpu %10.3f ms%s\n", name, ms, cpuMs, times > 1 ? " each" : "");
     std::fflush(stdout);
 }
 
@@ -150,6 +157,13 @@ int main(int argc, char** argv) {
                     outcome->changes.size());
     });
     if (!outcome) return 1;
+    // The worker's parts: the rewrite with its counts and changed places, and the rows' interactions.
+    Measure("  the rewrite alone", 1, [&](int) {
+        const LineCascade cascade(pairs, TextEncoding::Cp932);
+        RewriteOutcome alone;
+        if (cascade.Applies()) RewriteInLinePieces(text, cascade, TextEncoding::Cp932, {}, alone);
+    });
+    Measure("  the rows' interactions", 1, [&](int) { (void)RowInteractionNotes(pairs); });
     // The window's part alone: the after-editor, its change marks and the grid's notes, then one paint.
     Measure("window: show the result", 1, [&](int) {
         form.ShowRewriteOutcome(std::move(*outcome), pairs, TextEncoding::Cp932);

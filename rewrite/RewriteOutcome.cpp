@@ -7,13 +7,19 @@
 
 namespace kotobane {
 
-std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
-                                                const std::vector<std::string>& pairLines,
-                                                TextEncoding encoding, const RewriteProgress& progress) {
+namespace {
+
+std::optional<RewriteOutcome> RewriteAndReport(std::string_view text,
+                                               const std::vector<std::string>& pairLines,
+                                               TextEncoding encoding, const RewriteProgress& progress,
+                                               bool perRow) {
     const auto goOn = [&](std::size_t done) { return !progress || progress(done, text.size()); };
     if (!goOn(0)) return std::nullopt;
     RewriteOutcome outcome;
-    outcome.interactions = FindInteractions(pairLines, encoding);
+    if (perRow)
+        outcome.rowInteractions = RowInteractionNotes(pairLines, encoding);
+    else
+        outcome.interactions = FindInteractions(pairLines, encoding);
     std::optional<LineCascade> cascade;
     if (pairLines.size() >= kLinePiecePairs) cascade.emplace(pairLines, encoding);
     const bool inPieces = cascade && cascade->Applies();
@@ -29,6 +35,20 @@ std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
     }
     if (!goOn(text.size())) return std::nullopt;
     return outcome;
+}
+
+}  // namespace
+
+std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
+                                                const std::vector<std::string>& pairLines,
+                                                TextEncoding encoding, const RewriteProgress& progress) {
+    return RewriteAndReport(text, pairLines, encoding, progress, false);
+}
+
+std::optional<RewriteOutcome> RewriteWithRowNotes(std::string_view text,
+                                                  const std::vector<std::string>& pairLines,
+                                                  TextEncoding encoding, const RewriteProgress& progress) {
+    return RewriteAndReport(text, pairLines, encoding, progress, true);
 }
 
 }  // namespace kotobane

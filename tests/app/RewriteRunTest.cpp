@@ -265,7 +265,7 @@ private slots:
         QVERIFY(!form.RewriteBar->isVisible());
         for (QAction* action : LockedCommands()) QVERIFY(action->isEnabled());
         // The next rewrite runs as ever.
-        form.FRewriteWork = RewriteWithReport;
+        form.FRewriteWork = RewriteWithRowNotes;
         Rewrite();
         QCOMPARE(form.edAfterRewrite->GetText(), std::string("a old text two"));
     }
