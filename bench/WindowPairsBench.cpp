@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
         job.Start();
         job.Wait();
         outcome = job.TakeOutcome();
-        std::printf("  result %zu bytes, %zu changed places\n", outcome->result.size(),
-                    outcome->changes.size());
+        std::printf("  result %zu bytes, %zu changed places, %zu tags left\n", outcome->result.size(),
+                    outcome->changes.size(), outcome->leftoverTags.size());
     });
     if (!outcome) return 1;
     // The worker's parts: the rewrite with its counts and changed places, and the rows' interactions.

@@ -179,10 +179,14 @@ public:
     void Note(std::size_t other, int kind, bool joined, std::size_t limit, std::size_t rows,
               std::size_t& bitsLeft) {
         if (FCounting) Mark(other);
-        const auto below = [](const Kept& k, std::pair<std::size_t, int> key) {
-            return std::make_pair(k.other, k.kind) < key;
+        const auto key = std::make_pair(other, kind);
+        const auto below = [](const Kept& k, std::pair<std::size_t, int> than) {
+            return std::make_pair(k.other, k.kind) < than;
         };
-        const auto at = std::lower_bound(FKept.begin(), FKept.end(), std::make_pair(other, kind), below);
+        // Most notes of a row with many come after its first ones: turned away at a glance.
+        const auto at = FKept.size() >= limit && !FKept.empty() && below(FKept.back(), key)
+                            ? FKept.end()
+                            : std::lower_bound(FKept.begin(), FKept.end(), key, below);
         if (at != FKept.end() && at->other == other && at->kind == kind) {
             at->joined = at->joined && joined;
             return;
@@ -221,7 +225,7 @@ public:
         }
         // Every key beyond the kept ones is larger; only the largest kept row can come again among them.
         const std::size_t last = FKept.empty() ? 0 : FKept.back().other + 1;
-        std::size_t out = FOutRows - (FLastOut == last ? 1 : 0);
+        std::size_t out = FOutRows - (FOutRows > 0 && FLastOut == last ? 1 : 0);
         if (out == 0 && FTurnedAway > last) out = 1;
         return {out, true};
     }
