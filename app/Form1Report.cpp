@@ -76,16 +76,9 @@ void TForm1::ShowRewriteOutcome(RewriteOutcome outcome, const std::vector<std::s
     ValueListEditor1->SetRowNotes(std::move(notes));
 
     LeftoverTagList->clear();
-    // Added as one block: a text can leave a hundred thousand tags.
-    QStringList tagTexts;
-    tagTexts.reserve(static_cast<qsizetype>(outcome.leftoverTags.size()));
-    for (const LeftoverTag& tag : outcome.leftoverTags)
-        tagTexts << QStringFromUnicode(u"%1 行目: ").arg(tag.line) +
-                        QStringFromUnicode(ToUnicode(tag.tag, encoding));
-    LeftoverTagList->addItems(tagTexts);
-    for (std::size_t i = 0; i < outcome.leftoverTags.size(); ++i) {
-        const LeftoverTag& tag = outcome.leftoverTags[i];
-        QListWidgetItem* item = LeftoverTagList->item(static_cast<int>(i));
+    for (const LeftoverTag& tag : outcome.leftoverTags) {
+        auto* item = new QListWidgetItem(QStringFromUnicode(u"%1 行目: ").arg(tag.line) +
+                                         QStringFromUnicode(ToUnicode(tag.tag, encoding)));
         item->setData(Qt::UserRole, static_cast<qulonglong>(tag.line));
         // The column of the tag in its line, in bytes, and its length in the text.
         const std::size_t lineStart = result.find_last_of("\r\n", tag.offset == 0 ? 0 : tag.offset - 1);
@@ -95,6 +88,7 @@ void TForm1::ShowRewriteOutcome(RewriteOutcome outcome, const std::vector<std::s
         item->setData(Qt::UserRole + 1, static_cast<qulonglong>(column));
         item->setData(Qt::UserRole + 2,
                       static_cast<qulonglong>(closed ? tag.tag.size() : tag.tag.size() - 1));
+        LeftoverTagList->addItem(item);
     }
     const bool any = LeftoverTagList->count() > 0;
     lbLeftoverTags->setVisible(any);
