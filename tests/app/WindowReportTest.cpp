@@ -98,7 +98,8 @@ private slots:
             QCOMPARE(note->badge, rows[r].badge);
             QCOMPARE(note->idle, rows[r].idle);
             if (!rows[r].tipHas.isEmpty()) {
-                QVERIFY2(note->tip.contains(rows[r].tipHas), qPrintable(note->tip));
+                const QString tip = grid->NoteTipOf(r);
+                QVERIFY2(tip.contains(rows[r].tipHas), qPrintable(tip));
                 // Shown as the row's tool tip, although the cell's text fits.
                 const QPoint at = grid->visualRect(grid->model()->index(r, 0)).center();
                 QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
@@ -130,12 +131,13 @@ private slots:
         const TValueListEditor::RowNote* first = grid->NoteOf(0);
         QVERIFY(first != nullptr);
         QCOMPARE(first->badge, Text(u"※1件"));
+        const QString tip = grid->NoteTipOf(0);
         const QString more = Text(u"ほか 5 件の行とも影響し合います。");
-        QVERIFY2(first->tip.endsWith(u'\n' + more), qPrintable(first->tip));
+        QVERIFY2(tip.endsWith(u'\n' + more), qPrintable(tip));
         // The count, the first rows' explanations by row, and the line on the rest.
-        QCOMPARE(first->tip.count(u'\n'), static_cast<qsizetype>(kRowInteractionsShown + 1));
-        QVERIFY(first->tip.contains(Text(u"1 行目の置換対象「a」は 21 行目の置換対象")));
-        QVERIFY(!first->tip.contains(Text(u" 22 行目")));
+        QCOMPARE(tip.count(u'\n'), static_cast<qsizetype>(kRowInteractionsShown + 1));
+        QVERIFY(tip.contains(Text(u"1 行目の置換対象「a」は 21 行目の置換対象")));
+        QVERIFY(!tip.contains(Text(u" 22 行目")));
         const QPoint at = grid->visualRect(grid->model()->index(0, 0)).center();
         QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(grid->viewport(), &help);
@@ -145,8 +147,8 @@ private slots:
             const TValueListEditor::RowNote* note = grid->NoteOf(r);
             QVERIFY(note != nullptr);
             QCOMPARE(note->badge, Text(u"※0件"));
-            QVERIFY(note->tip.contains(Text(u"1 行目の置換対象「a」は %1 行目").arg(r + 1)));
-            QVERIFY(!note->tip.contains(Text(u"ほか")));
+            QVERIFY(grid->NoteTipOf(r).contains(Text(u"1 行目の置換対象「a」は %1 行目").arg(r + 1)));
+            QVERIFY(!grid->NoteTipOf(r).contains(Text(u"ほか")));
         }
     }
 
