@@ -166,7 +166,7 @@ public:
     QPushButton* btCancelRewrite = nullptr;
     static constexpr int kRewriteBarDelayMs = 500;
     // The work a rewrite runs on its worker; a test may put a stand-in here.
-    RewriteWork FRewriteWork = RewriteWithReport;
+    RewriteWork FRewriteWork = RewriteWithRowNotes;
     bool RewriteRunning() const { return FRewriteJob != nullptr; }
     // Asks a running rewrite to stop; the window stays as it was before it.
     void CancelRewrite();

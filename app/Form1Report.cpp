@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/Form1.h"
 #include "qtplatform/Editor.h"
@@ -16,8 +17,8 @@ namespace kotobane {
 
 namespace {
 
-// The tool tip of a row: what it did, then the rows it depends on.
-QString RowTip(const PairOutcome& outcome, const std::string& interactions) {
+// The tool tip of a row: what it did (the rows it depends on follow when it is shown).
+QString RowTip(const PairOutcome& outcome) {
     QString tip = outcome.count > 0
                       ? QStringFromUnicode(u"この行は %1 箇所を置き換えました。").arg(outcome.count)
                       : QStringFromUnicode(u"この行が置き換えた箇所はありません。");
@@ -26,7 +27,6 @@ QString RowTip(const PairOutcome& outcome, const std::string& interactions) {
                            u"2バイト文字の途中から始まるため置き換えなかった一致が %1 箇所あります"
                            u"（バイト単位で置き換えると文字化けする箇所です）。")
                            .arg(outcome.refused);
-    if (!interactions.empty()) tip += u'\n' + QStringFromCp932(interactions);
     return tip;
 }
 
@@ -41,6 +41,7 @@ void TForm1::CreateReportViews() {
     LeftoverTagList = new QListWidget(tsAfterRewrite);
     LeftoverTagList->setObjectName(QStringLiteral("LeftoverTagList"));
     LeftoverTagList->setMaximumHeight(fontMetrics().height() * 6);
+    LeftoverTagList->setUniformItemSizes(true);  // one line each: no item is measured to lay the list out
     layout->addWidget(lbLeftoverTags);
     layout->addWidget(LeftoverTagList);
     lbLeftoverTags->hide();
@@ -54,23 +55,29 @@ void TForm1::CreateReportViews() {
 void TForm1::ShowRewriteOutcome(RewriteOutcome outcome, const std::vector<std::string>& lines,
                                 TextEncoding encoding) {
     const std::vector<PairOutcome>& outcomes = outcome.pairs;
-    const std::vector<PairInteraction>& interactions = outcome.interactions;
+    // The interactions go into a row's tool tip only when it is shown.
+    const auto rowInteractions =
+        std::make_shared<const std::vector<RowInteractions>>(std::move(outcome.rowInteractions));
     const std::string& result = outcome.result;
 
     std::vector<TValueListEditor::RowNote> notes(lines.size());
-    const std::vector<std::string> rowInteractions = InteractionsByRow(interactions, lines.size());
     for (std::size_t row = 0; row < lines.size() && row < outcomes.size(); ++row) {
         TValueListEditor::RowNote& note = notes[row];
         note.line = lines[row];
         if (SplitPairLine(lines[row]).target.empty()) continue;  // a row without a target does nothing
         const PairOutcome& pairOutcome = outcomes[row];
-        const std::string& together = rowInteractions[row];
+        const bool together = row < rowInteractions->size() && !(*rowInteractions)[row].shown.empty();
         note.badge = QStringFromUnicode(u"%1件").arg(pairOutcome.count);
         if (pairOutcome.refused > 0)
             note.badge += QStringFromUnicode(u"（除外 %1）").arg(pairOutcome.refused);
-        if (!together.empty()) note.badge = QStringFromUnicode(u"※") + note.badge;
+        if (together) {
+            note.badge = QStringFromUnicode(u"※") + note.badge;
+            note.moreTip = [rowInteractions, row] {
+                return QStringFromCp932(RowInteractionTip((*rowInteractions)[row]));
+            };
+        }
         note.idle = pairOutcome.count == 0;
-        note.tip = RowTip(pairOutcome, together);
+        note.tip = RowTip(pairOutcome);
     }
     ValueListEditor1->SetRowNotes(std::move(notes));
 

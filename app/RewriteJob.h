@@ -21,7 +21,7 @@
 
 namespace kotobane {
 
-// The work a job runs: RewriteWithReport, or a stand-in of a test.
+// The work a job runs: RewriteWithRowNotes, or a stand-in of a test.
 using RewriteWork = std::function<std::optional<RewriteOutcome>(
     std::string_view text, const std::vector<std::string>& pairLines, TextEncoding encoding,
     const RewriteProgress& progress)>;
@@ -30,7 +30,7 @@ class TRewriteJob : public QObject {
     Q_OBJECT
 public:
     TRewriteJob(std::string text, std::vector<std::string> pairLines, TextEncoding encoding,
-                RewriteWork work = RewriteWithReport, QObject* parent = nullptr);
+                RewriteWork work = RewriteWithRowNotes, QObject* parent = nullptr);
     // Asks a running worker to stop and waits for it.
     ~TRewriteJob() override;
     TRewriteJob(const TRewriteJob&) = delete;

@@ -2,7 +2,11 @@
 // editing a cell, and the rewrite of a large text by the list (through the toolbar command, and the
 // worker's part and the window's part alone). Prints the time of each step.
 //
-//   window-pairs-bench [size of the text in MB, default 64] [rows, default 10000]
+//   window-pairs-bench [size of the text in MB, default 64] [rows, default 10000] [list]
+//
+// The list is `glossary` (the default: distinct targets that touch no other) or `generator`: the
+// rewrite benchmark's list over its shop template, whose thousands of "{$extra_N}=x" rows interact
+// with each other.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +17,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +28,9 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ValueListEditor.h"
+#include "rewrite/LineCascade.h"
+#include "rewrite/LinePieces.h"
+#include "rewrite/RewriteReport.h"
 #include "textutil/CodePage.h"
 
 using namespace kotobane;
@@ -33,15 +41,18 @@ void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-// Runs a step `times` times and prints the time of one.
+// Runs a step `times` times and prints the time of one, and the processor time of all threads of
+// the process in it (the machine may be busy with other work).
 template <class Step>
 void Measure(const char* name, int times, Step&& step) {
     Settle();
     QElapsedTimer timer;
+    const std::clock_t cpu = std::clock();
     timer.start();
     for (int i = 0; i < times; ++i) step(i);
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6 / times;
-    std::printf("%-28s %10.3f ms%s\n", name, ms, times > 1 ? " each" : "");
+    const double cpuMs = static_cast<double>(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC / times;
+    std::printf("%-28s %10.3f ms, cpu %10.3f ms%s\n", name, ms, cpuMs, times > 1 ? " each" : "");
     std::fflush(stdout);
 }
 
@@ -62,6 +73,12 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const std::size_t mb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
     const int rows = argc > 2 ? std::atoi(argv[2]) : 10000;
+    const std::string list = argc > 3 ? argv[3] : "glossary";
+    if (list != "glossary" && list != "generator") {
+        std::fprintf(stderr, "unknown list %s: glossary or generator\n", list.c_str());
+        return 2;
+    }
+    const bool generator = list == "generator";
     SetMessageBoxHook([](QMessageBox& box) {
         for (QAbstractButton* button : box.buttons())
             if (box.buttonRole(button) == QMessageBox::YesRole) button->click();
@@ -69,7 +86,8 @@ int main(int argc, char** argv) {
     });
 
     QTemporaryDir folder;
-    const std::vector<std::string> lines = corpus::GlossaryLines(static_cast<std::size_t>(rows));
+    const std::vector<std::string> lines = generator ? corpus::PairLines(static_cast<std::size_t>(rows))
+                                                     : corpus::GlossaryLines(static_cast<std::size_t>(rows));
     const std::string pairFile =
         QFile::encodeName(folder.filePath(QStringLiteral("pairs.txt"))).toStdString();
     {
@@ -85,11 +103,19 @@ int main(int argc, char** argv) {
     form.show();
     Settle();
     TValueListEditor& grid = *form.ValueListEditor1;
-    std::printf("pair list %d rows, text %zu MB\n", rows, mb);
-    Measure("open the pair file", 1, [&](int) {
-        form.OpenPairFile(pairFile);
-        grid.viewport()->repaint();
-    });
+    std::printf("pair list %d rows (%s), text %zu MB\n", rows, list.c_str(), mb);
+    if (generator) {
+        // Its word pairs repeat targets, which a pair file may not: the rows go into the grid directly.
+        Measure("fill the grid", 1, [&](int) {
+            grid.SetStrings(lines);
+            grid.viewport()->repaint();
+        });
+    } else {
+        Measure("open the pair file", 1, [&](int) {
+            form.OpenPairFile(pairFile);
+            grid.viewport()->repaint();
+        });
+    }
     if (grid.Strings().size() != lines.size()) return 1;
     Measure("repaint the grid", 50, [&](int) { grid.viewport()->repaint(); });
     QScrollBar* bar = grid.verticalScrollBar();
@@ -119,7 +145,7 @@ int main(int argc, char** argv) {
         grid.DeleteRow(i * 10);
     });
 
-    std::string text = Template(mb * 1024 * 1024);
+    std::string text = generator ? corpus::Template(mb * 1024 * 1024) : Template(mb * 1024 * 1024);
     const std::vector<std::string> pairs = grid.Strings();
     std::optional<RewriteOutcome> outcome;
     Measure("worker: rewrite with report", 1, [&](int) {
@@ -127,10 +153,17 @@ int main(int argc, char** argv) {
         job.Start();
         job.Wait();
         outcome = job.TakeOutcome();
-        std::printf("  result %zu bytes, %zu changed places\n", outcome->result.size(),
-                    outcome->changes.size());
+        std::printf("  result %zu bytes, %zu changed places, %zu tags left\n", outcome->result.size(),
+                    outcome->changes.size(), outcome->leftoverTags.size());
     });
     if (!outcome) return 1;
+    // The worker's parts: the rewrite with its counts and changed places, and the rows' interactions.
+    Measure("  the rewrite alone", 1, [&](int) {
+        const LineCascade cascade(pairs, TextEncoding::Cp932);
+        RewriteOutcome alone;
+        if (cascade.Applies()) RewriteInLinePieces(text, cascade, TextEncoding::Cp932, {}, alone);
+    });
+    Measure("  the rows' interactions", 1, [&](int) { (void)RowInteractionNotes(pairs); });
     // The window's part alone: the after-editor, its change marks and the grid's notes, then one paint.
     Measure("window: show the result", 1, [&](int) {
         form.ShowRewriteOutcome(std::move(*outcome), pairs, TextEncoding::Cp932);

@@ -649,8 +649,7 @@ bool TValueListEditor::viewportEvent(QEvent* event) {
     const int room =
         cell.width() - 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     const bool lines = text.contains(u'\n') || text.contains(u'\r');
-    const RowNote* note = at.isValid() ? NoteOf(at.row()) : nullptr;
-    const QString noteTip = note != nullptr ? note->tip : QString();
+    const QString noteTip = at.isValid() ? NoteTipOf(at.row()) : QString();
     if (text.isEmpty() || (!lines && fontMetrics().horizontalAdvance(text) <= room)) {
         if (noteTip.isEmpty()) {
             QToolTip::hideText();
@@ -690,6 +689,14 @@ const TValueListEditor::RowNote* TValueListEditor::NoteOf(int row) const {
         return nullptr;
     const RowNote& note = FNotes[static_cast<std::size_t>(row)];
     return note.line == FPairs.Lines()[static_cast<std::size_t>(row)] ? &note : nullptr;
+}
+
+QString TValueListEditor::NoteTipOf(int row) const {
+    const RowNote* note = NoteOf(row);
+    if (note == nullptr) return {};
+    if (!note->moreTip) return note->tip;
+    const QString more = note->moreTip();
+    return more.isEmpty() || note->tip.isEmpty() ? note->tip + more : note->tip + u'\n' + more;
 }
 
 }  // namespace kotobane

@@ -74,11 +74,15 @@ public:
         QString badge;
         bool idle = false;
         QString tip;
+        // Lines after `tip`, made only when the tool tip is shown (a long list has long ones).
+        std::function<QString()> moreTip;
     };
     // Replaces the notes, one a row from the first (an empty list clears them).
     void SetRowNotes(std::vector<RowNote> notes);
     // The note shown for a row; none when there is none or the row has changed since.
     const RowNote* NoteOf(int row) const;
+    // The whole tool tip of a row's note, as shown; empty without one.
+    QString NoteTipOf(int row) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -20,10 +20,11 @@ namespace kotobane {
 
 struct RewriteOutcome {
     std::string result;
-    std::vector<PairOutcome> pairs;         // one per pair line, in list order
-    std::vector<ChangedRange> changes;      // in the result, ascending, disjoint
-    std::vector<LeftoverTag> leftoverTags;  // in the result
-    std::vector<PairInteraction> interactions;
+    std::vector<PairOutcome> pairs;                // one per pair line, in list order
+    std::vector<ChangedRange> changes;             // in the result, ascending, disjoint
+    std::vector<LeftoverTag> leftoverTags;         // in the result
+    std::vector<PairInteraction> interactions;     // all of them (RewriteWithReport)
+    std::vector<RowInteractions> rowInteractions;  // per pair line, capped (RewriteWithRowNotes)
 };
 
 // Called now and then with the bytes of the text done so far and the bytes in all (done <= total);
@@ -35,5 +36,12 @@ std::optional<RewriteOutcome> RewriteWithReport(std::string_view text,
                                                 const std::vector<std::string>& pairLines,
                                                 TextEncoding encoding = TextEncoding::Cp932,
                                                 const RewriteProgress& progress = {});
+
+// The same for the grid of a window: instead of every interaction, each row's first ones
+// (RowInteractionNotes), so that a list whose rows interact by the million stays quick and small.
+std::optional<RewriteOutcome> RewriteWithRowNotes(std::string_view text,
+                                                  const std::vector<std::string>& pairLines,
+                                                  TextEncoding encoding = TextEncoding::Cp932,
+                                                  const RewriteProgress& progress = {});
 
 }  // namespace kotobane

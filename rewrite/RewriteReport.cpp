@@ -1,6 +1,8 @@
 #include "rewrite/RewriteReport.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -160,6 +162,129 @@ std::vector<PairInteraction> FindInteractions(const std::vector<std::string>& pa
     return list;
 }
 
+namespace {
+
+// One row's interactions while ForEachInteraction names them, in any order and some more than once.
+// The row keeps the smallest `limit` of them by (other row, kind). Once it has more, its largest kept
+// key only ever falls: a key pushed out or turned away never comes back, so every kept key has been
+// kept since it first came and its joined flag sums up all of its notes.
+class RowCollector {
+public:
+    struct Kept {
+        std::size_t other = 0;
+        int kind = 0;
+        bool joined = false;
+    };
+
+    void Note(std::size_t other, int kind, bool joined, std::size_t limit, std::size_t rows,
+              std::size_t& bitsLeft) {
+        if (FCounting) Mark(other);
+        const auto key = std::make_pair(other, kind);
+        const auto below = [](const Kept& k, std::pair<std::size_t, int> than) {
+            return std::make_pair(k.other, k.kind) < than;
+        };
+        // Most notes of a row with many come after its first ones: turned away at a glance.
+        const auto at = FKept.size() >= limit && !FKept.empty() && below(FKept.back(), key)
+                            ? FKept.end()
+                            : std::lower_bound(FKept.begin(), FKept.end(), key, below);
+        if (at != FKept.end() && at->other == other && at->kind == kind) {
+            at->joined = at->joined && joined;
+            return;
+        }
+        if (FKept.size() < limit) {
+            FKept.insert(at, Kept{other, kind, joined});
+            return;
+        }
+        if (!FOver) {
+            GoOver(rows, bitsLeft);
+            if (FCounting) Mark(other);
+        }
+        if (at == FKept.end()) {
+            FTurnedAway = std::max(FTurnedAway, other + 1);
+            return;
+        }
+        // Pushed out keys come largest first: a new row starts where the row of the last one ends.
+        if (FKept.back().other + 1 != FLastOut) ++FOutRows;
+        FLastOut = FKept.back().other + 1;
+        FKept.pop_back();
+        FKept.insert(at, Kept{other, kind, joined});
+    }
+
+    const std::vector<Kept>& Keys() const { return FKept; }
+
+    // The other rows beyond those the kept keys name, and whether that is a lower bound.
+    std::pair<std::size_t, bool> More() const {
+        if (!FOver) return {0, false};
+        std::size_t named = 0;
+        for (std::size_t k = 0; k < FKept.size(); ++k)
+            if (k == 0 || FKept[k].other != FKept[k - 1].other) ++named;
+        if (FCounting) {
+            std::size_t seen = 0;
+            for (const std::uint64_t word : FSeen) seen += static_cast<std::size_t>(std::popcount(word));
+            return {seen - named, false};
+        }
+        // Every key beyond the kept ones is larger; only the largest kept row can come again among them.
+        const std::size_t last = FKept.empty() ? 0 : FKept.back().other + 1;
+        std::size_t out = FOutRows - (FOutRows > 0 && FLastOut == last ? 1 : 0);
+        if (out == 0 && FTurnedAway > last) out = 1;
+        return {out, true};
+    }
+
+private:
+    void GoOver(std::size_t rows, std::size_t& bitsLeft) {
+        FOver = true;
+        if (rows > bitsLeft) return;
+        bitsLeft -= rows;
+        FCounting = true;
+        FSeen.assign((rows + 63) / 64, 0);
+        for (const Kept& k : FKept) Mark(k.other);
+    }
+    void Mark(std::size_t other) { FSeen[other / 64] |= std::uint64_t{1} << (other % 64); }
+
+    std::vector<Kept> FKept;  // ascending by (other, kind)
+    bool FOver = false;       // a key did not fit
+    bool FCounting = false;   // FSeen marks every other row noted
+    std::vector<std::uint64_t> FSeen;
+    // Without FSeen: the rows of the keys pushed out, the last of them (+1), the largest row turned
+    // away (+1).
+    std::size_t FOutRows = 0;
+    std::size_t FLastOut = 0;
+    std::size_t FTurnedAway = 0;
+};
+
+}  // namespace
+
+std::vector<RowInteractions> RowInteractionNotes(const std::vector<std::string>& pairLines,
+                                                 TextEncoding encoding, std::size_t limit,
+                                                 std::size_t countBits) {
+    if (encoding == TextEncoding::Utf8) return Utf8RowInteractionNotes(pairLines, limit, countBits);
+    const std::size_t rows = pairLines.size();
+    std::vector<ReplacePair> pairs(rows);
+    for (std::size_t i = 0; i < rows; ++i) pairs[i] = SplitPairLine(pairLines[i]);
+    std::vector<RowCollector> collectors(rows);
+    std::size_t bitsLeft = countBits;
+    ForEachInteraction(pairs, [&](std::size_t a, std::size_t b, InteractionKind kind, bool joined) {
+        const int k = static_cast<int>(kind);
+        collectors[a].Note(b, k, joined, limit, rows, bitsLeft);
+        if (b != a) collectors[b].Note(a, k, joined, limit, rows, bitsLeft);
+    });
+    std::vector<RowInteractions> notes(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        RowInteractions& note = notes[row];
+        for (const RowCollector::Kept& k : collectors[row].Keys()) {
+            PairInteraction x;
+            x.first = std::min(row, k.other);
+            x.second = std::max(row, k.other);
+            x.kind = static_cast<InteractionKind>(k.kind);
+            x.joined = x.kind == InteractionKind::Creates && k.joined;
+            x.explanation = Explain(x, pairs);
+            note.shown.push_back(std::move(x));
+        }
+        std::tie(note.moreRows, note.atLeast) = collectors[row].More();
+    }
+    return notes;
+}
+
 RewriteReport ReportRewrite(std::string_view text, const std::vector<std::string>& pairLines,
                             std::string* result, TextEncoding encoding) {
     RewriteReport report;
@@ -195,6 +320,16 @@ std::vector<std::string> InteractionsByRow(const std::vector<PairInteraction>& i
         if (x.second < rows && x.second != x.first) AddLine(tips[x.second], x.explanation);
     }
     return tips;
+}
+
+std::string RowInteractionTip(const RowInteractions& row) {
+    std::string tip;
+    for (const PairInteraction& x : row.shown) AddLine(tip, x.explanation);
+    if (row.moreRows > 0)
+        AddLine(tip,
+                Cp(u"ほか ") + std::to_string(row.moreRows) +
+                    Cp(row.atLeast ? u" 件以上の行とも影響し合います。" : u" 件の行とも影響し合います。"));
+    return tip;
 }
 
 }  // namespace kotobane

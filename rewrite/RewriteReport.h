@@ -65,6 +65,34 @@ std::vector<LeftoverTag> LeftoverTags(std::string_view text, TextEncoding encodi
 std::vector<PairInteraction> FindInteractions(const std::vector<std::string>& pairLines,
                                               TextEncoding encoding = TextEncoding::Cp932);
 
+// The interactions of one row as the grid's tool tip shows them: the first ones by the other row
+// (then by kind, as FindInteractions orders them), and how many rows beyond those it interacts with.
+struct RowInteractions {
+    std::vector<PairInteraction> shown;
+    // Other rows the row interacts with that no interaction of `shown` names.
+    std::size_t moreRows = 0;
+    // moreRows is a lower bound: the list had too many interactions to tell all their rows apart.
+    bool atLeast = false;
+};
+
+// The tool tip keeps this many interactions of a row.
+constexpr std::size_t kRowInteractionsShown = 20;
+
+// Per row of the pair lines, its interactions as FindInteractions gives them (the same kinds, flags
+// and explanations), at most `limit` of them. The full list is never built: a list of thousands of
+// rows that interact with each other has millions of interactions.
+// Telling the rows beyond the limit apart takes a bit per row of the list for each row that has more
+// than `limit`; past `countBits` bits in all, the further rows give a lower bound.
+constexpr std::size_t kRowCountBits = std::size_t{1} << 29;  // 64 MB
+std::vector<RowInteractions> RowInteractionNotes(const std::vector<std::string>& pairLines,
+                                                 TextEncoding encoding = TextEncoding::Cp932,
+                                                 std::size_t limit = kRowInteractionsShown,
+                                                 std::size_t countBits = kRowCountBits);
+
+// The row's interactions as lines of its tool tip (CP932): their explanations, then a line on the rows
+// left out. Empty when the row interacts with none.
+std::string RowInteractionTip(const RowInteractions& row);
+
 // All of it for one rewrite of the text; `result`, when given, receives the rewritten text.
 RewriteReport ReportRewrite(std::string_view text, const std::vector<std::string>& pairLines,
                             std::string* result = nullptr, TextEncoding encoding = TextEncoding::Cp932);

@@ -162,14 +162,31 @@ private:
 
 }  // namespace
 
-std::vector<PairInteraction> Utf8FindInteractions(const std::vector<std::string>& pairLines) {
+namespace {
+
+std::vector<std::string> StandInLines(const std::vector<std::string>& pairLines) {
     Cp932Stand stand;
     std::vector<std::string> lines;
     lines.reserve(pairLines.size());
     for (const std::string& line : pairLines) lines.push_back(stand.Line(line));
-    std::vector<PairInteraction> found = FindInteractions(lines, TextEncoding::Cp932);
+    return lines;
+}
+
+}  // namespace
+
+std::vector<PairInteraction> Utf8FindInteractions(const std::vector<std::string>& pairLines) {
+    std::vector<PairInteraction> found = FindInteractions(StandInLines(pairLines), TextEncoding::Cp932);
     for (PairInteraction& x : found) x.explanation = Cp932Stand::Shown(x.explanation);
     return found;
+}
+
+std::vector<RowInteractions> Utf8RowInteractionNotes(const std::vector<std::string>& pairLines,
+                                                     std::size_t limit, std::size_t countBits) {
+    std::vector<RowInteractions> rows =
+        RowInteractionNotes(StandInLines(pairLines), TextEncoding::Cp932, limit, countBits);
+    for (RowInteractions& row : rows)
+        for (PairInteraction& x : row.shown) x.explanation = Cp932Stand::Shown(x.explanation);
+    return rows;
 }
 
 }  // namespace kotobane

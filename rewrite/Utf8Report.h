@@ -18,5 +18,7 @@ std::vector<PairOutcome> Utf8CountPairs(std::string_view text, const std::vector
                                         std::string* result);
 std::vector<LeftoverTag> Utf8LeftoverTags(std::string_view text);
 std::vector<PairInteraction> Utf8FindInteractions(const std::vector<std::string>& pairLines);
+std::vector<RowInteractions> Utf8RowInteractionNotes(const std::vector<std::string>& pairLines,
+                                                     std::size_t limit, std::size_t countBits);
 
 }  // namespace kotobane

@@ -42,7 +42,7 @@ private slots:
     void givesWhatTheRewriteWithItsReportGives() {
         QFETCH(std::string, text);
         QFETCH(Lines, pairs);
-        const std::optional<RewriteOutcome> expected = RewriteWithReport(text, pairs);
+        const std::optional<RewriteOutcome> expected = RewriteWithRowNotes(text, pairs);
         QVERIFY(expected.has_value());
         TRewriteJob job(text, pairs, TextEncoding::Cp932);
         QCOMPARE(job.Running(), false);
@@ -65,6 +65,10 @@ private slots:
         }
         QCOMPARE(outcome->leftoverTags.size(), expected->leftoverTags.size());
         QCOMPARE(outcome->interactions.size(), expected->interactions.size());
+        QCOMPARE(outcome->rowInteractions.size(), pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            QCOMPARE(RowInteractionTip(outcome->rowInteractions[i]),
+                     RowInteractionTip(expected->rowInteractions[i]));
     }
 
     void aCancelLeavesNoOutcome() {

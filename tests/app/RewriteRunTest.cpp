@@ -131,7 +131,7 @@ class RewriteRunTest : public QObject {
         Rewrite();
         form.edBeforeRewrite->SetText(std::string("a new text {$a}"));
         form.ValueListEditor1->SetStrings({"{$a}=two", "new=old"});
-        form.ValueListEditor1->SetRowNotes({{"{$a}=two", Text(u"前回"), false, QString()}});
+        form.ValueListEditor1->SetRowNotes({{"{$a}=two", Text(u"前回"), false, QString(), {}}});
         form.PageControl1->setCurrentWidget(form.TabSheet1);
     }
 
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(!form.RewriteBar->isVisible());
         for (QAction* action : LockedCommands()) QVERIFY(action->isEnabled());
         // The next rewrite runs as ever.
-        form.FRewriteWork = RewriteWithReport;
+        form.FRewriteWork = RewriteWithRowNotes;
         Rewrite();
         QCOMPARE(form.edAfterRewrite->GetText(), std::string("a old text two"));
     }

@@ -17,6 +17,7 @@
 #include "qtplatform/Editor.h"
 #include "qtplatform/MessageBoxes.h"
 #include "qtplatform/ValueListEditor.h"
+#include "rewrite/RewriteReport.h"
 #include "tests/support/QtTestText.h"
 #include "textutil/CodePage.h"
 
@@ -97,7 +98,8 @@ private slots:
             QCOMPARE(note->badge, rows[r].badge);
             QCOMPARE(note->idle, rows[r].idle);
             if (!rows[r].tipHas.isEmpty()) {
-                QVERIFY2(note->tip.contains(rows[r].tipHas), qPrintable(note->tip));
+                const QString tip = grid->NoteTipOf(r);
+                QVERIFY2(tip.contains(rows[r].tipHas), qPrintable(tip));
                 // Shown as the row's tool tip, although the cell's text fits.
                 const QPoint at = grid->visualRect(grid->model()->index(r, 0)).center();
                 QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
@@ -115,6 +117,39 @@ private slots:
         // A row changed after the rewrite drops its note; the others keep theirs.
         grid->SetValueAt(0, "changed");
         QVERIFY(grid->NoteOf(0) == nullptr);
+    }
+
+    // A row that interacts with more rows than its tool tip names: the first ones, then how many more.
+    void manyInteractingRowsShowTheFirstOnes() {
+        std::vector<std::string> lines = {"a=b"};
+        const std::size_t others = kRowInteractionsShown + 5;
+        for (std::size_t i = 1; i <= others; ++i) lines.push_back("xa" + std::to_string(i) + "y=v");
+        FForm->ValueListEditor1->SetStrings(lines);
+        FForm->edBeforeRewrite->SetText("a");
+        Rewrite();
+        TValueListEditor* grid = FForm->ValueListEditor1;
+        const TValueListEditor::RowNote* first = grid->NoteOf(0);
+        QVERIFY(first != nullptr);
+        QCOMPARE(first->badge, Text(u"※1件"));
+        const QString tip = grid->NoteTipOf(0);
+        const QString more = Text(u"ほか 5 件の行とも影響し合います。");
+        QVERIFY2(tip.endsWith(u'\n' + more), qPrintable(tip));
+        // The count, the first rows' explanations by row, and the line on the rest.
+        QCOMPARE(tip.count(u'\n'), static_cast<qsizetype>(kRowInteractionsShown + 1));
+        QVERIFY(tip.contains(Text(u"1 行目の置換対象「a」は 21 行目の置換対象")));
+        QVERIFY(!tip.contains(Text(u" 22 行目")));
+        const QPoint at = grid->visualRect(grid->model()->index(0, 0)).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid->viewport(), &help);
+        QVERIFY2(QToolTip::text().contains(more), qPrintable(QToolTip::text()));
+        // Each of the others interacts with the first row only.
+        for (int r = 1; r <= static_cast<int>(others); ++r) {
+            const TValueListEditor::RowNote* note = grid->NoteOf(r);
+            QVERIFY(note != nullptr);
+            QCOMPARE(note->badge, Text(u"※0件"));
+            QVERIFY(grid->NoteTipOf(r).contains(Text(u"1 行目の置換対象「a」は %1 行目").arg(r + 1)));
+            QVERIFY(!grid->NoteTipOf(r).contains(Text(u"ほか")));
+        }
     }
 
     void listsLeftoverTagsAndGoesToThem() {

@@ -18,7 +18,7 @@ RewriteWork GatedRewriteWork(const std::shared_ptr<RewriteGate>& gate) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return RewriteWithReport(text, pairs, encoding, progress);
+        return RewriteWithRowNotes(text, pairs, encoding, progress);
     };
 }
 

@@ -18,7 +18,7 @@ struct RewriteGate {
     std::atomic<bool> stopped{false};  // set by the work when a progress report told it to stop
 };
 
-// Work that reports a quarter done until the gate opens, then rewrites as RewriteWithReport does; it
+// Work that reports a quarter done until the gate opens, then rewrites as RewriteWithRowNotes does; it
 // stops, giving no outcome, when a progress report says so before that.
 kotobane::RewriteWork GatedRewriteWork(const std::shared_ptr<RewriteGate>& gate);
 
