@@ -762,8 +762,8 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
         if (p + 8 <= n) {
             // Then, with eight bytes left, their raw forms: the first eight or four bytes of a target
             // as the target's length allows.
-            const bool may = (anyEight && Test(rawEight, EightBit(r + p))) |
-                             (anyFour && Test(rawFour, FourBit(r + p))) |
+            const bool may = (anyEight && Test(rawEight, EightBit(r + p))) ||
+                             (anyFour && Test(rawFour, FourBit(r + p))) ||
                              (anyShort && Test(rawShort, r[p] | r[p + 1] << 8));
             if (!may) continue;
         } else if (p + 1 == n &&
