@@ -175,6 +175,9 @@ void LinePieceRewrite::Write(std::string_view bytes, const Sink& sink) {
         LongLine(bytes.substr(0, end), true, sink);
         bytes.remove_prefix(end);
     }
+    // Room for a piece and what follows it, once for each string that comes to hold the input, rather
+    // than grown (and copied) step by step.
+    if (FHeld.capacity() < FSettings.piece + bytes.size()) FHeld.reserve(FSettings.piece + bytes.size());
     FHeld.append(bytes);
     Cut(false, sink);
 }
@@ -374,11 +377,13 @@ void LinePieceRewrite::RewritePiece(std::size_t self, std::string_view in, std::
     }
     std::optional<RewriteStream>& stream = FPieceStreams[self];
     if (!stream) stream = RewriteStream::FromLines(FLines, RewriteStream::kDefaultChunk, FEncoding);
-    // Before the piece rather than after it: a piece that failed may have left it in the middle.
-    stream->Reset();
-    const Sink append = [&](std::string_view bytes) { out.append(bytes); };
-    stream->Write(in, append);
-    stream->Finish(append);
+    // The same room for every piece, more than the stream asks for (half again, and a chunk of at most
+    // 256 KB), so that a piece a little longer than the one before does not grow and copy the result.
+    const std::size_t most = std::max(in.size(), FSettings.piece);
+    out.reserve(2 * most + 256 * 1024);
+    // Reset by the call, before the piece rather than after it: a piece that failed may have left it
+    // in the middle.
+    stream->RewriteWhole(in, out);
     if (!counts) return;
     const std::vector<std::size_t> made = stream->Counts();
     for (std::size_t i = 0; i < made.size(); ++i) (*counts)[i].count += made[i];

@@ -1649,8 +1649,10 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
             continue;
         }
         const int outBuf = inBuf == 0 ? 1 : 0;
-        std::string& out = FWork[outBuf];
-        out.resize(kHeadroom);
+        // The last stage of a whole text settles straight into the result.
+        const bool last = direct && i + 1 == n;
+        std::string& out = last ? *direct : FWork[outBuf];
+        if (!last) out.resize(kHeadroom);
 
         const std::size_t base = s.FCarryBase;
         const std::size_t before = s.Position();
@@ -1664,13 +1666,19 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
         // The places of the replacements are wanted only to keep the presence table whole.
         FSpots.clear();
         s.Settle(data, base, inSize, fin, out, kNone, 2 * FChunk, inPlace ? &passed : nullptr, absent,
-                 FFilterOn ? &FSpots : nullptr);
+                 FFilterOn && !last ? &FSpots : nullptr);
         const std::size_t after = s.Position();
-        if (passed)
+        if (last) {
+            if (passed) direct->append(in + (before - base), after - before);
+            cur = View{};
+        } else if (passed) {
             cur = View{in + (before - base), after - before, inBuf};
-        else
+        } else {
             cur = View{out.data() + kHeadroom, out.size() - kHeadroom, outBuf};
-        if (FFilterOn && !inPlace) {
+        }
+        if (last) {
+            // No stage after it looks at the presence table.
+        } else if (FFilterOn && !inPlace) {
             FPresence->Clear();
             FPresence->Add(cur.data, cur.size);
         } else if (FFilterOn) {
@@ -1695,16 +1703,7 @@ void RewriteStream::Run(std::size_t from, View cur, const Sink* sink, std::strin
 void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplacePair>& pairs, std::string& out,
                                std::vector<std::size_t>* counts, std::size_t chunk, TextEncoding encoding) {
     RewriteStream stream(pairs, chunk, encoding);
-    if (stream.FUtf8) {
-        stream.FUtf8->RewriteAll(text, out);
-        if (counts) *counts = stream.FUtf8->Counts();
-        return;
-    }
-    const auto* data = reinterpret_cast<const uchar*>(text.data());
-    const std::size_t n = stream.FStages.size();
-    if (n == 0 || text.empty()) {
-        out.append(text);
-    } else if (n == 1 && !stream.FStages[0]->HasParts()) {
+    if (!stream.FUtf8 && !text.empty() && stream.FStages.size() == 1 && !stream.FStages[0]->HasParts()) {
         const std::size_t pair = std::find(stream.FStageOfPair.begin(), stream.FStageOfPair.end(), 0) -
                                  stream.FStageOfPair.begin();
         std::size_t made = 0;
@@ -1715,53 +1714,65 @@ void RewriteStream::RewriteAll(std::string_view text, const std::vector<ReplaceP
             }
             return;
         }
+    }
+    stream.RewriteWhole(text, out);
+    if (counts) *counts = stream.Counts();
+}
+
+void RewriteStream::RewriteWhole(std::string_view text, std::string& out) {
+    Reset();
+    if (FUtf8) return FUtf8->RewriteAll(text, out);
+    const auto* data = reinterpret_cast<const uchar*>(text.data());
+    const std::size_t n = FStages.size();
+    if (n == 0 || text.empty()) {
+        out.append(text);
+    } else if (n == 1) {
         // One pass over the text in place, the output built as the matches are found. Room for the
-        // text's own length costs only address space until it is written.
-        out.reserve(out.size() + text.size() + text.size() / 8);
-        RewriteStage& stage = *stream.FStages[0];
-        stage.Settle(data, 0, text.size(), true, out, kNone, kNone);
+        // text's own length and some growth costs only address space until it is written.
+        const bool parts = FStages[0]->HasParts();
+        out.reserve(out.size() + text.size() + (parts ? text.size() / 2 : text.size() / 8));
+        FStages[0]->Settle(data, 0, text.size(), true, out, kNone, kNone);
     } else {
         // The first stage reads the text in place, a chunk at a time; the rest run behind it. Room
         // for some growth costs only address space until it is written.
-        out.reserve(out.size() + text.size() + text.size() / 2 + stream.FChunk);
-        stream.FFinal = true;
-        RewriteStage& first = *stream.FStages[0];
-        std::string& work = stream.FWork[0];
-        stream.PrepareFilter(text.data(), text.size());
-        PairPresence& presence = *stream.FPresence;
+        out.reserve(out.size() + text.size() + text.size() / 2 + FChunk);
+        FFinal = true;
+        RewriteStage& first = *FStages[0];
+        std::string& work = FWork[0];
+        if (!FFilterReady) PrepareFilter(text.data(), text.size());
+        PairPresence& presence = *FPresence;
         while (!first.FDone) {
             work.resize(kHeadroom);
             const std::size_t before = first.Position();
             // The first stage settles at most a chunk, whose matches end before `reach`.
-            const std::size_t reach =
-                std::min(text.size(), before + stream.FChunk + first.TargetLength() + 1);
+            const std::size_t reach = std::min(text.size(), before + FChunk + first.TargetLength() + 1);
             bool absent = false;
-            stream.JudgeFilter();
-            if (stream.FFilterOn) {
+            JudgeFilter();
+            if (FFilterOn) {
                 presence.Clear();
                 presence.Add(text.data() + before, reach - before);
                 absent = !first.MayOccur(presence, data + before, 0, reach - before);
             }
             bool passed = false;
-            stream.FSpots.clear();
-            first.Settle(data, 0, text.size(), true, work, stream.FChunk, 2 * stream.FChunk, &passed, absent,
-                         stream.FFilterOn ? &stream.FSpots : nullptr);
+            FSpots.clear();
+            first.Settle(data, 0, text.size(), true, work, FChunk, 2 * FChunk, &passed, absent,
+                         FFilterOn ? &FSpots : nullptr);
             const std::size_t after = first.Position();
             if (after == text.size()) first.FDone = true;
             const std::size_t length = first.ReplacementLength();
-            for (const std::size_t at : stream.FSpots) {
-                if (!stream.FFilterOn) break;
+            for (const std::size_t at : FSpots) {
+                if (!FFilterOn) break;
                 const std::size_t lo = std::max(kHeadroom + kQuadReach, at) - kQuadReach;
                 const std::size_t hi = std::min(work.size(), at + length + kQuadReach);
                 presence.Add(work.data() + lo, hi - lo);
             }
-            stream.Run(1,
-                       passed ? View{text.data() + before, after - before, kOutside}
-                              : View{work.data() + kHeadroom, work.size() - kHeadroom, 0},
-                       nullptr, &out, true);
+            Run(1,
+                passed ? View{text.data() + before, after - before, kOutside}
+                       : View{work.data() + kHeadroom, work.size() - kHeadroom, 0},
+                nullptr, &out, true);
         }
     }
-    if (counts) *counts = stream.Counts();
+    FFinished = true;
 }
 
 }  // namespace kotobane

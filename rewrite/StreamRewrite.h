@@ -69,6 +69,11 @@ public:
                            std::vector<std::size_t>* counts = nullptr, std::size_t chunk = kDefaultChunk,
                            TextEncoding encoding = TextEncoding::Cp932);
 
+    // A whole text rewritten at once by this stream's list, appended to `out`, as RewriteAll does it but
+    // with what was worked out for the list kept: the stream is Reset first, and Counts() then gives the
+    // text's replacements. The text is read in place; a list of one stage settles straight into `out`.
+    void RewriteWhole(std::string_view text, std::string& out);
+
 private:
     struct View {  // a piece of bytes handed down the cascade, and which work buffer holds it
         const char* data = nullptr;
