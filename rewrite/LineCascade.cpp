@@ -354,6 +354,7 @@ struct Work {
     std::vector<std::uint32_t> lineList;
     std::vector<std::size_t> matches;
     std::vector<std::size_t> changing;
+    std::vector<std::size_t> places;
     std::vector<ChangedRange> written;
     std::vector<ChangedRange> mapped;
     std::vector<ChangedRange> merged;
@@ -477,7 +478,19 @@ struct LineCascade::Impl {
     }
     static void Set(std::vector<std::uint64_t>& bits, std::size_t i) { bits[i >> 6] |= 1ull << (i & 63); }
 
+    // CP932: where, relative to its start, a replacement may make a byte match of a target that
+    // overlaps it, whatever bytes stand around it (see FindReach): {offset, the last pair of such a
+    // target + 1}, by offset. Per pair the index of its replacement's list, or -1 (UTF-8, a deletion,
+    // too many to work out): the bytes near a change are searched again for every later target.
+    struct Reach {
+        std::int32_t offset;
+        std::uint32_t until;
+    };
+    std::vector<std::vector<Reach>> reaches;
+    std::vector<std::int32_t> reachOf;
+
     void Prepare();
+    void FindReach();
     void Fold(char* p, std::size_t n) const {
         if (encoding == TextEncoding::Cp932)
             CaseFoldBuff(p, n);
@@ -526,10 +539,12 @@ struct LineCascade::Impl {
 
     // Every occurrence in `raw` that begins in [from, to) of the targets of the patterns `accept` takes:
     // `emit(pattern, offset, start)`. A character begins at `from`; `folded[p]` is raw[p] folded for
-    // every p in [from, foldEnd), and foldEnd reaches past every place an occurrence could end.
+    // every p in [from, foldEnd), and foldEnd reaches past every place an occurrence could end. CP932:
+    // when `only` is given, at those places alone (ascending).
     template <class Accept, class Emit>
     void Scan(std::string_view raw, const unsigned char* folded, std::size_t foldEnd, std::size_t from,
-              std::size_t to, Accept&& accept, Emit&& emit) const;
+              std::size_t to, Accept&& accept, Emit&& emit,
+              const std::vector<std::size_t>* only = nullptr) const;
 
     void RewritePiece(std::string_view text, std::string& out, std::vector<PairOutcome>* outcomes,
                       std::vector<ChangedRange>* changes) const;
@@ -576,6 +591,7 @@ void LineCascade::Impl::Prepare() {
         wideLongest = std::max(wideLongest, table[cls].WideLongest());
     }
     wide.Build(wideGroups);
+    FindReach();
     if (encoding != TextEncoding::Cp932) return;
     // A lead byte may fold to another lead byte (the Roman numerals' codes): the lead bytes each can
     // become, itself included (it stays when it ends the text).
@@ -660,9 +676,186 @@ void LineCascade::Impl::Prepare() {
 #endif
 }
 
+namespace {
+
+// Lists of values by a key below 65536, filled in key order.
+class KeyLists {
+public:
+    using Entry = std::pair<std::uint32_t, std::uint32_t>;  // {pattern, position in its target}
+
+    void Build(std::vector<std::pair<std::uint32_t, Entry>>& keyed) {
+        std::sort(keyed.begin(), keyed.end());
+        FBegin.assign(65537, 0);
+        FEntries.clear();
+        FEntries.reserve(keyed.size());
+        for (const auto& [key, entry] : keyed) {
+            ++FBegin[key + 1];
+            FEntries.push_back(entry);
+        }
+        for (std::size_t k = 0; k < 65536; ++k) FBegin[k + 1] += FBegin[k];
+        keyed.clear();
+    }
+    std::pair<const Entry*, const Entry*> Of(std::uint32_t key) const {
+        return {FEntries.data() + FBegin[key], FEntries.data() + FBegin[key + 1]};
+    }
+
+private:
+    std::vector<std::uint32_t> FBegin;
+    std::vector<Entry> FEntries;
+};
+
+}  // namespace
+
+// CP932. A target the scan finds overlapping a replacement is read from some byte, in or before the
+// replacement, as if a character began there: each raw byte of it is folded alone, as a lead byte
+// with the byte after it, or as a trail byte with the one before it, whatever the bytes around the
+// replacement are. So a target can only be found there when it lines up with the replacement (inside
+// it, holding it, or across either end) so that each of the replacement's bytes it covers can fold to
+// its byte there. The alignments are found by tables of the targets' first and last bytes and of
+// every two bytes in them; for each replacement, each offset where a target may begin keeps the last
+// pair of such a target. A deletion always searches again (the bytes on both sides meet), and so does
+// a replacement with too many alignments to try.
+void LineCascade::Impl::FindReach() {
+    reachOf.assign(pairs.size(), -1);
+    if (encoding != TextEncoding::Cp932 || patterns.empty()) return;
+    const CaseFoldTable& folds = CaseFolds();
+    // The folded bytes each raw byte can become.
+    std::array<std::array<std::uint64_t, 4>, 256> can{};
+    const auto add = [&](unsigned raw, unsigned f) { can[raw][f >> 6] |= 1ull << (f & 63); };
+    for (unsigned a = 0; a < 256; ++a) {
+        const auto lead = static_cast<unsigned char>(a);
+        if (!IsDBCSLeadByte(lead)) {
+            add(a, a >= 'a' && a <= 'z' ? a ^ 0x20 : a);
+            continue;
+        }
+        add(a, a);  // a lead byte that ends the text
+        for (unsigned b = 0; b < 256; ++b) {
+            const std::uint16_t code = folds.FoldPair(lead, static_cast<unsigned char>(b));
+            add(a, code >> 8);
+            add(b, code & 0xFF);
+        }
+    }
+    std::array<std::vector<unsigned char>, 256> becomes;
+    for (unsigned raw = 0; raw < 256; ++raw)
+        for (unsigned f = 0; f < 256; ++f)
+            if ((can[raw][f >> 6] >> (f & 63)) & 1) becomes[raw].push_back(static_cast<unsigned char>(f));
+
+    // The targets by every two bytes in them, by their first two, by any byte, their first and their last.
+    KeyLists anyTwo, firstTwo, anyOne, firstOne, lastOne;
+    {
+        std::vector<std::pair<std::uint32_t, KeyLists::Entry>> keyed;
+        const auto bytesOf = [&](std::uint32_t id) {
+            return reinterpret_cast<const unsigned char*>(patterns[id].folded.data());
+        };
+        const auto twoAt = [&](std::uint32_t id, std::uint32_t k) {
+            return static_cast<std::uint32_t>(bytesOf(id)[k] | bytesOf(id)[k + 1] << 8);
+        };
+        for (std::uint32_t id = 0; id < patterns.size(); ++id) {
+            const std::size_t len = patterns[id].folded.size();
+            for (std::uint32_t k = 0; k + 1 < len; ++k) keyed.push_back({twoAt(id, k), {id, k}});
+        }
+        anyTwo.Build(keyed);
+        for (std::uint32_t id = 0; id < patterns.size(); ++id)
+            if (patterns[id].folded.size() >= 2) keyed.push_back({twoAt(id, 0), {id, 0}});
+        firstTwo.Build(keyed);
+        for (std::uint32_t id = 0; id < patterns.size(); ++id)
+            for (std::uint32_t k = 0; k < patterns[id].folded.size(); ++k)
+                keyed.push_back({bytesOf(id)[k], {id, k}});
+        anyOne.Build(keyed);
+        for (std::uint32_t id = 0; id < patterns.size(); ++id) keyed.push_back({bytesOf(id)[0], {id, 0}});
+        firstOne.Build(keyed);
+        for (std::uint32_t id = 0; id < patterns.size(); ++id) {
+            const auto last = static_cast<std::uint32_t>(patterns[id].folded.size() - 1);
+            keyed.push_back({bytesOf(id)[last], {id, last}});
+        }
+        lastOne.Build(keyed);
+    }
+
+    // Per offset of a target's start from the replacement's (shifted by the longest target), the last
+    // pair + 1 of a target that lines up there; false when too many alignments were left to try.
+    constexpr std::size_t kMostTries = 4096;
+    std::vector<std::uint32_t> until;
+    const auto lineUp = [&](const std::string& replacement) {
+        const auto* r = reinterpret_cast<const unsigned char*>(replacement.data());
+        const auto n = static_cast<std::ptrdiff_t>(replacement.size());
+        const auto shift = static_cast<std::ptrdiff_t>(longest);
+        until.assign(replacement.size() + longest, 0);
+        std::size_t tries = 0;
+        // Target `id` beginning at r + d (d may be negative) lines up when each byte of r it covers can
+        // fold to its byte.
+        const auto tryAt = [&](const KeyLists::Entry* first, const KeyLists::Entry* last, std::ptrdiff_t q) {
+            for (const KeyLists::Entry* e = first; e != last; ++e) {
+                const std::uint32_t id = e->first;
+                const std::ptrdiff_t d = q - static_cast<std::ptrdiff_t>(e->second);
+                std::uint32_t& best = until[static_cast<std::size_t>(d + shift)];
+                if (lastPair[id] + 1 <= best) continue;
+                if (++tries > kMostTries) return false;
+                const std::string& t = patterns[id].folded;
+                const auto len = static_cast<std::ptrdiff_t>(t.size());
+                bool fits = true;
+                for (std::ptrdiff_t j = std::max<std::ptrdiff_t>(0, -d); fits && j < len && d + j < n; ++j) {
+                    const auto f = static_cast<unsigned char>(t[static_cast<std::size_t>(j)]);
+                    fits = (can[r[d + j]][f >> 6] >> (f & 63)) & 1;
+                }
+                if (fits) best = lastPair[id] + 1;
+            }
+            return true;
+        };
+        const auto lookUp = [&](const KeyLists& lists, std::ptrdiff_t q, bool two, auto&& filter) {
+            for (const unsigned char a : becomes[r[q]]) {
+                if (!two) {
+                    const auto [first, last] = lists.Of(a);
+                    for (const KeyLists::Entry* e = first; e != last; ++e)
+                        if (filter(*e) && !tryAt(e, e + 1, q)) return false;
+                    continue;
+                }
+                for (const unsigned char b : becomes[r[q + 1]]) {
+                    const auto [first, last] = lists.Of(static_cast<std::uint32_t>(a | b << 8));
+                    if (!tryAt(first, last, q)) return false;
+                }
+            }
+            return true;
+        };
+        const auto all = [](const KeyLists::Entry&) { return true; };
+        // The targets that begin at or before the replacement: r[0] under their byte k.
+        bool done = n >= 2 ? lookUp(anyTwo, 0, true, all) && lookUp(lastOne, 0, false, all)
+                           : lookUp(anyOne, 0, false, all);
+        // Those that begin inside it, after its first byte.
+        for (std::ptrdiff_t q = 1; done && q < n; ++q) {
+            if (q + 1 < n)
+                done = lookUp(firstTwo, q, true, all) &&
+                       lookUp(firstOne, q, false,
+                              [&](const KeyLists::Entry& e) { return patterns[e.first].folded.size() == 1; });
+            else
+                done = lookUp(firstOne, q, false, all);
+        }
+        return done;
+    };
+    std::unordered_map<std::string, std::int32_t> byReplacement;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const std::string& replacement = pairs[i].replacement;
+        if (patternOf[i] < 0 || replacement.empty()) continue;
+        auto it = byReplacement.find(replacement);
+        if (it == byReplacement.end()) {
+            std::int32_t index = -1;
+            if (lineUp(replacement)) {
+                index = static_cast<std::int32_t>(reaches.size());
+                std::vector<Reach>& reach = reaches.emplace_back();
+                for (std::size_t k = 0; k < until.size(); ++k)
+                    if (until[k] > 0)
+                        reach.push_back(
+                            {static_cast<std::int32_t>(k) - static_cast<std::int32_t>(longest), until[k]});
+            }
+            it = byReplacement.emplace(replacement, index).first;
+        }
+        reachOf[i] = it->second;
+    }
+}
+
 template <class Accept, class Emit>
 void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, std::size_t foldEnd,
-                             std::size_t from, std::size_t to, Accept&& accept, Emit&& emit) const {
+                             std::size_t from, std::size_t to, Accept&& accept, Emit&& emit,
+                             const std::vector<std::size_t>* only) const {
     const auto* r = reinterpret_cast<const unsigned char*>(raw.data());
     const std::size_t n = raw.size();
     if (encoding == TextEncoding::Utf8) {
@@ -737,28 +930,36 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     std::uint32_t blockMask = 0;
     bool inBlock = false;
 #endif
+    std::size_t nextOnly = 0;
     for (std::size_t p = from; p < stop; ++p) {
+        if (only) {
+            while (nextOnly < only->size() && (*only)[nextOnly] < p) ++nextOnly;
+            if (nextOnly == only->size() || (*only)[nextOnly] >= stop) break;
+            p = (*only)[nextOnly];
+            if (p < skipEnd && !passes(p)) continue;
+        } else {
 #ifdef KOTOBANE_LINE_CASCADE_AVX2
-        while (vectors && p < skipEnd) {
-            if (!inBlock || p >= blockAt + 32) {
-                if (p + 32 + 8 > n) break;
-                blockAt = p;
-                blockMask = ClassMask(r + p, firstThree, firstSingle);
-                inBlock = true;
+            while (vectors && p < skipEnd) {
+                if (!inBlock || p >= blockAt + 32) {
+                    if (p + 32 + 8 > n) break;
+                    blockAt = p;
+                    blockMask = ClassMask(r + p, firstThree, firstSingle);
+                    inBlock = true;
+                }
+                const std::uint32_t m = blockMask >> (p - blockAt);
+                if (m == 0) {
+                    p = blockAt + 32;
+                    continue;
+                }
+                p += static_cast<std::size_t>(__builtin_ctz(m));
+                if (p >= skipEnd || passes(p)) break;
+                ++p;
             }
-            const std::uint32_t m = blockMask >> (p - blockAt);
-            if (m == 0) {
-                p = blockAt + 32;
-                continue;
-            }
-            p += static_cast<std::size_t>(__builtin_ctz(m));
-            if (p >= skipEnd || passes(p)) break;
-            ++p;
-        }
-        if (p >= stop) break;
+            if (p >= stop) break;
 #endif
-        while (p < skipEnd && !passes(p)) ++p;
-        if (p == stop) break;
+            while (p < skipEnd && !passes(p)) ++p;
+            if (p == stop) break;
+        }
         if (p + 8 <= n) {
             // Then, with eight bytes left, their raw forms: the first eight or four bytes of a target
             // as the target's length allows.
@@ -1022,7 +1223,44 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
             const std::string_view rebuilt = view(l);
             state.size = rebuilt.size();
             const std::size_t keptBefore = w.kept.size();
-            for (std::size_t k = 0; k < w.newZones.size();) {
+            // A later target found again is kept when it overlaps a replacement (or spans a deletion).
+            const auto keepNear = [&](std::uint32_t other, std::size_t offset, bool start) {
+                const std::size_t end = offset + patterns[other].folded.size();
+                for (const ChangedRange& near : w.newZones) {
+                    if (near.start >= end) break;
+                    if (near.end > offset) {
+                        w.kept.push_back({other, start, offset});
+                        return;
+                    }
+                }
+            };
+            // Where the replacement's reach is known, only the places where a later target may line
+            // up with it are looked at.
+            const std::int32_t reach = reachOf[pair];
+            if (reach >= 0) {
+                w.places.clear();
+                for (std::size_t k = 0; k < w.changing.size(); ++k)
+                    for (const Reach& at : reaches[static_cast<std::size_t>(reach)]) {
+                        const std::ptrdiff_t place =
+                            static_cast<std::ptrdiff_t>(w.written[k].start) + at.offset;
+                        if (at.until > pair + 1 && place >= 0 &&
+                            static_cast<std::size_t>(place) < rebuilt.size())
+                            w.places.push_back(static_cast<std::size_t>(place));
+                    }
+                if (w.changing.size() > 1) {
+                    std::sort(w.places.begin(), w.places.end());
+                    w.places.erase(std::unique(w.places.begin(), w.places.end()), w.places.end());
+                }
+                if (!w.places.empty()) {
+                    std::size_t q = w.places.front();
+                    while (q > 0 && IsDBCSLeadByte(rebuilt[q - 1])) --q;
+                    const std::size_t to = w.places.back() + 1;
+                    Scan(
+                        rebuilt, nullptr, std::min(rebuilt.size(), to + longest), q, to,
+                        [&](std::uint32_t other) { return lastPair[other] > pair; }, keepNear, &w.places);
+                }
+            }
+            for (std::size_t k = 0; reach < 0 && k < w.newZones.size();) {
                 const std::size_t from =
                     w.newZones[k].start > longest ? w.newZones[k].start - longest + 1 : 0;
                 std::size_t to = w.newZones[k].end;
@@ -1041,17 +1279,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 }
                 Scan(
                     rebuilt, reinterpret_cast<const unsigned char*>(w.foldedLine.data()), foldEnd, q, to,
-                    [&](std::uint32_t other) { return lastPair[other] > pair; },
-                    [&](std::uint32_t other, std::size_t offset, bool start) {
-                        const std::size_t end = offset + patterns[other].folded.size();
-                        for (const ChangedRange& near : w.newZones) {
-                            if (near.start >= end) break;
-                            if (near.end > offset) {
-                                w.kept.push_back({other, start, offset});
-                                return;
-                            }
-                        }
-                    });
+                    [&](std::uint32_t other) { return lastPair[other] > pair; }, keepNear);
             }
             for (std::size_t k = keptBefore; k < w.kept.size(); ++k) listLine(w.kept[k].pattern, l, pair);
             if (later)
