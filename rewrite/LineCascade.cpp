@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <functional>
-#include <queue>
 #include <unordered_map>
 
 #include "rewrite/Rewrite.h"
@@ -313,6 +311,9 @@ __attribute__((target("avx2"))) std::uint32_t ClassMask(const unsigned char* t, 
 }
 #endif
 
+// No pair (a pair number past every list).
+constexpr std::uint32_t kNoPair = 0xFFFFFFFFu;
+
 // A place where a pattern's folded target occurs in a line. `start`: the place begins and ends where
 // characters do (a match the rewrite may take); otherwise it is a byte match a byte-level tool would
 // make (refused).
@@ -345,13 +346,7 @@ struct Work {
     std::vector<LineState> lines;
     std::deque<std::string> owned;
     std::deque<std::vector<ChangedRange>> changes;
-    std::deque<std::vector<Occurrence>> found;       // per line with any
-    std::vector<std::vector<std::uint32_t>> within;  // per pattern: the lines it may occur in
-    std::vector<char> pending;                       // per pattern: a pair of it waits in `queue`
-    std::vector<std::uint32_t> touched;              // the patterns with anything in `within` or `pending`
-    std::vector<char> isTouched;
-    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> queue;
-    std::vector<std::uint32_t> lineList;
+    std::deque<std::vector<Occurrence>> found;  // per line with any
     std::vector<std::size_t> matches;
     std::vector<std::size_t> changing;
     std::vector<std::size_t> places;
@@ -364,19 +359,7 @@ struct Work {
     std::string line;
     std::string foldedLine;
 
-    void Reset(std::size_t patterns) {
-        for (std::uint32_t p : touched) {
-            within[p].clear();
-            pending[p] = 0;
-            isTouched[p] = 0;
-        }
-        touched.clear();
-        if (within.size() < patterns) {
-            within.resize(patterns);
-            pending.resize(patterns, 0);
-            isTouched.resize(patterns, 0);
-        }
-        while (!queue.empty()) queue.pop();
+    void Reset() {
         lines.clear();
         ownedUsed = 0;
         changesUsed = 0;
@@ -1032,7 +1015,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
         return;
     }
     Work& w = ThreadWork();
-    w.Reset(patterns.size());
+    w.Reset();
 
     // The lines; a long one sends the piece the other way.
     for (std::size_t at = 0; at < text.size();) {
@@ -1053,24 +1036,12 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
         return line.own >= 0 ? std::string_view(w.owned[static_cast<std::size_t>(line.own)])
                              : text.substr(line.start, line.size);
     };
+    // The pattern's first pair after `after` (there is one).
     const auto nextPair = [&](std::uint32_t id, std::int64_t after) -> std::uint32_t {
         const std::vector<std::uint32_t>& list = patterns[id].pairs;
+        if (list.size() == 1) return list[0];
         return *std::upper_bound(list.begin(), list.end(), after,
                                  [](std::int64_t a, std::uint32_t b) { return a < b; });
-    };
-    // Line l may hold the pattern's target: listed for it, with a pair of it after `after` waiting.
-    const auto listLine = [&](std::uint32_t id, std::uint32_t l, std::int64_t after) {
-        std::vector<std::uint32_t>& list = w.within[id];
-        if (!list.empty() && list.back() == l) return;
-        list.push_back(l);
-        if (!w.isTouched[id]) {
-            w.isTouched[id] = 1;
-            w.touched.push_back(id);
-        }
-        if (!w.pending[id]) {
-            w.pending[id] = 1;
-            w.queue.push(nextPair(id, after));
-        }
     };
     const auto foundOf = [&](std::uint32_t l) -> std::vector<Occurrence>& {
         LineState& line = w.lines[l];
@@ -1094,7 +1065,6 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
             [&](std::uint32_t id, std::size_t offset, bool start) {
                 while (offset >= lineEnd) lineEnd += w.lines[++line].size;
                 foundOf(line).push_back({id, start, offset - w.lines[line].start});
-                listLine(id, line, -1);
             });
     }
 
@@ -1108,24 +1078,21 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
         return ChangedRange{from > margin ? from - margin : 0, std::min(size, to + margin)};
     };
 
-    // The pairs whose targets occur, in list order.
-    while (!w.queue.empty()) {
-        const std::uint32_t pair = w.queue.top();
-        w.queue.pop();
-        const auto id = static_cast<std::uint32_t>(patternOf[pair]);
-        w.pending[id] = 0;
-        const std::size_t len = patterns[id].folded.size();
-        const std::string& replacement = pairs[pair].replacement;
-        const bool later = lastPair[id] > pair;
-
-        w.lineList.swap(w.within[id]);
-        w.within[id].clear();
-        std::sort(w.lineList.begin(), w.lineList.end());
-        w.lineList.erase(std::unique(w.lineList.begin(), w.lineList.end()), w.lineList.end());
-        std::size_t count = 0, refused = 0;
-        for (const std::uint32_t l : w.lineList) {
-            if (w.lines[l].found < 0) continue;
-            std::vector<Occurrence>& found = w.found[static_cast<std::size_t>(w.lines[l].found)];
+    // Line by line, the pairs whose targets occur in it, in list order.
+    for (std::uint32_t l = 0; l < w.lines.size(); ++l) {
+        if (w.lines[l].found < 0) continue;
+        std::vector<Occurrence>& found = w.found[static_cast<std::size_t>(w.lines[l].found)];
+        for (std::int64_t done = -1;;) {
+            // The first pair after the last one run of a target the line holds.
+            std::uint32_t pair = kNoPair;
+            for (const Occurrence& o : found)
+                if (lastPair[o.pattern] > done) pair = std::min(pair, nextPair(o.pattern, done));
+            if (pair == kNoPair) break;
+            done = pair;
+            const auto id = static_cast<std::uint32_t>(patternOf[pair]);
+            const std::size_t len = patterns[id].folded.size();
+            const std::string& replacement = pairs[pair].replacement;
+            std::size_t refused = 0;
             // From the left at character starts, never overlapping; the byte matches off them count
             // as refused, from the left, neither overlapping one another nor inside a taken place.
             w.matches.clear();
@@ -1145,16 +1112,16 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 }
             }
             if (!any) continue;
-            count += w.matches.size();
+            if (outcomes && pair < outcomes->size()) {
+                (*outcomes)[pair].count += w.matches.size();
+                (*outcomes)[pair].refused += refused;
+            }
             const std::string_view current = view(l);
             w.changing.clear();
             for (const std::size_t m : w.matches)
                 if (replacement.size() != len || current.compare(m, len, replacement) != 0)
                     w.changing.push_back(m);
-            if (w.changing.empty()) {
-                if (later) listLine(id, l, pair);
-                continue;
-            }
+            if (w.changing.empty()) continue;
             // The line again, and its changed places moved into it.
             w.line.clear();
             w.written.clear();
@@ -1281,21 +1248,10 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                     rebuilt, reinterpret_cast<const unsigned char*>(w.foldedLine.data()), foldEnd, q, to,
                     [&](std::uint32_t other) { return lastPair[other] > pair; }, keepNear);
             }
-            for (std::size_t k = keptBefore; k < w.kept.size(); ++k) listLine(w.kept[k].pattern, l, pair);
-            if (later)
-                for (std::size_t k = 0; k < keptBefore; ++k)
-                    if (w.kept[k].pattern == id) {
-                        listLine(id, l, pair);
-                        break;
-                    }
             if (keptBefore < w.kept.size())
                 std::sort(w.kept.begin(), w.kept.end(),
                           [](const Occurrence& a, const Occurrence& b) { return a.offset < b.offset; });
             found.swap(w.kept);
-        }
-        if (outcomes && pair < outcomes->size()) {
-            (*outcomes)[pair].count += count;
-            (*outcomes)[pair].refused += refused;
         }
     }
 
