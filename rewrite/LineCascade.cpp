@@ -404,6 +404,8 @@ struct LineCascade::Impl {
     std::vector<std::int32_t> patternOf;  // per pair; -1 for an empty target
     std::vector<Pattern> patterns;
     std::vector<std::uint32_t> lastPair;  // per pattern
+    std::vector<std::uint32_t> onlyPair;  // per pattern: its pair when it has one, else kNoPair
+    std::vector<std::uint32_t> lengthOf;  // per pattern: the length of its folded target
     std::size_t longest = 0;              // the longest folded target
 
     // The filter in front of the look-ups: a bit per first two folded bytes of some target (for a
@@ -549,9 +551,13 @@ void LineCascade::Impl::Prepare() {
     }
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> groups[kKeyClasses];
     lastPair.resize(patterns.size());
+    onlyPair.resize(patterns.size());
+    lengthOf.resize(patterns.size());
     for (std::uint32_t id = 0; id < patterns.size(); ++id) {
         const Pattern& pattern = patterns[id];
         lastPair[id] = pattern.pairs.back();
+        onlyPair[id] = pattern.pairs.size() == 1 ? pattern.pairs[0] : kNoPair;
+        lengthOf[id] = static_cast<std::uint32_t>(pattern.folded.size());
         longest = std::max(longest, pattern.folded.size());
         const auto* t = reinterpret_cast<const unsigned char*>(pattern.folded.data());
         const std::size_t len = pattern.folded.size();
@@ -1038,8 +1044,8 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
     };
     // The pattern's first pair after `after` (there is one).
     const auto nextPair = [&](std::uint32_t id, std::int64_t after) -> std::uint32_t {
+        if (onlyPair[id] != kNoPair) return onlyPair[id];
         const std::vector<std::uint32_t>& list = patterns[id].pairs;
-        if (list.size() == 1) return list[0];
         return *std::upper_bound(list.begin(), list.end(), after,
                                  [](std::int64_t a, std::uint32_t b) { return a < b; });
     };
@@ -1179,7 +1185,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
             c = 0;
             for (const Occurrence& o : found) {
                 if (lastPair[o.pattern] <= pair) continue;
-                const std::size_t end = o.offset + patterns[o.pattern].folded.size();
+                const std::size_t end = o.offset + lengthOf[o.pattern];
                 while (z < w.oldZones.size() && w.oldZones[z].end <= o.offset) ++z;
                 if (z < w.oldZones.size() && w.oldZones[z].start < end) continue;
                 while (c < w.changing.size() && w.changing[c] + len <= o.offset) ++c;
@@ -1192,7 +1198,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
             const std::size_t keptBefore = w.kept.size();
             // A later target found again is kept when it overlaps a replacement (or spans a deletion).
             const auto keepNear = [&](std::uint32_t other, std::size_t offset, bool start) {
-                const std::size_t end = offset + patterns[other].folded.size();
+                const std::size_t end = offset + lengthOf[other];
                 for (const ChangedRange& near : w.newZones) {
                     if (near.start >= end) break;
                     if (near.end > offset) {
