@@ -667,21 +667,19 @@ void LineCascade::Impl::Prepare() {
 
 namespace {
 
-// Lists of values by a key below 65536, filled in key order.
+// Lists of values by a key below `keys` (at most 65536), filled in key order.
 class KeyLists {
 public:
     using Entry = std::pair<std::uint32_t, std::uint32_t>;  // {pattern, position in its target}
 
-    void Build(std::vector<std::pair<std::uint32_t, Entry>>& keyed) {
-        std::sort(keyed.begin(), keyed.end());
-        FBegin.assign(65537, 0);
-        FEntries.clear();
-        FEntries.reserve(keyed.size());
-        for (const auto& [key, entry] : keyed) {
-            ++FBegin[key + 1];
-            FEntries.push_back(entry);
-        }
-        for (std::size_t k = 0; k < 65536; ++k) FBegin[k + 1] += FBegin[k];
+    // `keyed` ({key, entry}) is emptied; the entries of a key keep their order in it.
+    void Build(std::vector<std::pair<std::uint32_t, Entry>>& keyed, std::size_t keys) {
+        FBegin.assign(keys + 1, 0);
+        for (const auto& item : keyed) ++FBegin[item.first + 1];
+        for (std::size_t k = 0; k < keys; ++k) FBegin[k + 1] += FBegin[k];
+        FEntries.resize(keyed.size());
+        std::vector<std::uint32_t> at(FBegin.begin(), FBegin.end() - 1);
+        for (const auto& [key, entry] : keyed) FEntries[at[key]++] = entry;
         keyed.clear();
     }
     std::pair<const Entry*, const Entry*> Of(std::uint32_t key) const {
@@ -730,7 +728,7 @@ void LineCascade::Impl::FindReach() {
             if ((can[raw][f >> 6] >> (f & 63)) & 1) becomes[raw].push_back(static_cast<unsigned char>(f));
 
     // The targets by every two bytes in them, by their first two, by any byte, their first and their last.
-    KeyLists anyTwo, firstTwo, anyOne, firstOne, lastOne;
+    KeyLists anyTwo, firstTwo, anyOne, firstOne, lastOne, single;
     {
         std::vector<std::pair<std::uint32_t, KeyLists::Entry>> keyed;
         const auto bytesOf = [&](std::uint32_t id) {
@@ -743,26 +741,32 @@ void LineCascade::Impl::FindReach() {
             const std::size_t len = patterns[id].folded.size();
             for (std::uint32_t k = 0; k + 1 < len; ++k) keyed.push_back({twoAt(id, k), {id, k}});
         }
-        anyTwo.Build(keyed);
+        anyTwo.Build(keyed, 65536);
         for (std::uint32_t id = 0; id < patterns.size(); ++id)
             if (patterns[id].folded.size() >= 2) keyed.push_back({twoAt(id, 0), {id, 0}});
-        firstTwo.Build(keyed);
+        firstTwo.Build(keyed, 65536);
         for (std::uint32_t id = 0; id < patterns.size(); ++id)
             for (std::uint32_t k = 0; k < patterns[id].folded.size(); ++k)
                 keyed.push_back({bytesOf(id)[k], {id, k}});
-        anyOne.Build(keyed);
+        anyOne.Build(keyed, 256);
         for (std::uint32_t id = 0; id < patterns.size(); ++id) keyed.push_back({bytesOf(id)[0], {id, 0}});
-        firstOne.Build(keyed);
+        firstOne.Build(keyed, 256);
+        for (std::uint32_t id = 0; id < patterns.size(); ++id)
+            if (patterns[id].folded.size() == 1) keyed.push_back({bytesOf(id)[0], {id, 0}});
+        single.Build(keyed, 256);
         for (std::uint32_t id = 0; id < patterns.size(); ++id) {
             const auto last = static_cast<std::uint32_t>(patterns[id].folded.size() - 1);
             keyed.push_back({bytesOf(id)[last], {id, last}});
         }
-        lastOne.Build(keyed);
+        lastOne.Build(keyed, 256);
     }
 
     // Per offset of a target's start from the replacement's (shifted by the longest target), the last
-    // pair + 1 of a target that lines up there; false when too many alignments were left to try.
+    // pair + 1 of a target that lines up there; false when too many alignments were left to try, for
+    // the replacement or, so that a list of thousands of long replacements stays quick to prepare,
+    // for the whole list.
     constexpr std::size_t kMostTries = 4096;
+    std::size_t triesLeft = std::size_t{1} << 20;
     std::vector<std::uint32_t> until;
     const auto lineUp = [&](const std::string& replacement) {
         const auto* r = reinterpret_cast<const unsigned char*>(replacement.data());
@@ -771,14 +775,16 @@ void LineCascade::Impl::FindReach() {
         until.assign(replacement.size() + longest, 0);
         std::size_t tries = 0;
         // Target `id` beginning at r + d (d may be negative) lines up when each byte of r it covers can
-        // fold to its byte.
+        // fold to its byte. The latest targets first: an earlier one at the same offset adds nothing.
         const auto tryAt = [&](const KeyLists::Entry* first, const KeyLists::Entry* last, std::ptrdiff_t q) {
-            for (const KeyLists::Entry* e = first; e != last; ++e) {
+            for (const KeyLists::Entry* e = last; e != first;) {
+                --e;
                 const std::uint32_t id = e->first;
                 const std::ptrdiff_t d = q - static_cast<std::ptrdiff_t>(e->second);
                 std::uint32_t& best = until[static_cast<std::size_t>(d + shift)];
                 if (lastPair[id] + 1 <= best) continue;
-                if (++tries > kMostTries) return false;
+                if (++tries > kMostTries || triesLeft == 0) return false;
+                --triesLeft;
                 const std::string& t = patterns[id].folded;
                 const auto len = static_cast<std::ptrdiff_t>(t.size());
                 bool fits = true;
@@ -790,12 +796,12 @@ void LineCascade::Impl::FindReach() {
             }
             return true;
         };
-        const auto lookUp = [&](const KeyLists& lists, std::ptrdiff_t q, bool two, auto&& filter) {
+        // The targets in `lists` under r[q] (and r[q + 1] when `two`) as they can fold.
+        const auto lookUp = [&](const KeyLists& lists, std::ptrdiff_t q, bool two) {
             for (const unsigned char a : becomes[r[q]]) {
                 if (!two) {
                     const auto [first, last] = lists.Of(a);
-                    for (const KeyLists::Entry* e = first; e != last; ++e)
-                        if (filter(*e) && !tryAt(e, e + 1, q)) return false;
+                    if (!tryAt(first, last, q)) return false;
                     continue;
                 }
                 for (const unsigned char b : becomes[r[q + 1]]) {
@@ -805,19 +811,12 @@ void LineCascade::Impl::FindReach() {
             }
             return true;
         };
-        const auto all = [](const KeyLists::Entry&) { return true; };
         // The targets that begin at or before the replacement: r[0] under their byte k.
-        bool done = n >= 2 ? lookUp(anyTwo, 0, true, all) && lookUp(lastOne, 0, false, all)
-                           : lookUp(anyOne, 0, false, all);
+        bool done = n >= 2 ? lookUp(anyTwo, 0, true) && lookUp(lastOne, 0, false) : lookUp(anyOne, 0, false);
         // Those that begin inside it, after its first byte.
-        for (std::ptrdiff_t q = 1; done && q < n; ++q) {
-            if (q + 1 < n)
-                done = lookUp(firstTwo, q, true, all) &&
-                       lookUp(firstOne, q, false,
-                              [&](const KeyLists::Entry& e) { return patterns[e.first].folded.size() == 1; });
-            else
-                done = lookUp(firstOne, q, false, all);
-        }
+        for (std::ptrdiff_t q = 1; done && q < n; ++q)
+            done = q + 1 < n ? lookUp(firstTwo, q, true) && lookUp(single, q, false)
+                             : lookUp(firstOne, q, false);
         return done;
     };
     std::unordered_map<std::string, std::int32_t> byReplacement;
