@@ -326,9 +326,10 @@ struct Occurrence {
 struct LineState {
     std::size_t start = 0;  // in the piece, while not rebuilt
     std::size_t size = 0;
-    std::int32_t own = -1;      // index of its rebuilt bytes
-    std::int32_t changes = -1;  // index of its changed places
-    std::int32_t found = -1;    // index of its occurrences, by offset
+    std::int32_t own = -1;         // index of its rebuilt bytes
+    std::int32_t changes = -1;     // index of its changed places
+    std::uint32_t firstFound = 0;  // its occurrences from the scan of the piece, by offset: in `all`
+    std::uint32_t foundCount = 0;
 };
 
 // A range list with a new range added at its end: merged into the last when they overlap or touch.
@@ -346,7 +347,8 @@ struct Work {
     std::vector<LineState> lines;
     std::deque<std::string> owned;
     std::deque<std::vector<ChangedRange>> changes;
-    std::deque<std::vector<Occurrence>> found;  // per line with any
+    std::vector<Occurrence> all;    // the occurrences the scan of the piece found, line after line
+    std::vector<Occurrence> found;  // those of the line being rewritten
     std::vector<std::size_t> matches;
     std::vector<std::size_t> changing;
     std::vector<std::size_t> places;
@@ -363,16 +365,8 @@ struct Work {
         lines.clear();
         ownedUsed = 0;
         changesUsed = 0;
-        foundUsed = 0;
+        all.clear();
     }
-
-    // A new, empty occurrence list; its index.
-    std::int32_t NewFound() {
-        if (foundUsed == found.size()) found.emplace_back();
-        found[foundUsed].clear();
-        return static_cast<std::int32_t>(foundUsed++);
-    }
-    std::size_t foundUsed = 0;
 
     // The same for a line's rebuilt bytes and its changed places: kept from piece to piece.
     std::int32_t NewOwned() {
@@ -1048,11 +1042,6 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
         return *std::upper_bound(list.begin(), list.end(), after,
                                  [](std::int64_t a, std::uint32_t b) { return a < b; });
     };
-    const auto foundOf = [&](std::uint32_t l) -> std::vector<Occurrence>& {
-        LineState& line = w.lines[l];
-        if (line.found < 0) line.found = w.NewFound();
-        return w.found[static_cast<std::size_t>(line.found)];
-    };
 
     // Every target in every line, in one scan of the piece folded once.
     // (A UTF-8 text is folded for it; a CP932 one is read as it stands, folded only where it may match.)
@@ -1069,7 +1058,9 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
             [](std::uint32_t) { return true; },
             [&](std::uint32_t id, std::size_t offset, bool start) {
                 while (offset >= lineEnd) lineEnd += w.lines[++line].size;
-                foundOf(line).push_back({id, start, offset - w.lines[line].start});
+                LineState& state = w.lines[line];
+                if (state.foundCount++ == 0) state.firstFound = static_cast<std::uint32_t>(w.all.size());
+                w.all.push_back({id, start, offset - state.start});
             });
     }
 
@@ -1085,8 +1076,10 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
 
     // Line by line, the pairs whose targets occur in it, in list order.
     for (std::uint32_t l = 0; l < w.lines.size(); ++l) {
-        if (w.lines[l].found < 0) continue;
-        std::vector<Occurrence>& found = w.found[static_cast<std::size_t>(w.lines[l].found)];
+        if (w.lines[l].foundCount == 0) continue;
+        std::vector<Occurrence>& found = w.found;
+        const auto first = w.all.begin() + w.lines[l].firstFound;
+        found.assign(first, first + w.lines[l].foundCount);
         for (std::int64_t done = -1;;) {
             // The first pair after the last one run of a target the line holds.
             std::uint32_t pair = kNoPair;
