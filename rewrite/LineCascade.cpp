@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <unordered_map>
 
 #include "rewrite/Rewrite.h"
@@ -324,10 +323,8 @@ struct Occurrence {
 };
 
 struct LineState {
-    std::size_t start = 0;  // in the piece, while not rebuilt
+    std::size_t start = 0;  // in the piece
     std::size_t size = 0;
-    std::int32_t own = -1;         // index of its rebuilt bytes
-    std::int32_t changes = -1;     // index of its changed places
     std::uint32_t firstFound = 0;  // its occurrences from the scan of the piece, by offset: in `all`
     std::uint32_t foundCount = 0;
 };
@@ -345,10 +342,10 @@ void AppendRange(std::vector<ChangedRange>& ranges, ChangedRange range) {
 struct Work {
     std::string folded;
     std::vector<LineState> lines;
-    std::deque<std::string> owned;
-    std::deque<std::vector<ChangedRange>> changes;
-    std::vector<Occurrence> all;    // the occurrences the scan of the piece found, line after line
-    std::vector<Occurrence> found;  // those of the line being rewritten
+    std::string own;                        // the line being rewritten, once changed
+    std::vector<ChangedRange> lineChanges;  // its changed places
+    std::vector<Occurrence> all;            // the occurrences the scan of the piece found, line after line
+    std::vector<Occurrence> found;          // those of the line being rewritten
     std::vector<std::size_t> matches;
     std::vector<std::size_t> changing;
     std::vector<std::size_t> places;
@@ -363,23 +360,8 @@ struct Work {
 
     void Reset() {
         lines.clear();
-        ownedUsed = 0;
-        changesUsed = 0;
         all.clear();
     }
-
-    // The same for a line's rebuilt bytes and its changed places: kept from piece to piece.
-    std::int32_t NewOwned() {
-        if (ownedUsed == owned.size()) owned.emplace_back();
-        return static_cast<std::int32_t>(ownedUsed++);
-    }
-    std::int32_t NewChanges() {
-        if (changesUsed == changes.size()) changes.emplace_back();
-        changes[changesUsed].clear();
-        return static_cast<std::int32_t>(changesUsed++);
-    }
-    std::size_t ownedUsed = 0;
-    std::size_t changesUsed = 0;
 };
 
 Work& ThreadWork() {
@@ -1030,10 +1012,10 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
         w.lines.push_back(line);
         at = end;
     }
+    // The line being rewritten as it stands: in `own` once a pair has changed it.
+    bool rebuiltLine = false;
     const auto view = [&](std::uint32_t l) {
-        const LineState& line = w.lines[l];
-        return line.own >= 0 ? std::string_view(w.owned[static_cast<std::size_t>(line.own)])
-                             : text.substr(line.start, line.size);
+        return rebuiltLine ? std::string_view(w.own) : text.substr(w.lines[l].start, w.lines[l].size);
     };
     // The pattern's first pair after `after` (there is one).
     const auto nextPair = [&](std::uint32_t id, std::int64_t after) -> std::uint32_t {
@@ -1074,9 +1056,13 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
         return ChangedRange{from > margin ? from - margin : 0, std::min(size, to + margin)};
     };
 
-    // Line by line, the pairs whose targets occur in it, in list order.
+    // Line by line, the pairs whose targets occur in it, in list order; a line they change goes to
+    // `out` when they are done, with the unchanged lines before it.
+    std::size_t copied = 0;  // the text before this went to `out`
     for (std::uint32_t l = 0; l < w.lines.size(); ++l) {
         if (w.lines[l].foundCount == 0) continue;
+        rebuiltLine = false;
+        w.lineChanges.clear();
         std::vector<Occurrence>& found = w.found;
         const auto first = w.all.begin() + w.lines[l].firstFound;
         found.assign(first, first + w.lines[l].foundCount);
@@ -1134,10 +1120,8 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 copied = m + len;
             }
             w.line.append(current, copied, std::string_view::npos);
-            LineState& state = w.lines[l];
             if (changes) {
-                if (state.changes < 0) state.changes = w.NewChanges();
-                std::vector<ChangedRange>& ranges = w.changes[static_cast<std::size_t>(state.changes)];
+                std::vector<ChangedRange>& ranges = w.lineChanges;
                 // An offset after a changing match moves with its end; one inside it goes to its
                 // replacement's start (a start) or end (an end), where the replacement covers the rest.
                 w.mapped.clear();
@@ -1183,10 +1167,9 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 while (c < w.changing.size() && w.changing[c] + len <= o.offset) ++c;
                 w.kept.push_back({o.pattern, o.start, o.offset + c * replacement.size() - c * len});
             }
-            if (state.own < 0) state.own = w.NewOwned();
-            w.owned[static_cast<std::size_t>(state.own)].swap(w.line);
-            const std::string_view rebuilt = view(l);
-            state.size = rebuilt.size();
+            w.own.swap(w.line);
+            rebuiltLine = true;
+            const std::string_view rebuilt = w.own;
             const std::size_t keptBefore = w.kept.size();
             // A later target found again is kept when it overlaps a replacement (or spans a deletion).
             const auto keepNear = [&](std::uint32_t other, std::size_t offset, bool start) {
@@ -1251,16 +1234,15 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                           [](const Occurrence& a, const Occurrence& b) { return a.offset < b.offset; });
             found.swap(w.kept);
         }
-    }
-
-    // The lines as they stand now, one after the other.
-    for (std::uint32_t l = 0; l < w.lines.size(); ++l) {
+        if (!rebuiltLine) continue;
+        out.append(text, copied, w.lines[l].start - copied);
         const std::size_t base = out.size();
-        out.append(view(l));
-        if (changes && w.lines[l].changes >= 0)
-            for (const ChangedRange& r : w.changes[static_cast<std::size_t>(w.lines[l].changes)])
-                AppendRange(*changes, {r.start + base, r.end + base});
+        out.append(w.own);
+        if (changes)
+            for (const ChangedRange& r : w.lineChanges) AppendRange(*changes, {r.start + base, r.end + base});
+        copied = w.lines[l].start + w.lines[l].size;
     }
+    out.append(text, copied);
 }
 
 LineCascade::LineCascade(const std::vector<std::string>& pairLines, TextEncoding encoding)
