@@ -4,9 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <functional>
-#include <queue>
 #include <unordered_map>
 
 #include "rewrite/Rewrite.h"
@@ -313,6 +310,9 @@ __attribute__((target("avx2"))) std::uint32_t ClassMask(const unsigned char* t, 
 }
 #endif
 
+// No pair (a pair number past every list).
+constexpr std::uint32_t kNoPair = 0xFFFFFFFFu;
+
 // A place where a pattern's folded target occurs in a line. `start`: the place begins and ends where
 // characters do (a match the rewrite may take); otherwise it is a byte match a byte-level tool would
 // make (refused).
@@ -323,11 +323,10 @@ struct Occurrence {
 };
 
 struct LineState {
-    std::size_t start = 0;  // in the piece, while not rebuilt
+    std::size_t start = 0;  // in the piece
     std::size_t size = 0;
-    std::int32_t own = -1;      // index of its rebuilt bytes
-    std::int32_t changes = -1;  // index of its changed places
-    std::int32_t found = -1;    // index of its occurrences, by offset
+    std::uint32_t firstFound = 0;  // its occurrences from the scan of the piece, by offset: in `all`
+    std::uint32_t foundCount = 0;
 };
 
 // A range list with a new range added at its end: merged into the last when they overlap or touch.
@@ -343,17 +342,13 @@ void AppendRange(std::vector<ChangedRange>& ranges, ChangedRange range) {
 struct Work {
     std::string folded;
     std::vector<LineState> lines;
-    std::deque<std::string> owned;
-    std::deque<std::vector<ChangedRange>> changes;
-    std::deque<std::vector<Occurrence>> found;       // per line with any
-    std::vector<std::vector<std::uint32_t>> within;  // per pattern: the lines it may occur in
-    std::vector<char> pending;                       // per pattern: a pair of it waits in `queue`
-    std::vector<std::uint32_t> touched;              // the patterns with anything in `within` or `pending`
-    std::vector<char> isTouched;
-    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> queue;
-    std::vector<std::uint32_t> lineList;
+    std::string own;                        // the line being rewritten, once changed
+    std::vector<ChangedRange> lineChanges;  // its changed places
+    std::vector<Occurrence> all;            // the occurrences the scan of the piece found, line after line
+    std::vector<Occurrence> found;          // those of the line being rewritten
     std::vector<std::size_t> matches;
     std::vector<std::size_t> changing;
+    std::vector<std::size_t> places;
     std::vector<ChangedRange> written;
     std::vector<ChangedRange> mapped;
     std::vector<ChangedRange> merged;
@@ -363,45 +358,10 @@ struct Work {
     std::string line;
     std::string foldedLine;
 
-    void Reset(std::size_t patterns) {
-        for (std::uint32_t p : touched) {
-            within[p].clear();
-            pending[p] = 0;
-            isTouched[p] = 0;
-        }
-        touched.clear();
-        if (within.size() < patterns) {
-            within.resize(patterns);
-            pending.resize(patterns, 0);
-            isTouched.resize(patterns, 0);
-        }
-        while (!queue.empty()) queue.pop();
+    void Reset() {
         lines.clear();
-        ownedUsed = 0;
-        changesUsed = 0;
-        foundUsed = 0;
+        all.clear();
     }
-
-    // A new, empty occurrence list; its index.
-    std::int32_t NewFound() {
-        if (foundUsed == found.size()) found.emplace_back();
-        found[foundUsed].clear();
-        return static_cast<std::int32_t>(foundUsed++);
-    }
-    std::size_t foundUsed = 0;
-
-    // The same for a line's rebuilt bytes and its changed places: kept from piece to piece.
-    std::int32_t NewOwned() {
-        if (ownedUsed == owned.size()) owned.emplace_back();
-        return static_cast<std::int32_t>(ownedUsed++);
-    }
-    std::int32_t NewChanges() {
-        if (changesUsed == changes.size()) changes.emplace_back();
-        changes[changesUsed].clear();
-        return static_cast<std::int32_t>(changesUsed++);
-    }
-    std::size_t ownedUsed = 0;
-    std::size_t changesUsed = 0;
 };
 
 Work& ThreadWork() {
@@ -420,6 +380,8 @@ struct LineCascade::Impl {
     std::vector<std::int32_t> patternOf;  // per pair; -1 for an empty target
     std::vector<Pattern> patterns;
     std::vector<std::uint32_t> lastPair;  // per pattern
+    std::vector<std::uint32_t> onlyPair;  // per pattern: its pair when it has one, else kNoPair
+    std::vector<std::uint32_t> lengthOf;  // per pattern: the length of its folded target
     std::size_t longest = 0;              // the longest folded target
 
     // The filter in front of the look-ups: a bit per first two folded bytes of some target (for a
@@ -477,7 +439,19 @@ struct LineCascade::Impl {
     }
     static void Set(std::vector<std::uint64_t>& bits, std::size_t i) { bits[i >> 6] |= 1ull << (i & 63); }
 
+    // CP932: where, relative to its start, a replacement may make a byte match of a target that
+    // overlaps it, whatever bytes stand around it (see FindReach): {offset, the last pair of such a
+    // target + 1}, by offset. Per pair the index of its replacement's list, or -1 (UTF-8, a deletion,
+    // too many to work out): the bytes near a change are searched again for every later target.
+    struct Reach {
+        std::int32_t offset;
+        std::uint32_t until;
+    };
+    std::vector<std::vector<Reach>> reaches;
+    std::vector<std::int32_t> reachOf;
+
     void Prepare();
+    void FindReach();
     void Fold(char* p, std::size_t n) const {
         if (encoding == TextEncoding::Cp932)
             CaseFoldBuff(p, n);
@@ -526,10 +500,12 @@ struct LineCascade::Impl {
 
     // Every occurrence in `raw` that begins in [from, to) of the targets of the patterns `accept` takes:
     // `emit(pattern, offset, start)`. A character begins at `from`; `folded[p]` is raw[p] folded for
-    // every p in [from, foldEnd), and foldEnd reaches past every place an occurrence could end.
+    // every p in [from, foldEnd), and foldEnd reaches past every place an occurrence could end. CP932:
+    // when `only` is given, at those places alone (ascending).
     template <class Accept, class Emit>
     void Scan(std::string_view raw, const unsigned char* folded, std::size_t foldEnd, std::size_t from,
-              std::size_t to, Accept&& accept, Emit&& emit) const;
+              std::size_t to, Accept&& accept, Emit&& emit,
+              const std::vector<std::size_t>* only = nullptr) const;
 
     void RewritePiece(std::string_view text, std::string& out, std::vector<PairOutcome>* outcomes,
                       std::vector<ChangedRange>* changes) const;
@@ -551,9 +527,13 @@ void LineCascade::Impl::Prepare() {
     }
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> groups[kKeyClasses];
     lastPair.resize(patterns.size());
+    onlyPair.resize(patterns.size());
+    lengthOf.resize(patterns.size());
     for (std::uint32_t id = 0; id < patterns.size(); ++id) {
         const Pattern& pattern = patterns[id];
         lastPair[id] = pattern.pairs.back();
+        onlyPair[id] = pattern.pairs.size() == 1 ? pattern.pairs[0] : kNoPair;
+        lengthOf[id] = static_cast<std::uint32_t>(pattern.folded.size());
         longest = std::max(longest, pattern.folded.size());
         const auto* t = reinterpret_cast<const unsigned char*>(pattern.folded.data());
         const std::size_t len = pattern.folded.size();
@@ -576,6 +556,7 @@ void LineCascade::Impl::Prepare() {
         wideLongest = std::max(wideLongest, table[cls].WideLongest());
     }
     wide.Build(wideGroups);
+    FindReach();
     if (encoding != TextEncoding::Cp932) return;
     // A lead byte may fold to another lead byte (the Roman numerals' codes): the lead bytes each can
     // become, itself included (it stays when it ends the text).
@@ -660,9 +641,185 @@ void LineCascade::Impl::Prepare() {
 #endif
 }
 
+namespace {
+
+// Lists of values by a key below `keys` (at most 65536), filled in key order.
+class KeyLists {
+public:
+    using Entry = std::pair<std::uint32_t, std::uint32_t>;  // {pattern, position in its target}
+
+    // `keyed` ({key, entry}) is emptied; the entries of a key keep their order in it.
+    void Build(std::vector<std::pair<std::uint32_t, Entry>>& keyed, std::size_t keys) {
+        FBegin.assign(keys + 1, 0);
+        for (const auto& item : keyed) ++FBegin[item.first + 1];
+        for (std::size_t k = 0; k < keys; ++k) FBegin[k + 1] += FBegin[k];
+        FEntries.resize(keyed.size());
+        std::vector<std::uint32_t> at(FBegin.begin(), FBegin.end() - 1);
+        for (const auto& [key, entry] : keyed) FEntries[at[key]++] = entry;
+        keyed.clear();
+    }
+    std::pair<const Entry*, const Entry*> Of(std::uint32_t key) const {
+        return {FEntries.data() + FBegin[key], FEntries.data() + FBegin[key + 1]};
+    }
+
+private:
+    std::vector<std::uint32_t> FBegin;
+    std::vector<Entry> FEntries;
+};
+
+}  // namespace
+
+// CP932. A target the scan finds overlapping a replacement is read from some byte, in or before the
+// replacement, as if a character began there: each raw byte of it is folded alone, as a lead byte
+// with the byte after it, or as a trail byte with the one before it, whatever the bytes around the
+// replacement are. So a target can only be found there when it lines up with the replacement (inside
+// it, holding it, or across either end) so that each of the replacement's bytes it covers can fold to
+// its byte there. The alignments are found by tables of the targets' first and last bytes and of
+// every two bytes in them; for each replacement, each offset where a target may begin keeps the last
+// pair of such a target. A deletion always searches again (the bytes on both sides meet), and so does
+// a replacement with too many alignments to try.
+void LineCascade::Impl::FindReach() {
+    reachOf.assign(pairs.size(), -1);
+    if (encoding != TextEncoding::Cp932 || patterns.empty()) return;
+    const CaseFoldTable& folds = CaseFolds();
+    // The folded bytes each raw byte can become.
+    std::array<std::array<std::uint64_t, 4>, 256> can{};
+    const auto add = [&](unsigned raw, unsigned f) { can[raw][f >> 6] |= 1ull << (f & 63); };
+    for (unsigned a = 0; a < 256; ++a) {
+        const auto lead = static_cast<unsigned char>(a);
+        if (!IsDBCSLeadByte(lead)) {
+            add(a, a >= 'a' && a <= 'z' ? a ^ 0x20 : a);
+            continue;
+        }
+        add(a, a);  // a lead byte that ends the text
+        for (unsigned b = 0; b < 256; ++b) {
+            const std::uint16_t code = folds.FoldPair(lead, static_cast<unsigned char>(b));
+            add(a, code >> 8);
+            add(b, code & 0xFF);
+        }
+    }
+    std::array<std::vector<unsigned char>, 256> becomes;
+    for (unsigned raw = 0; raw < 256; ++raw)
+        for (unsigned f = 0; f < 256; ++f)
+            if ((can[raw][f >> 6] >> (f & 63)) & 1) becomes[raw].push_back(static_cast<unsigned char>(f));
+
+    // The targets by every two bytes in them, by their first two, by any byte, their first and their last.
+    KeyLists anyTwo, firstTwo, anyOne, firstOne, lastOne, single;
+    {
+        std::vector<std::pair<std::uint32_t, KeyLists::Entry>> keyed;
+        const auto bytesOf = [&](std::uint32_t id) {
+            return reinterpret_cast<const unsigned char*>(patterns[id].folded.data());
+        };
+        const auto twoAt = [&](std::uint32_t id, std::uint32_t k) {
+            return static_cast<std::uint32_t>(bytesOf(id)[k] | bytesOf(id)[k + 1] << 8);
+        };
+        for (std::uint32_t id = 0; id < patterns.size(); ++id) {
+            const std::size_t len = patterns[id].folded.size();
+            for (std::uint32_t k = 0; k + 1 < len; ++k) keyed.push_back({twoAt(id, k), {id, k}});
+        }
+        anyTwo.Build(keyed, 65536);
+        for (std::uint32_t id = 0; id < patterns.size(); ++id)
+            if (patterns[id].folded.size() >= 2) keyed.push_back({twoAt(id, 0), {id, 0}});
+        firstTwo.Build(keyed, 65536);
+        for (std::uint32_t id = 0; id < patterns.size(); ++id)
+            for (std::uint32_t k = 0; k < patterns[id].folded.size(); ++k)
+                keyed.push_back({bytesOf(id)[k], {id, k}});
+        anyOne.Build(keyed, 256);
+        for (std::uint32_t id = 0; id < patterns.size(); ++id) keyed.push_back({bytesOf(id)[0], {id, 0}});
+        firstOne.Build(keyed, 256);
+        for (std::uint32_t id = 0; id < patterns.size(); ++id)
+            if (patterns[id].folded.size() == 1) keyed.push_back({bytesOf(id)[0], {id, 0}});
+        single.Build(keyed, 256);
+        for (std::uint32_t id = 0; id < patterns.size(); ++id) {
+            const auto last = static_cast<std::uint32_t>(patterns[id].folded.size() - 1);
+            keyed.push_back({bytesOf(id)[last], {id, last}});
+        }
+        lastOne.Build(keyed, 256);
+    }
+
+    // Per offset of a target's start from the replacement's (shifted by the longest target), the last
+    // pair + 1 of a target that lines up there; false when too many alignments were left to try, for
+    // the replacement or, so that a list of thousands of long replacements stays quick to prepare,
+    // for the whole list.
+    constexpr std::size_t kMostTries = 4096;
+    std::size_t triesLeft = std::size_t{1} << 20;
+    std::vector<std::uint32_t> until;
+    const auto lineUp = [&](const std::string& replacement) {
+        const auto* r = reinterpret_cast<const unsigned char*>(replacement.data());
+        const auto n = static_cast<std::ptrdiff_t>(replacement.size());
+        const auto shift = static_cast<std::ptrdiff_t>(longest);
+        until.assign(replacement.size() + longest, 0);
+        std::size_t tries = 0;
+        // Target `id` beginning at r + d (d may be negative) lines up when each byte of r it covers can
+        // fold to its byte. The latest targets first: an earlier one at the same offset adds nothing.
+        const auto tryAt = [&](const KeyLists::Entry* first, const KeyLists::Entry* last, std::ptrdiff_t q) {
+            for (const KeyLists::Entry* e = last; e != first;) {
+                --e;
+                const std::uint32_t id = e->first;
+                const std::ptrdiff_t d = q - static_cast<std::ptrdiff_t>(e->second);
+                std::uint32_t& best = until[static_cast<std::size_t>(d + shift)];
+                if (lastPair[id] + 1 <= best) continue;
+                if (++tries > kMostTries || triesLeft == 0) return false;
+                --triesLeft;
+                const std::string& t = patterns[id].folded;
+                const auto len = static_cast<std::ptrdiff_t>(t.size());
+                bool fits = true;
+                for (std::ptrdiff_t j = std::max<std::ptrdiff_t>(0, -d); fits && j < len && d + j < n; ++j) {
+                    const auto f = static_cast<unsigned char>(t[static_cast<std::size_t>(j)]);
+                    fits = (can[r[d + j]][f >> 6] >> (f & 63)) & 1;
+                }
+                if (fits) best = lastPair[id] + 1;
+            }
+            return true;
+        };
+        // The targets in `lists` under r[q] (and r[q + 1] when `two`) as they can fold.
+        const auto lookUp = [&](const KeyLists& lists, std::ptrdiff_t q, bool two) {
+            for (const unsigned char a : becomes[r[q]]) {
+                if (!two) {
+                    const auto [first, last] = lists.Of(a);
+                    if (!tryAt(first, last, q)) return false;
+                    continue;
+                }
+                for (const unsigned char b : becomes[r[q + 1]]) {
+                    const auto [first, last] = lists.Of(static_cast<std::uint32_t>(a | b << 8));
+                    if (!tryAt(first, last, q)) return false;
+                }
+            }
+            return true;
+        };
+        // The targets that begin at or before the replacement: r[0] under their byte k.
+        bool done = n >= 2 ? lookUp(anyTwo, 0, true) && lookUp(lastOne, 0, false) : lookUp(anyOne, 0, false);
+        // Those that begin inside it, after its first byte.
+        for (std::ptrdiff_t q = 1; done && q < n; ++q)
+            done = q + 1 < n ? lookUp(firstTwo, q, true) && lookUp(single, q, false)
+                             : lookUp(firstOne, q, false);
+        return done;
+    };
+    std::unordered_map<std::string, std::int32_t> byReplacement;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const std::string& replacement = pairs[i].replacement;
+        if (patternOf[i] < 0 || replacement.empty()) continue;
+        auto it = byReplacement.find(replacement);
+        if (it == byReplacement.end()) {
+            std::int32_t index = -1;
+            if (lineUp(replacement)) {
+                index = static_cast<std::int32_t>(reaches.size());
+                std::vector<Reach>& reach = reaches.emplace_back();
+                for (std::size_t k = 0; k < until.size(); ++k)
+                    if (until[k] > 0)
+                        reach.push_back(
+                            {static_cast<std::int32_t>(k) - static_cast<std::int32_t>(longest), until[k]});
+            }
+            it = byReplacement.emplace(replacement, index).first;
+        }
+        reachOf[i] = it->second;
+    }
+}
+
 template <class Accept, class Emit>
 void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, std::size_t foldEnd,
-                             std::size_t from, std::size_t to, Accept&& accept, Emit&& emit) const {
+                             std::size_t from, std::size_t to, Accept&& accept, Emit&& emit,
+                             const std::vector<std::size_t>* only) const {
     const auto* r = reinterpret_cast<const unsigned char*>(raw.data());
     const std::size_t n = raw.size();
     if (encoding == TextEncoding::Utf8) {
@@ -737,28 +894,36 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     std::uint32_t blockMask = 0;
     bool inBlock = false;
 #endif
+    std::size_t nextOnly = 0;
     for (std::size_t p = from; p < stop; ++p) {
+        if (only) {
+            while (nextOnly < only->size() && (*only)[nextOnly] < p) ++nextOnly;
+            if (nextOnly == only->size() || (*only)[nextOnly] >= stop) break;
+            p = (*only)[nextOnly];
+            if (p < skipEnd && !passes(p)) continue;
+        } else {
 #ifdef KOTOBANE_LINE_CASCADE_AVX2
-        while (vectors && p < skipEnd) {
-            if (!inBlock || p >= blockAt + 32) {
-                if (p + 32 + 8 > n) break;
-                blockAt = p;
-                blockMask = ClassMask(r + p, firstThree, firstSingle);
-                inBlock = true;
+            while (vectors && p < skipEnd) {
+                if (!inBlock || p >= blockAt + 32) {
+                    if (p + 32 + 8 > n) break;
+                    blockAt = p;
+                    blockMask = ClassMask(r + p, firstThree, firstSingle);
+                    inBlock = true;
+                }
+                const std::uint32_t m = blockMask >> (p - blockAt);
+                if (m == 0) {
+                    p = blockAt + 32;
+                    continue;
+                }
+                p += static_cast<std::size_t>(__builtin_ctz(m));
+                if (p >= skipEnd || passes(p)) break;
+                ++p;
             }
-            const std::uint32_t m = blockMask >> (p - blockAt);
-            if (m == 0) {
-                p = blockAt + 32;
-                continue;
-            }
-            p += static_cast<std::size_t>(__builtin_ctz(m));
-            if (p >= skipEnd || passes(p)) break;
-            ++p;
-        }
-        if (p >= stop) break;
+            if (p >= stop) break;
 #endif
-        while (p < skipEnd && !passes(p)) ++p;
-        if (p == stop) break;
+            while (p < skipEnd && !passes(p)) ++p;
+            if (p == stop) break;
+        }
         if (p + 8 <= n) {
             // Then, with eight bytes left, their raw forms: the first eight or four bytes of a target
             // as the target's length allows.
@@ -831,7 +996,7 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
         return;
     }
     Work& w = ThreadWork();
-    w.Reset(patterns.size());
+    w.Reset();
 
     // The lines; a long one sends the piece the other way.
     for (std::size_t at = 0; at < text.size();) {
@@ -847,34 +1012,17 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
         w.lines.push_back(line);
         at = end;
     }
+    // The line being rewritten as it stands: in `own` once a pair has changed it.
+    bool rebuiltLine = false;
     const auto view = [&](std::uint32_t l) {
-        const LineState& line = w.lines[l];
-        return line.own >= 0 ? std::string_view(w.owned[static_cast<std::size_t>(line.own)])
-                             : text.substr(line.start, line.size);
+        return rebuiltLine ? std::string_view(w.own) : text.substr(w.lines[l].start, w.lines[l].size);
     };
+    // The pattern's first pair after `after` (there is one).
     const auto nextPair = [&](std::uint32_t id, std::int64_t after) -> std::uint32_t {
+        if (onlyPair[id] != kNoPair) return onlyPair[id];
         const std::vector<std::uint32_t>& list = patterns[id].pairs;
         return *std::upper_bound(list.begin(), list.end(), after,
                                  [](std::int64_t a, std::uint32_t b) { return a < b; });
-    };
-    // Line l may hold the pattern's target: listed for it, with a pair of it after `after` waiting.
-    const auto listLine = [&](std::uint32_t id, std::uint32_t l, std::int64_t after) {
-        std::vector<std::uint32_t>& list = w.within[id];
-        if (!list.empty() && list.back() == l) return;
-        list.push_back(l);
-        if (!w.isTouched[id]) {
-            w.isTouched[id] = 1;
-            w.touched.push_back(id);
-        }
-        if (!w.pending[id]) {
-            w.pending[id] = 1;
-            w.queue.push(nextPair(id, after));
-        }
-    };
-    const auto foundOf = [&](std::uint32_t l) -> std::vector<Occurrence>& {
-        LineState& line = w.lines[l];
-        if (line.found < 0) line.found = w.NewFound();
-        return w.found[static_cast<std::size_t>(line.found)];
     };
 
     // Every target in every line, in one scan of the piece folded once.
@@ -892,8 +1040,9 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
             [](std::uint32_t) { return true; },
             [&](std::uint32_t id, std::size_t offset, bool start) {
                 while (offset >= lineEnd) lineEnd += w.lines[++line].size;
-                foundOf(line).push_back({id, start, offset - w.lines[line].start});
-                listLine(id, line, -1);
+                LineState& state = w.lines[line];
+                if (state.foundCount++ == 0) state.firstFound = static_cast<std::uint32_t>(w.all.size());
+                w.all.push_back({id, start, offset - state.start});
             });
     }
 
@@ -907,24 +1056,27 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
         return ChangedRange{from > margin ? from - margin : 0, std::min(size, to + margin)};
     };
 
-    // The pairs whose targets occur, in list order.
-    while (!w.queue.empty()) {
-        const std::uint32_t pair = w.queue.top();
-        w.queue.pop();
-        const auto id = static_cast<std::uint32_t>(patternOf[pair]);
-        w.pending[id] = 0;
-        const std::size_t len = patterns[id].folded.size();
-        const std::string& replacement = pairs[pair].replacement;
-        const bool later = lastPair[id] > pair;
-
-        w.lineList.swap(w.within[id]);
-        w.within[id].clear();
-        std::sort(w.lineList.begin(), w.lineList.end());
-        w.lineList.erase(std::unique(w.lineList.begin(), w.lineList.end()), w.lineList.end());
-        std::size_t count = 0, refused = 0;
-        for (const std::uint32_t l : w.lineList) {
-            if (w.lines[l].found < 0) continue;
-            std::vector<Occurrence>& found = w.found[static_cast<std::size_t>(w.lines[l].found)];
+    // Line by line, the pairs whose targets occur in it, in list order; a line they change goes to
+    // `out` when they are done, with the unchanged lines before it.
+    std::size_t copied = 0;  // the text before this went to `out`
+    for (std::uint32_t l = 0; l < w.lines.size(); ++l) {
+        if (w.lines[l].foundCount == 0) continue;
+        rebuiltLine = false;
+        w.lineChanges.clear();
+        std::vector<Occurrence>& found = w.found;
+        const auto first = w.all.begin() + w.lines[l].firstFound;
+        found.assign(first, first + w.lines[l].foundCount);
+        for (std::int64_t done = -1;;) {
+            // The first pair after the last one run of a target the line holds.
+            std::uint32_t pair = kNoPair;
+            for (const Occurrence& o : found)
+                if (lastPair[o.pattern] > done) pair = std::min(pair, nextPair(o.pattern, done));
+            if (pair == kNoPair) break;
+            done = pair;
+            const auto id = static_cast<std::uint32_t>(patternOf[pair]);
+            const std::size_t len = patterns[id].folded.size();
+            const std::string& replacement = pairs[pair].replacement;
+            std::size_t refused = 0;
             // From the left at character starts, never overlapping; the byte matches off them count
             // as refused, from the left, neither overlapping one another nor inside a taken place.
             w.matches.clear();
@@ -944,16 +1096,16 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 }
             }
             if (!any) continue;
-            count += w.matches.size();
+            if (outcomes && pair < outcomes->size()) {
+                (*outcomes)[pair].count += w.matches.size();
+                (*outcomes)[pair].refused += refused;
+            }
             const std::string_view current = view(l);
             w.changing.clear();
             for (const std::size_t m : w.matches)
                 if (replacement.size() != len || current.compare(m, len, replacement) != 0)
                     w.changing.push_back(m);
-            if (w.changing.empty()) {
-                if (later) listLine(id, l, pair);
-                continue;
-            }
+            if (w.changing.empty()) continue;
             // The line again, and its changed places moved into it.
             w.line.clear();
             w.written.clear();
@@ -968,10 +1120,8 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 copied = m + len;
             }
             w.line.append(current, copied, std::string_view::npos);
-            LineState& state = w.lines[l];
             if (changes) {
-                if (state.changes < 0) state.changes = w.NewChanges();
-                std::vector<ChangedRange>& ranges = w.changes[static_cast<std::size_t>(state.changes)];
+                std::vector<ChangedRange>& ranges = w.lineChanges;
                 // An offset after a changing match moves with its end; one inside it goes to its
                 // replacement's start (a start) or end (an end), where the replacement covers the rest.
                 w.mapped.clear();
@@ -1011,18 +1161,54 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
             c = 0;
             for (const Occurrence& o : found) {
                 if (lastPair[o.pattern] <= pair) continue;
-                const std::size_t end = o.offset + patterns[o.pattern].folded.size();
+                const std::size_t end = o.offset + lengthOf[o.pattern];
                 while (z < w.oldZones.size() && w.oldZones[z].end <= o.offset) ++z;
                 if (z < w.oldZones.size() && w.oldZones[z].start < end) continue;
                 while (c < w.changing.size() && w.changing[c] + len <= o.offset) ++c;
                 w.kept.push_back({o.pattern, o.start, o.offset + c * replacement.size() - c * len});
             }
-            if (state.own < 0) state.own = w.NewOwned();
-            w.owned[static_cast<std::size_t>(state.own)].swap(w.line);
-            const std::string_view rebuilt = view(l);
-            state.size = rebuilt.size();
+            w.own.swap(w.line);
+            rebuiltLine = true;
+            const std::string_view rebuilt = w.own;
             const std::size_t keptBefore = w.kept.size();
-            for (std::size_t k = 0; k < w.newZones.size();) {
+            // A later target found again is kept when it overlaps a replacement (or spans a deletion).
+            const auto keepNear = [&](std::uint32_t other, std::size_t offset, bool start) {
+                const std::size_t end = offset + lengthOf[other];
+                for (const ChangedRange& near : w.newZones) {
+                    if (near.start >= end) break;
+                    if (near.end > offset) {
+                        w.kept.push_back({other, start, offset});
+                        return;
+                    }
+                }
+            };
+            // Where the replacement's reach is known, only the places where a later target may line
+            // up with it are looked at.
+            const std::int32_t reach = reachOf[pair];
+            if (reach >= 0) {
+                w.places.clear();
+                for (std::size_t k = 0; k < w.changing.size(); ++k)
+                    for (const Reach& at : reaches[static_cast<std::size_t>(reach)]) {
+                        const std::ptrdiff_t place =
+                            static_cast<std::ptrdiff_t>(w.written[k].start) + at.offset;
+                        if (at.until > pair + 1 && place >= 0 &&
+                            static_cast<std::size_t>(place) < rebuilt.size())
+                            w.places.push_back(static_cast<std::size_t>(place));
+                    }
+                if (w.changing.size() > 1) {
+                    std::sort(w.places.begin(), w.places.end());
+                    w.places.erase(std::unique(w.places.begin(), w.places.end()), w.places.end());
+                }
+                if (!w.places.empty()) {
+                    std::size_t q = w.places.front();
+                    while (q > 0 && IsDBCSLeadByte(rebuilt[q - 1])) --q;
+                    const std::size_t to = w.places.back() + 1;
+                    Scan(
+                        rebuilt, nullptr, std::min(rebuilt.size(), to + longest), q, to,
+                        [&](std::uint32_t other) { return lastPair[other] > pair; }, keepNear, &w.places);
+                }
+            }
+            for (std::size_t k = 0; reach < 0 && k < w.newZones.size();) {
                 const std::size_t from =
                     w.newZones[k].start > longest ? w.newZones[k].start - longest + 1 : 0;
                 std::size_t to = w.newZones[k].end;
@@ -1041,44 +1227,22 @@ void LineCascade::Impl::RewritePiece(std::string_view text, std::string& out,
                 }
                 Scan(
                     rebuilt, reinterpret_cast<const unsigned char*>(w.foldedLine.data()), foldEnd, q, to,
-                    [&](std::uint32_t other) { return lastPair[other] > pair; },
-                    [&](std::uint32_t other, std::size_t offset, bool start) {
-                        const std::size_t end = offset + patterns[other].folded.size();
-                        for (const ChangedRange& near : w.newZones) {
-                            if (near.start >= end) break;
-                            if (near.end > offset) {
-                                w.kept.push_back({other, start, offset});
-                                return;
-                            }
-                        }
-                    });
+                    [&](std::uint32_t other) { return lastPair[other] > pair; }, keepNear);
             }
-            for (std::size_t k = keptBefore; k < w.kept.size(); ++k) listLine(w.kept[k].pattern, l, pair);
-            if (later)
-                for (std::size_t k = 0; k < keptBefore; ++k)
-                    if (w.kept[k].pattern == id) {
-                        listLine(id, l, pair);
-                        break;
-                    }
             if (keptBefore < w.kept.size())
                 std::sort(w.kept.begin(), w.kept.end(),
                           [](const Occurrence& a, const Occurrence& b) { return a.offset < b.offset; });
             found.swap(w.kept);
         }
-        if (outcomes && pair < outcomes->size()) {
-            (*outcomes)[pair].count += count;
-            (*outcomes)[pair].refused += refused;
-        }
-    }
-
-    // The lines as they stand now, one after the other.
-    for (std::uint32_t l = 0; l < w.lines.size(); ++l) {
+        if (!rebuiltLine) continue;
+        out.append(text, copied, w.lines[l].start - copied);
         const std::size_t base = out.size();
-        out.append(view(l));
-        if (changes && w.lines[l].changes >= 0)
-            for (const ChangedRange& r : w.changes[static_cast<std::size_t>(w.lines[l].changes)])
-                AppendRange(*changes, {r.start + base, r.end + base});
+        out.append(w.own);
+        if (changes)
+            for (const ChangedRange& r : w.lineChanges) AppendRange(*changes, {r.start + base, r.end + base});
+        copied = w.lines[l].start + w.lines[l].size;
     }
+    out.append(text, copied);
 }
 
 LineCascade::LineCascade(const std::vector<std::string>& pairLines, TextEncoding encoding)

@@ -434,6 +434,103 @@ TEST(LineCascade, ListedCases) {
     for (const Case& c : cases) Check(c.text, c.lines, TextEncoding::Cp932, c.name);
 }
 
+// After a change only the places where a later target can line up with the replacement are looked at
+// again: each kind of alignment, on character starts and on trail bytes, beside replacements that can
+// make nothing later, deletions, and targets the replacement makes only for earlier pairs.
+TEST(LineCascade, ReplacementsThatMayMakeLaterTargets) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    std::vector<std::string> manyLater = {"{$a}=a"};
+    for (int i = 0; i < 5000; ++i) manyLater.push_back("{$a_" + std::to_string(i) + "}=x");
+    manyLater.push_back("a}=y");
+    const std::vector<Case> cases = {
+        {"a later target inside the replacement",
+         "x{$a}y {$A}\n{$a}TEL",
+         {"{$a}=<b>TEL</b>", "tel=\x93\x64\x98\x62", "<B>=["}},
+        {"a later target holding the replacement", "T{$a}L\nt{$A}l {$a}", {"{$a}=E", "TEL=phone"}},
+        {"a later target across the replacement's start", "T{$a}\nte{$a}", {"{$a}=EL", "TEL=x", "el=y"}},
+        {"a later target across the replacement's end", "{$a}L\n{$a}l {$a}", {"{$a}=TE", "TEL=x"}},
+        {"several changes in a line, a target across two of them",
+         "{$a}{$a}L {$a}x{$a}\n{$a}",
+         {"{$a}=TE", "ETE=w", "EL=z", "EX=v"}},
+        {"a trail byte of the replacement begins a later target (refused)",
+         "{$a}b\n{$a}B{$a}",
+         {"{$a}=\x83\x41", "ab=x", "A\x83\x41=y"}},
+        {"a later target on the replacement's trail bytes inside it",
+         "{$a}\n{$a}{$a}",
+         {"{$a}=\x83\x41\x83\x41", "A\x83\x41=y", "\x41\x83=z"}},
+        {"a lead byte before the replacement pairs with its first byte",
+         "\x83{$a}\n\x82\x60{$a}",
+         {"{$a}=Ab", "\x83\x41=q", "\x60\x41=r"}},
+        {"a full-width letter made by its other case", "{$a}\n\x82\x73{$a}", {"{$a}=\x82\x94", "\x82\x73=T"}},
+        {"Roman numerals made in another code",
+         "{$a}\xEE\xEF\n{$a}",
+         {"{$a}=\xFA\x40", "\x87\x54\x87\x54=2"}},
+        {"a replacement that makes nothing later",
+         "TE{$a}L TEL\n{$a}\x83\x41",
+         {"{$a}=<b>\x8F\xA4\x95\x69</b>", "TEL=phone", "\x8F\xA4=x"}},
+        {"a replacement writing what it replaces", "{$a}\n{$A}x", {"{$a}={$a}", "{$A}x=y"}},
+        {"a deletion joins the bytes on both sides",
+         "TE{$a}L\n\x83{$a}\x41",
+         {"{$a}=", "TEL=x", "\x83\x41=y"}},
+        {"a later target over the replaced bytes is dropped", "{$a}b\n{$a}}b", {"{$a}=x", "a}b=y", "}b=z"}},
+        {"a target made only for an earlier pair", "{$a} TEL\n{$a}", {"TEL=q", "{$a}=TEL", "x=y"}},
+        {"a target made for a pair past others", "{$a}\nTEL", {"{$a}=TEL", "x=y", "TEL=z", "TEL=w"}},
+        {"too many later targets to work out", "{$a}}\n{$a_1}{$a}", manyLater},
+    };
+    for (const Case& c : cases) Check(c.text, c.lines, TextEncoding::Cp932, c.name);
+}
+
+// Lists whose replacements are cut from later targets (their beginnings, ends, middles, and all of
+// them between other bytes) and from the text, over random texts.
+TEST(LineCascade, ReplacementsCutFromLaterTargetsMatchTheModel) {
+    Random random(27);
+    for (int round = 0; round < 800; ++round) {
+        const std::string text = random.Text(1 + random.Below(6));
+        const std::size_t n = 2 + random.Below(8);
+        std::vector<std::string> targets;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string target = random.Target(text);
+            std::erase(target, '=');
+            if (target.empty() || Random::EndsInLead(target)) target += "a";
+            targets.push_back(target);
+        }
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string replacement;
+            if (i + 1 < n && !random.OneIn(5)) {
+                const std::string& later = targets[i + 1 + random.Below(n - i - 1)];
+                const std::size_t from = random.Below(later.size());
+                const std::size_t size = 1 + random.Below(later.size() - from);
+                switch (random.Below(4)) {
+                    case 0:
+                        replacement = later.substr(0, size);
+                        break;
+                    case 1:
+                        replacement = later.substr(later.size() - size);
+                        break;
+                    case 2:
+                        replacement = later.substr(from, size);
+                        break;
+                    default:
+                        replacement = random.Chars(1) + later + random.Chars(1);
+                        break;
+                }
+                if (random.OneIn(3)) replacement = AnsiLowerCase(replacement);
+                if (Random::EndsInLead(replacement)) replacement += "b";
+            } else if (!random.OneIn(3)) {
+                replacement = random.Chars(1 + random.Below(3));
+            }
+            lines.push_back(targets[i] + "=" + replacement);
+        }
+        Check(text, lines, TextEncoding::Cp932, "round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+}
+
 // A replacement that completes a UTF-8 sequence begun before it takes the boundary after the sequence's
 // first byte away, and a match of that byte with it.
 TEST(LineCascade, Utf8SequencesCompletedByAReplacement) {
