@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/OutcomeView.h"
 #include "app/RewriteJob.h"
 #include "textutil/TextEncoding.h"
 
@@ -152,6 +153,9 @@ public:
     // after-editor, and puts its result into the after-editor as one undo step, its changed places tinted.
     void ShowRewriteOutcome(RewriteOutcome outcome, const std::vector<std::string>& pairLines,
                             TextEncoding encoding);
+    // The same with the outcome's view made already (its result is in the view).
+    void ShowRewriteOutcome(RewriteOutcome outcome, OutcomeView view,
+                            const std::vector<std::string>& pairLines);
     // Selects the left-over tag of a row of the list in the after-editor.
     void GoToLeftoverTag(int row);
 
@@ -171,9 +175,11 @@ public:
     // Asks a running rewrite to stop; the window stays as it was before it.
     void CancelRewrite();
     // Runs the rewrite of a text by pair lines on the worker and waits for it, the window responsive
-    // meanwhile; nullopt when it was cancelled. Throws what the rewrite threw.
+    // meanwhile; nullopt when it was cancelled. Throws what the rewrite threw. With `view`, the worker
+    // also makes the outcome's view (MakeOutcomeView), which takes the result out of the outcome.
     std::optional<RewriteOutcome> RunRewrite(std::string text, std::vector<std::string> pairLines,
-                                             TextEncoding encoding);
+                                             TextEncoding encoding,
+                                             std::optional<OutcomeView>* view = nullptr);
 
     // The status bar: the before-text's encoding ("Shift_JIS", "UTF-8", with "BOM付き" when the file
     // began with one) and its line breaks; the button beside them and the encoding's right-click menu

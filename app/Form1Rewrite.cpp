@@ -82,10 +82,11 @@ void TForm1::LockForRewrite(bool lock) {
 }
 
 std::optional<RewriteOutcome> TForm1::RunRewrite(std::string text, std::vector<std::string> pairLines,
-                                                 TextEncoding encoding) {
+                                                 TextEncoding encoding, std::optional<OutcomeView>* view) {
     if (RewriteBar == nullptr) CreateRewriteBar();
     FRewriteJob =
         std::make_unique<TRewriteJob>(std::move(text), std::move(pairLines), encoding, FRewriteWork);
+    FRewriteJob->MakeView(view != nullptr);
     LockForRewrite(true);
 
     // The bar shows only for a rewrite that takes longer than a moment; then it follows the progress.
@@ -111,6 +112,7 @@ std::optional<RewriteOutcome> TForm1::RunRewrite(std::string text, std::vector<s
         followProgress.start(100);
         FRewriteJob->Wait();
         outcome = FRewriteJob->TakeOutcome();
+        if (outcome && view != nullptr) *view = FRewriteJob->TakeView();
     } catch (...) {
         error = std::current_exception();
     }
