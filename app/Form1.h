@@ -35,6 +35,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -261,6 +262,11 @@ private:
     // The after-editor saves its text as the before-text's file is: encoding, byte order mark, breaks.
     void GiveAfterTheBeforeForm();
     void CreateRewriteBar();
+    // A long pair list's row notes are found on a thread of their own (PrepareRowNotes) a moment after
+    // the grid last changed, so that a rewrite by it need not find them beside the rewrite.
+    void WatchPairsForNotes();
+    QTimer* FNotesTimer = nullptr;
+    static constexpr int kNotesDelayMs = 400;
     // Disables (false) or gives back (true) what a running rewrite must not have touched.
     void LockForRewrite(bool lock);
     void acFindClick();

@@ -3,6 +3,7 @@
 // rewrite's text, pairs or output wait until it is done. A bar at the foot of the window shows the
 // progress of a rewrite that takes longer than a moment, with a Cancel button.
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -15,7 +16,9 @@
 #include "app/Form1.h"
 #include "qtplatform/Editor.h"
 #include "qtplatform/ValueListEditor.h"
+#include "rewrite/LinePieces.h"
 #include "settings/QtText.h"
+#include "textutil/Exception.h"
 
 namespace kotobane {
 
@@ -42,6 +45,28 @@ void TForm1::CreateRewriteBar() {
     RewriteBar->addWidget(btCancelRewrite);
     connect(btCancelRewrite, &QPushButton::clicked, this, &TForm1::CancelRewrite);
     RewriteBar->hide();
+}
+
+void TForm1::WatchPairsForNotes() {
+    FNotesTimer = new QTimer(this);
+    FNotesTimer->setSingleShot(true);
+    connect(FNotesTimer, &QTimer::timeout, this, [this] {
+        if (RewriteRunning()) return;  // the rewrite finds them itself
+        if (ValueListEditor1->Strings().size() < kLinePiecePairs) return;
+        std::vector<std::string> lines;
+        try {
+            lines = PairLinesForText();
+        } catch (const Exception&) {  // a pair the text's encoding cannot hold: the rewrite says so
+            return;
+        }
+        PrepareRowNotes(lines, TextEncodingOfBefore());
+    });
+    QAbstractItemModel* model = ValueListEditor1->model();
+    const auto changed = [this] { FNotesTimer->start(kNotesDelayMs); };
+    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
 }
 
 void TForm1::CancelRewrite() {

@@ -175,6 +175,11 @@ int main(int argc, char** argv) {
     });
     form.edAfterRewrite->SetText({});  // F5 starts from an empty after-editor, as the first rewrite does
     form.edBeforeRewrite->SetText(std::move(text));
+    // The first rewrite by the list finds its rows' notes beside the rewrite; the next one takes them as
+    // they were kept (as it does once the window has found them a moment after the list was loaded).
+    ForgetRowNotes();
     Measure("window: F5 to the result", 1, [&](int) { form.tbRewrite->trigger(); });
+    form.edAfterRewrite->SetText({});
+    Measure("window: F5, the notes kept", 1, [&](int) { form.tbRewrite->trigger(); });
     return 0;
 }
