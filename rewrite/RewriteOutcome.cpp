@@ -53,7 +53,8 @@ std::shared_ptr<const KeptNotes> NotesOf(const std::vector<std::string>& pairLin
 // Takes a copy of the notes; notes that could not be found are not kept.
 Notes TakeNotes(const std::shared_ptr<const KeptNotes>& entry) {
     try {
-        return *entry->notes.get();
+        const std::shared_future<std::shared_ptr<const Notes>> notes = entry->notes;  // a copy of its own
+        return *notes.get();
     } catch (...) {
         const std::lock_guard<std::mutex> lock(keptMutex);
         if (kept == entry) kept.reset();
