@@ -118,6 +118,7 @@ void TForm1::CreateDesign() {
     TabSheet1 = EditorPage("TabSheet1", edBeforeRewrite, "edBeforeRewrite");
     tsAfterRewrite = EditorPage("tsAfterRewrite", edAfterRewrite, "edAfterRewrite");
     CreateReportViews();
+    WatchPairsForNotes();
     PageControl1->addTab(TabSheet1, QStringFromUnicode(u"置換前テキスト"));
     PageControl1->addTab(tsAfterRewrite, QStringFromUnicode(u"置換後テキスト"));
     PageControl1->setCurrentWidget(TabSheet1);
@@ -191,6 +192,8 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
+    // Row notes still being found are waited for while the program is whole.
+    ForgetRowNotes();
     FUtility.reset();
     FIniFile.reset();
 }

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/OutcomeView.h"
 #include "app/RewriteJob.h"
 #include "textutil/TextEncoding.h"
 
@@ -34,6 +35,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -152,6 +154,9 @@ public:
     // after-editor, and puts its result into the after-editor as one undo step, its changed places tinted.
     void ShowRewriteOutcome(RewriteOutcome outcome, const std::vector<std::string>& pairLines,
                             TextEncoding encoding);
+    // The same with the outcome's view made already (its result is in the view).
+    void ShowRewriteOutcome(RewriteOutcome outcome, OutcomeView view,
+                            const std::vector<std::string>& pairLines);
     // Selects the left-over tag of a row of the list in the after-editor.
     void GoToLeftoverTag(int row);
 
@@ -171,9 +176,11 @@ public:
     // Asks a running rewrite to stop; the window stays as it was before it.
     void CancelRewrite();
     // Runs the rewrite of a text by pair lines on the worker and waits for it, the window responsive
-    // meanwhile; nullopt when it was cancelled. Throws what the rewrite threw.
+    // meanwhile; nullopt when it was cancelled. Throws what the rewrite threw. With `view`, the worker
+    // also makes the outcome's view (MakeOutcomeView), which takes the result out of the outcome.
     std::optional<RewriteOutcome> RunRewrite(std::string text, std::vector<std::string> pairLines,
-                                             TextEncoding encoding);
+                                             TextEncoding encoding,
+                                             std::optional<OutcomeView>* view = nullptr);
 
     // The status bar: the before-text's encoding ("Shift_JIS", "UTF-8", with "BOM付き" when the file
     // began with one) and its line breaks; the button beside them and the encoding's right-click menu
@@ -255,6 +262,11 @@ private:
     // The after-editor saves its text as the before-text's file is: encoding, byte order mark, breaks.
     void GiveAfterTheBeforeForm();
     void CreateRewriteBar();
+    // A long pair list's row notes are found on a thread of their own (PrepareRowNotes) a moment after
+    // the grid last changed, so that a rewrite by it need not find them beside the rewrite.
+    void WatchPairsForNotes();
+    QTimer* FNotesTimer = nullptr;
+    static constexpr int kNotesDelayMs = 400;
     // Disables (false) or gives back (true) what a running rewrite must not have touched.
     void LockForRewrite(bool lock);
     void acFindClick();

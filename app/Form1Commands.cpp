@@ -60,20 +60,20 @@ void TForm1::tbRewriteClick() {
     // The pairs in the text's encoding; a pair it cannot hold stops here, before anything changes.
     const TextEncoding encoding = TextEncodingOfBefore();
     const std::vector<std::string> pairLines = ValueListEditor1->Strings();
+    std::optional<OutcomeView> view;
     std::optional<RewriteOutcome> outcome =
-        RunRewrite(edBeforeRewrite->GetText(), PairLinesForText(), encoding);
+        RunRewrite(edBeforeRewrite->GetText(), PairLinesForText(), encoding, &view);
     // Cancelled: the grid and the after-editor stay as they were.
     if (!outcome) return;
-    ShowRewriteOutcome(std::move(*outcome), pairLines, encoding);
+    if (view)
+        ShowRewriteOutcome(std::move(*outcome), std::move(*view), pairLines);
+    else
+        ShowRewriteOutcome(std::move(*outcome), pairLines, encoding);
 }
 
 std::vector<EditorMark> TForm1::ChangeMarks(const std::string& result,
                                             const std::vector<ChangedRange>& ranges) {
-    std::vector<EditorMark> marks;
-    marks.reserve(ranges.size());
-    for (const ChangedRange& range : ranges) marks.push_back({range.start, range.end});
-    // The editor keeps CR LF line breaks: a replacement with a lone CR or LF moves the places after it.
-    return MarksAfterLineBreaks(result, std::move(marks));
+    return ChangeMarksOf(result, ranges);
 }
 
 void TForm1::tbSearchRewriteTagsClick() {

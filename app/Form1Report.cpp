@@ -54,11 +54,16 @@ void TForm1::CreateReportViews() {
 
 void TForm1::ShowRewriteOutcome(RewriteOutcome outcome, const std::vector<std::string>& lines,
                                 TextEncoding encoding) {
+    OutcomeView view = MakeOutcomeView(outcome, encoding);
+    ShowRewriteOutcome(std::move(outcome), std::move(view), lines);
+}
+
+void TForm1::ShowRewriteOutcome(RewriteOutcome outcome, OutcomeView view,
+                                const std::vector<std::string>& lines) {
     const std::vector<PairOutcome>& outcomes = outcome.pairs;
     // The interactions go into a row's tool tip only when it is shown.
     const auto rowInteractions =
         std::make_shared<const std::vector<RowInteractions>>(std::move(outcome.rowInteractions));
-    const std::string& result = outcome.result;
 
     std::vector<TValueListEditor::RowNote> notes(lines.size());
     for (std::size_t row = 0; row < lines.size() && row < outcomes.size(); ++row) {
@@ -82,30 +87,23 @@ void TForm1::ShowRewriteOutcome(RewriteOutcome outcome, const std::vector<std::s
     ValueListEditor1->SetRowNotes(std::move(notes));
 
     LeftoverTagList->clear();
-    for (const LeftoverTag& tag : outcome.leftoverTags) {
-        auto* item = new QListWidgetItem(QStringFromUnicode(u"%1 行目: ").arg(tag.line) +
-                                         QStringFromUnicode(ToUnicode(tag.tag, encoding)));
+    for (LeftoverTagEntry& tag : view.tags) {
+        auto* item = new QListWidgetItem(std::move(tag.text));
         item->setData(Qt::UserRole, static_cast<qulonglong>(tag.line));
         // The column of the tag in its line, in bytes, and its length in the text.
-        const std::size_t lineStart = result.find_last_of("\r\n", tag.offset == 0 ? 0 : tag.offset - 1);
-        const std::size_t column =
-            lineStart == std::string::npos || tag.offset == 0 ? tag.offset : tag.offset - lineStart - 1;
-        const bool closed = result.compare(tag.offset, tag.tag.size(), tag.tag) == 0;
-        item->setData(Qt::UserRole + 1, static_cast<qulonglong>(column));
-        item->setData(Qt::UserRole + 2,
-                      static_cast<qulonglong>(closed ? tag.tag.size() : tag.tag.size() - 1));
+        item->setData(Qt::UserRole + 1, static_cast<qulonglong>(tag.column));
+        item->setData(Qt::UserRole + 2, static_cast<qulonglong>(tag.length));
         LeftoverTagList->addItem(item);
     }
     const bool any = LeftoverTagList->count() > 0;
     lbLeftoverTags->setVisible(any);
     LeftoverTagList->setVisible(any);
 
-    std::vector<EditorMark> marks = ChangeMarks(result, outcome.changes);
     // One undo step: Ctrl+Z in the after-editor brings back the text it held before.
-    edAfterRewrite->ReplaceText(std::move(outcome.result));
+    edAfterRewrite->ReplaceText(std::move(view.text));
     // The result is saved as the before-text's file was: its encoding, byte order mark and line breaks.
     GiveAfterTheBeforeForm();
-    edAfterRewrite->SetChangeMarks(std::move(marks));
+    edAfterRewrite->SetChangeMarks(std::move(view.marks));
     PageControl1->setCurrentWidget(tsAfterRewrite);
 }
 

@@ -3,6 +3,7 @@
 // rewrite's text, pairs or output wait until it is done. A bar at the foot of the window shows the
 // progress of a rewrite that takes longer than a moment, with a Cancel button.
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -15,7 +16,9 @@
 #include "app/Form1.h"
 #include "qtplatform/Editor.h"
 #include "qtplatform/ValueListEditor.h"
+#include "rewrite/LinePieces.h"
 #include "settings/QtText.h"
+#include "textutil/Exception.h"
 
 namespace kotobane {
 
@@ -42,6 +45,28 @@ void TForm1::CreateRewriteBar() {
     RewriteBar->addWidget(btCancelRewrite);
     connect(btCancelRewrite, &QPushButton::clicked, this, &TForm1::CancelRewrite);
     RewriteBar->hide();
+}
+
+void TForm1::WatchPairsForNotes() {
+    FNotesTimer = new QTimer(this);
+    FNotesTimer->setSingleShot(true);
+    connect(FNotesTimer, &QTimer::timeout, this, [this] {
+        if (RewriteRunning()) return;  // the rewrite finds them itself
+        if (ValueListEditor1->Strings().size() < kLinePiecePairs) return;
+        std::vector<std::string> lines;
+        try {
+            lines = PairLinesForText();
+        } catch (const Exception&) {  // a pair the text's encoding cannot hold: the rewrite says so
+            return;
+        }
+        PrepareRowNotes(lines, TextEncodingOfBefore());
+    });
+    QAbstractItemModel* model = ValueListEditor1->model();
+    const auto changed = [this] { FNotesTimer->start(kNotesDelayMs); };
+    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
 }
 
 void TForm1::CancelRewrite() {
@@ -82,10 +107,11 @@ void TForm1::LockForRewrite(bool lock) {
 }
 
 std::optional<RewriteOutcome> TForm1::RunRewrite(std::string text, std::vector<std::string> pairLines,
-                                                 TextEncoding encoding) {
+                                                 TextEncoding encoding, std::optional<OutcomeView>* view) {
     if (RewriteBar == nullptr) CreateRewriteBar();
     FRewriteJob =
         std::make_unique<TRewriteJob>(std::move(text), std::move(pairLines), encoding, FRewriteWork);
+    FRewriteJob->MakeView(view != nullptr);
     LockForRewrite(true);
 
     // The bar shows only for a rewrite that takes longer than a moment; then it follows the progress.
@@ -111,6 +137,7 @@ std::optional<RewriteOutcome> TForm1::RunRewrite(std::string text, std::vector<s
         followProgress.start(100);
         FRewriteJob->Wait();
         outcome = FRewriteJob->TakeOutcome();
+        if (outcome && view != nullptr) *view = FRewriteJob->TakeView();
     } catch (...) {
         error = std::current_exception();
     }

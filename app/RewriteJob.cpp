@@ -36,6 +36,7 @@ void TRewriteJob::Work() {
     try {
         std::optional<RewriteOutcome> outcome = FWork(FText, FPairLines, FEncoding, progress);
         // A cancel that came after the last report still counts: the window has given the job up.
+        if (outcome && FMakeView && !FCancel.load()) FView = MakeOutcomeView(*outcome, FEncoding);
         if (!FCancel.load()) FOutcome = std::move(outcome);
     } catch (...) {
         FError = std::current_exception();

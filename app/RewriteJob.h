@@ -14,8 +14,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/OutcomeView.h"
 #include "rewrite/RewriteOutcome.h"
 #include "textutil/TextEncoding.h"
 
@@ -39,6 +41,10 @@ public:
     const std::string& Text() const { return FText; }
     const std::vector<std::string>& PairLines() const { return FPairLines; }
 
+    // Asks the worker to make the outcome's view (MakeOutcomeView) once the work is done, so that the
+    // window only hands it to its controls; before Start.
+    void MakeView(bool make) { FMakeView = make; }
+
     // Starts the worker; once only.
     void Start();
     // Asks the worker to stop at its next progress report. Finished follows all the same.
@@ -58,6 +64,9 @@ public:
     // Once done: the outcome, nullopt when the job was cancelled. Rethrows what the worker threw
     // (std::bad_alloc, the program's Exception), on the caller's thread.
     std::optional<RewriteOutcome> TakeOutcome();
+    // After TakeOutcome gave one: its view when MakeView asked for it (the result is in it, not in the
+    // outcome), else nullopt.
+    std::optional<OutcomeView> TakeView() { return std::exchange(FView, std::nullopt); }
 
 signals:
     // The worker is done (finished, cancelled or failed); delivered on the job's own thread.
@@ -77,6 +86,8 @@ private:
     std::atomic<int> FPermille{0};
     // Written by the worker before FDone, read after it.
     std::optional<RewriteOutcome> FOutcome;
+    std::optional<OutcomeView> FView;
+    bool FMakeView = false;
     std::exception_ptr FError;
 };
 

@@ -148,15 +148,18 @@ int main(int argc, char** argv) {
     std::string text = generator ? corpus::Template(mb * 1024 * 1024) : Template(mb * 1024 * 1024);
     const std::vector<std::string> pairs = grid.Strings();
     std::optional<RewriteOutcome> outcome;
+    std::optional<OutcomeView> view;
     Measure("worker: rewrite with report", 1, [&](int) {
         TRewriteJob job(text, pairs, TextEncoding::Cp932);
+        job.MakeView(true);  // as the window's rewrite does
         job.Start();
         job.Wait();
         outcome = job.TakeOutcome();
-        std::printf("  result %zu bytes, %zu changed places, %zu tags left\n", outcome->result.size(),
-                    outcome->changes.size(), outcome->leftoverTags.size());
+        if (outcome) view = job.TakeView();
     });
-    if (!outcome) return 1;
+    if (!outcome || !view) return 1;
+    std::printf("  result %zu bytes, %zu changed places, %zu tags left\n", view->text.Bytes.size(),
+                outcome->changes.size(), outcome->leftoverTags.size());
     // The worker's parts: the rewrite with its counts and changed places, and the rows' interactions.
     Measure("  the rewrite alone", 1, [&](int) {
         const LineCascade cascade(pairs, TextEncoding::Cp932);
@@ -166,12 +169,17 @@ int main(int argc, char** argv) {
     Measure("  the rows' interactions", 1, [&](int) { (void)RowInteractionNotes(pairs); });
     // The window's part alone: the after-editor, its change marks and the grid's notes, then one paint.
     Measure("window: show the result", 1, [&](int) {
-        form.ShowRewriteOutcome(std::move(*outcome), pairs, TextEncoding::Cp932);
+        form.ShowRewriteOutcome(std::move(*outcome), std::move(*view), pairs);
         form.edAfterRewrite->viewport()->repaint();
         grid.viewport()->repaint();
     });
     form.edAfterRewrite->SetText({});  // F5 starts from an empty after-editor, as the first rewrite does
     form.edBeforeRewrite->SetText(std::move(text));
+    // The first rewrite by the list finds its rows' notes beside the rewrite; the next one takes them as
+    // they were kept (as it does once the window has found them a moment after the list was loaded).
+    ForgetRowNotes();
     Measure("window: F5 to the result", 1, [&](int) { form.tbRewrite->trigger(); });
+    form.edAfterRewrite->SetText({});
+    Measure("window: F5, the notes kept", 1, [&](int) { form.tbRewrite->trigger(); });
     return 0;
 }

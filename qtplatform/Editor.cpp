@@ -84,7 +84,11 @@ void TEditor::TakeText(std::string&& bytes) {
 }
 
 void TEditor::ReplaceText(std::string&& bytes) {
-    FBuffer.ReplaceAll(std::move(bytes), FCaret, FAnchor);
+    ReplaceText(EditorBuffer::PrepareText(std::move(bytes)));
+}
+
+void TEditor::ReplaceText(EditorPreparedText&& text) {
+    FBuffer.ReplaceAll(std::move(text), FCaret, FAnchor);
     FBuffer.SetModified(false);
     TextReplaced();
 }

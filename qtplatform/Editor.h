@@ -106,6 +106,8 @@ public:
     // Replaces the whole text as SetText does (the modified flag cleared, the caret at the start), but
     // as one undo step: undo brings the text before back, with the caret where it stood.
     void ReplaceText(std::string&& bytes);
+    // The same with a text made ready by EditorBuffer::PrepareText (which any thread may call).
+    void ReplaceText(EditorPreparedText&& text);
 
     // Changed places marked in the text: byte ranges of GetText(), drawn with a tint behind them (an
     // empty one, where text was taken out, as a thin bar). Any edit, undo, redo or new text drops them.

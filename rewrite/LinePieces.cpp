@@ -90,6 +90,7 @@ public:
                 if (FJoined == FPieces.size() || !FPieces[FJoined].done) return;
             }
             Piece& piece = FPieces[FJoined++];
+            Reserve(outcome.result, piece);
             const std::size_t offset = outcome.result.size();
             for (const ChangedRange& r : piece.changes) {
                 const ChangedRange moved{r.start + offset, r.end + offset};
@@ -117,6 +118,19 @@ public:
     bool TagsOfTheWhole() const { return FTagsOfTheWhole; }
 
 private:
+    // Makes room for a piece in the result. When the result would outgrow its room, it takes room for
+    // what the text so far grew to, extended to the whole text and a little more: a result longer than
+    // the text is then copied once, while it is still short, not again near its end.
+    void Reserve(std::string& result, const Piece& piece) const {
+        const std::size_t needed = result.size() + piece.out.size();
+        if (needed <= result.capacity()) return;
+        const double growth =
+            static_cast<double>(needed) / static_cast<double>(std::max<std::size_t>(piece.to, 1));
+        const auto estimate =
+            static_cast<std::size_t>(growth * 1.0625 * static_cast<double>(FText.size())) + 65536;
+        result.reserve(std::max(needed, estimate));
+    }
+
     std::string_view FText;
     const LineCascade& FCascade;
     TextEncoding FEncoding;

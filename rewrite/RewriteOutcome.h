@@ -44,4 +44,12 @@ std::optional<RewriteOutcome> RewriteWithRowNotes(std::string_view text,
                                                   TextEncoding encoding = TextEncoding::Cp932,
                                                   const RewriteProgress& progress = {});
 
+// The rows' notes of RewriteWithRowNotes take a while of their own for a long list. They are kept for
+// the last list asked for, so that the next rewrite by the same lines in the same encoding takes them as
+// they are; this starts finding them for a list on a thread of its own (the window does it when its
+// list has changed), and a rewrite that comes meanwhile waits for them instead of finding them again.
+void PrepareRowNotes(const std::vector<std::string>& pairLines, TextEncoding encoding = TextEncoding::Cp932);
+// Drops the kept notes (waiting for those being found).
+void ForgetRowNotes();
+
 }  // namespace kotobane

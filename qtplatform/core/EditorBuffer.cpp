@@ -14,12 +14,6 @@ bool IsLoneBreak(LineBreak b) {
     return b == LineBreak::Cr || b == LineBreak::Lf;
 }
 
-bool HasOnlyCrLf(std::string_view bytes) {
-    for (const TextLine& line : TextLines(bytes, kAnyBreak))
-        if (IsLoneBreak(line.Break)) return false;
-    return true;
-}
-
 // Columns of a line when nothing wraps, tabs counted as full tab widths: never below the true count.
 std::size_t ColumnsBound(std::string_view line) {
     return line.size() + static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) *
@@ -162,17 +156,41 @@ void EditorBuffer::Assign(std::string&& bytes) {
     SetBreaks(breaks, LineBreak::CrLf);
 }
 
+bool EditorBuffer::HasOnlyCrLf(std::string_view bytes) {
+    for (const TextLine& line : TextLines(bytes, kAnyBreak))
+        if (IsLoneBreak(line.Break)) return false;
+    return true;
+}
+
+EditorTextIndex EditorBuffer::IndexOf(std::string_view crLfText) {
+    EditorTextIndex index;
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(crLfText.begin(), crLfText.end(), '\n')) + 1;
+    index.LineStarts.reserve(lines);
+    // The text holds CR LF breaks only: each line ends at its LF.
+    for (const TextLine& line : TextLines(crLfText, kLfBreak)) {
+        index.Widest = std::max(index.Widest, ColumnsBound(line.Text));
+        if (line.Break != LineBreak::None) index.LineStarts.push_back(EndOf(crLfText, line));
+    }
+    return index;
+}
+
 void EditorBuffer::Reindex() {
     std::vector<std::size_t>().swap(FLineStarts);
-    const std::size_t lines = static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '\n')) + 1;
-    FLineStarts.reserve(lines);
-    FLineStarts.push_back(0);
-    FWidest = 0;
-    // The text holds CR LF breaks only: each line ends at its LF.
-    for (const TextLine& line : TextLines(FText, kLfBreak)) {
-        FWidest = std::max(FWidest, ColumnsBound(line.Text));
-        if (line.Break != LineBreak::None) FLineStarts.push_back(EndOf(FText, line));
-    }
+    EditorTextIndex index = IndexOf(FText);
+    FLineStarts = std::move(index.LineStarts);
+    FWidest = index.Widest;
+}
+
+EditorPreparedText EditorBuffer::PrepareText(std::string&& bytes) {
+    EditorPreparedText text;
+    text.HadOnlyCrLf = HasOnlyCrLf(bytes);
+    if (text.HadOnlyCrLf)
+        text.Bytes = std::move(bytes);
+    else
+        text.Bytes = NormalisedLineBreaks(bytes);
+    text.Index = IndexOf(text.Bytes);
+    return text;
 }
 
 std::size_t EditorBuffer::LineOf(std::size_t pos) const {
@@ -293,7 +311,12 @@ std::size_t EditorBuffer::Replace(std::size_t pos, std::size_t length, std::stri
 }
 
 void EditorBuffer::ReplaceAll(std::string&& bytes, std::size_t caretBefore, std::size_t anchorBefore) {
-    if (!HasOnlyCrLf(bytes)) bytes = NormalisedLineBreaks(bytes);
+    ReplaceAll(PrepareText(std::move(bytes)), caretBefore, anchorBefore);
+}
+
+void EditorBuffer::ReplaceAll(EditorPreparedText&& text, std::size_t caretBefore, std::size_t anchorBefore) {
+    std::string& bytes = text.Bytes;
+    const std::vector<std::size_t>& starts = text.Index.LineStarts;
     // Both texts hold CR LF breaks only, so the common ends never split one.
     const std::size_t shorter = std::min(FText.size(), bytes.size());
     const auto prefix = static_cast<std::size_t>(
@@ -307,13 +330,14 @@ void EditorBuffer::ReplaceAll(std::string&& bytes, std::size_t caretBefore, std:
         FText.rbegin());
     FTypingOpen = false;
     if (prefix == shorter && FText.size() == bytes.size()) return;  // the same text: no step
-    const auto count = [](const std::string& text, std::size_t from, std::size_t to) {
-        return static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
-                                                   text.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+    // The new text is taken over whole with its index. The LFs of [from, to) start the lines in
+    // (from, to].
+    const auto count = [](const std::vector<std::size_t>& lineStarts, std::size_t from, std::size_t to) {
+        return static_cast<std::size_t>(std::upper_bound(lineStarts.begin(), lineStarts.end(), to) -
+                                        std::upper_bound(lineStarts.begin(), lineStarts.end(), from));
     };
-    // The new text is taken over whole; the line index is built afresh, as after Assign.
-    const std::size_t removedBreaks = count(FText, prefix, FText.size() - suffix);
-    const std::size_t addedBreaks = count(bytes, prefix, bytes.size() - suffix);
+    const std::size_t removedBreaks = count(FLineStarts, prefix, FText.size() - suffix);
+    const std::size_t addedBreaks = count(starts, prefix, bytes.size() - suffix);
     const std::size_t firstLine = LineOf(prefix);
     const std::size_t lastLine = LineOf(FText.size() - suffix);
     Step step;
@@ -330,7 +354,9 @@ void EditorBuffer::ReplaceAll(std::string&& bytes, std::size_t caretBefore, std:
     PushUndo(std::move(step));
     std::string().swap(FText);
     FText = std::move(bytes);
-    Reindex();
+    std::vector<std::size_t>().swap(FLineStarts);
+    FLineStarts = std::move(text.Index.LineStarts);
+    FWidest = text.Index.Widest;
     ++FRevision;
     FLastEditLine = LineOf(prefix);
     FLastEditRemoved = removedBreaks;

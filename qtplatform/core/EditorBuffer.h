@@ -26,6 +26,21 @@
 
 namespace kotobane {
 
+// The line index of a text whose line breaks are all CR LF: where each line starts, and the byte
+// length of its longest line with tabs counted as EditorBuffer::kTabWidth columns.
+struct EditorTextIndex {
+    std::vector<std::size_t> LineStarts{0};
+    std::size_t Widest = 0;
+};
+
+// A whole text made ready for EditorBuffer::ReplaceAll, so that the work on its bytes can be done on
+// another thread than the editor's: its line breaks made CR LF and its index built.
+struct EditorPreparedText {
+    std::string Bytes;
+    EditorTextIndex Index;
+    bool HadOnlyCrLf = true;  // the bytes were given as they are, no break made CR LF
+};
+
 class EditorBuffer {
 public:
     static constexpr int kTabWidth = 8;
@@ -95,6 +110,14 @@ public:
     // string over; CR LF, a lone CR and a lone LF each end a line. `caretBefore` and `anchorBefore` are
     // where undo puts the caret and the anchor back.
     void ReplaceAll(std::string&& bytes, std::size_t caretBefore, std::size_t anchorBefore);
+    // The same with a text made ready by PrepareText.
+    void ReplaceAll(EditorPreparedText&& text, std::size_t caretBefore, std::size_t anchorBefore);
+    // Makes a whole text ready for ReplaceAll; touches no buffer, so any thread may call it.
+    static EditorPreparedText PrepareText(std::string&& bytes);
+    // Whether every line break of the bytes is a CR LF.
+    static bool HasOnlyCrLf(std::string_view bytes);
+    // The line index of a text with CR LF breaks only.
+    static EditorTextIndex IndexOf(std::string_view crLfText);
 
     // Undo and redo; each gives false when there is nothing to do, else sets the caret and the anchor
     // to where they belong after the step.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -311,6 +312,48 @@ TEST_P(EditorBufferReplaceAll, IsOneUndoStepBackToTheExactBytes) {
     ASSERT_TRUE(buffer.Undo(&caret, &anchor));
     ASSERT_TRUE(buffer.Undo(&caret, &anchor));  // then the typing
     EXPECT_EQ(buffer.Text(), EditorBuffer::NormalisedLineBreaks(c.before));
+}
+
+// A text made ready apart from the buffer (PrepareText) gives the text and index of the bytes given
+// directly, and the edit names the line breaks of the part that differs.
+TEST_P(EditorBufferReplaceAll, APreparedTextIsTheSameEdit) {
+    const ReplaceAllCase& c = GetParam();
+    EditorPreparedText prepared = EditorBuffer::PrepareText(std::string(c.after));
+    EXPECT_EQ(prepared.Bytes, c.expected);
+    EXPECT_EQ(prepared.Index.LineStarts, StartsOf(c.expected));
+    EXPECT_EQ(prepared.HadOnlyCrLf, c.after == c.expected);
+    EditorBuffer buffer;
+    buffer.Assign(c.before);
+    buffer.Replace(0, 0, "typed\t", 0, 0, true);
+    const std::string earlier = buffer.Text();
+    buffer.ReplaceAll(std::move(prepared), 3, 1);
+    EXPECT_EQ(buffer.Text(), c.expected);
+    EXPECT_EQ(StartsIn(buffer), StartsOf(c.expected));
+    // The widest line, a tab counted as eight columns.
+    std::size_t widest = 0;
+    for (std::size_t line = 0; line < buffer.LineCount(); ++line) {
+        const std::string_view text = buffer.Line(line);
+        widest = std::max(
+            widest, text.size() + 7 * static_cast<std::size_t>(std::count(text.begin(), text.end(), '\t')));
+    }
+    EXPECT_EQ(buffer.WidestLineColumns(), widest);
+    const std::string& now = c.expected;
+    const std::size_t shorter = std::min(earlier.size(), now.size());
+    std::size_t prefix = 0;
+    while (prefix < shorter && earlier[prefix] == now[prefix]) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix && earlier[earlier.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+        ++suffix;
+    const auto breaks = [](std::string_view part) {
+        return static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n'));
+    };
+    EXPECT_EQ(buffer.LastEditLine(),
+              static_cast<std::size_t>(
+                  std::count(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(prefix), '\n')));
+    EXPECT_EQ(buffer.LastEditRemovedBreaks(),
+              breaks(std::string_view(earlier).substr(prefix, earlier.size() - prefix - suffix)));
+    EXPECT_EQ(buffer.LastEditAddedBreaks(),
+              breaks(std::string_view(now).substr(prefix, now.size() - prefix - suffix)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

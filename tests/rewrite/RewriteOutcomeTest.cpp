@@ -323,3 +323,42 @@ TEST(RewriteWithReport, ProgressTellsAndStops) {
 }
 
 }  // namespace
+
+// The rows' notes are kept for the next rewrite by the same list: whether found ahead (PrepareRowNotes)
+// or by an earlier rewrite, a rewrite gets the notes of its own lines in its own encoding.
+TEST(RewriteWithRowNotes, KeptNotesAreThoseOfTheSameListAndEncoding) {
+    const auto tips = [](const std::vector<RowInteractions>& rows) {
+        std::vector<std::string> shown;
+        for (const RowInteractions& row : rows)
+            shown.push_back(RowInteractionTip(row) + "/" + std::to_string(row.moreRows) +
+                            (row.atLeast ? "+" : ""));
+        return shown;
+    };
+    // Each row's replacement is the next row's target; the other list breaks the chain at row 10.
+    std::vector<std::string> chain;
+    for (std::size_t k = 0; k < kLinePiecePairs + 6; ++k)
+        chain.push_back("{$t" + std::to_string(k) + "}={$t" + std::to_string(k + 1) + "}");
+    std::vector<std::string> broken = chain;
+    broken[10] = "{$t10}=plain";
+    ASSERT_NE(tips(RowInteractionNotes(chain)), tips(RowInteractionNotes(broken)));
+    const std::string text = "{$t0} {$t9}\n{$t10}\n";
+    struct Step {
+        const std::vector<std::string>* lines;
+        TextEncoding encoding;
+        bool prepared;  // found ahead
+    };
+    const Step steps[] = {
+        {&chain, TextEncoding::Cp932, true},   {&chain, TextEncoding::Cp932, false},
+        {&broken, TextEncoding::Cp932, false}, {&chain, TextEncoding::Utf8, false},
+        {&broken, TextEncoding::Cp932, true},  {&chain, TextEncoding::Cp932, false},
+    };
+    ForgetRowNotes();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.lines == &chain ? "chain" : "broken");
+        if (step.prepared) PrepareRowNotes(*step.lines, step.encoding);
+        const std::optional<RewriteOutcome> got = RewriteWithRowNotes(text, *step.lines, step.encoding);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(tips(got->rowInteractions), tips(RowInteractionNotes(*step.lines, step.encoding)));
+    }
+    ForgetRowNotes();
+}
