@@ -568,6 +568,8 @@ private:
                             bool absent, std::vector<std::size_t>* spots);
     // The part whose target matches at p, a character start of the input; none when none does.
     inline std::size_t PartAt(const uchar* t, std::size_t p, std::size_t end) const noexcept;
+    inline std::size_t WholeAt(const std::uint64_t* folded, std::size_t n,
+                               std::uint32_t& lengths) const noexcept;
     inline bool IsInputStart(const uchar* t, std::size_t p, Cursor& c) const noexcept;
     inline void WalkRest(const uchar* t, std::size_t to, std::size_t end, bool final,
                          Cursor& c) const noexcept;
@@ -656,7 +658,8 @@ struct RewriteStage::MultiSearch {
         }
     };
     std::vector<Head> heads;
-    bool asciiUpper = true;  // ASCII folds as its upper case and nothing else
+    bool asciiUpper = true;     // ASCII folds as its upper case and nothing else
+    bool targetsFolded = true;  // every target folds to itself, character by character
     std::size_t depth = 1;
     // The bytes that can stand at each of the first `depth` places of a match: for the byte
     // hi << 4 | lo, bit (hi & 7) of classes[at][(hi < 8 ? 0 : 32) + lo], and again 16 bytes on.
@@ -793,6 +796,21 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         ms.asciiUpper = ms.asciiUpper && Folds().single[b] == (b >= 'a' && b <= 'z' ? b - 0x20 : b);
     for (const auto& part : parts) {
         const auto* target = reinterpret_cast<const uchar*>(part->FTarget.data());
+        const std::size_t m = part->FTarget.size();
+        for (std::size_t i = 0; i < m && ms.targetsFolded; ++i) {
+            if (!IsDBCSLeadByte(target[i])) {
+                ms.targetsFolded = Folds().single[target[i]] == target[i];
+            } else if (i + 1 < m) {
+                ms.targetsFolded =
+                    Folds().FoldPair(target[i], target[i + 1]) == (target[i] << 8 | target[i + 1]);
+                ++i;
+            } else {
+                ms.targetsFolded = false;
+            }
+        }
+    }
+    for (const auto& part : parts) {
+        const auto* target = reinterpret_cast<const uchar*>(part->FTarget.data());
         MultiSearch::Head head;
         const std::size_t length = std::min(part->FTarget.size(), MultiSearch::kHead);
         for (std::size_t w = 0; w < 2 && 8 * w < length; ++w) {
@@ -888,6 +906,17 @@ __attribute__((always_inline)) inline std::size_t RewriteStage::PartAt(const uch
             n = reach;
         }
     }
+    // Otherwise the bytes as they stand first: where they are a target's, they fold to it, since its
+    // characters fold to themselves and the bytes cut into the same characters.
+    if (n == 0 && ms.targetsFolded && end - p >= MultiSearch::kHead) {
+        std::uint64_t raw[2];
+        std::memcpy(raw, t + p, sizeof raw);
+        raw[0] &= MultiSearch::HeadMask(reach, 0);
+        raw[1] &= MultiSearch::HeadMask(reach, 1);
+        std::uint32_t lengths = 0;
+        const std::size_t i = WholeAt(raw, reach, lengths);
+        if (i != kNone) return i;
+    }
     if (n == 0) {
         uchar f[MultiSearch::kHead + 1] = {};
         for (std::size_t i = p; n < reach && i < end;) {
@@ -907,21 +936,11 @@ __attribute__((always_inline)) inline std::size_t RewriteStage::PartAt(const uch
         }
         std::memcpy(folded, f, sizeof folded);
     }
-    // The lengths of the targets that may begin with the folded bytes. Those bytes are the ones
-    // FoldedEquals compares, as far as they reach: they decide for a target no longer.
-    const auto first = static_cast<uchar>(folded[0] & 0xFF);
-    const std::size_t prefixes = std::min(n, MultiSearch::kPrefix);
     std::uint32_t lengths = 0;
-    for (std::size_t length = 1; length <= prefixes; ++length)
-        if (((ms.prefixLengths >> length) & 1) && ms.BeginsPrefix(length, first))
-            lengths |=
-                ms.lengthsOf[length][MultiSearch::PrefixHash(folded[0] & MultiSearch::HeadMask(length, 0))];
-    const std::uint32_t fits = n >= MultiSearch::kHead ? 0x1FFFEu : (2u << n) - 2;
-    for (std::uint32_t m = lengths & fits; m; m &= m - 1) {
-        const std::size_t i = ms.FindWhole(folded, static_cast<std::size_t>(__builtin_ctz(m)));
-        if (i != kNone) return i;
-    }
+    const std::size_t whole = WholeAt(folded, n, lengths);
+    if (whole != kNone) return whole;
     if (!(lengths & MultiSearch::kLonger)) return kNone;
+    const std::size_t prefixes = std::min(n, MultiSearch::kPrefix);
     for (std::size_t length = 1; length <= prefixes; ++length) {
         if (!((ms.prefixLengths >> length) & 1)) continue;
         const MultiSearch::Slot* slot =
@@ -934,6 +953,28 @@ __attribute__((always_inline)) inline std::size_t RewriteStage::PartAt(const uch
             std::size_t after = 0;
             if (ms.parts[i]->FoldedEquals(t, p, true, end, after)) return i;
         }
+    }
+    return kNone;
+}
+
+// The part of kHead bytes or fewer whose target is the first bytes of `folded` (n of them), none when
+// none is; `lengths` receives the lengths of the targets that may begin so.
+__attribute__((always_inline)) inline std::size_t RewriteStage::WholeAt(
+    const std::uint64_t* folded, std::size_t n, std::uint32_t& lengths) const noexcept {
+    const MultiSearch& ms = *FMulti;
+    // The lengths of the targets that may begin with the folded bytes. Those bytes are the ones
+    // FoldedEquals compares, as far as they reach: they decide for a target no longer.
+    const auto first = static_cast<uchar>(folded[0] & 0xFF);
+    const std::size_t prefixes = std::min(n, MultiSearch::kPrefix);
+    lengths = 0;
+    for (std::size_t length = 1; length <= prefixes; ++length)
+        if (((ms.prefixLengths >> length) & 1) && ms.BeginsPrefix(length, first))
+            lengths |=
+                ms.lengthsOf[length][MultiSearch::PrefixHash(folded[0] & MultiSearch::HeadMask(length, 0))];
+    const std::uint32_t fits = n >= MultiSearch::kHead ? 0x1FFFEu : (2u << n) - 2;
+    for (std::uint32_t m = lengths & fits; m; m &= m - 1) {
+        const std::size_t i = ms.FindWhole(folded, static_cast<std::size_t>(__builtin_ctz(m)));
+        if (i != kNone) return i;
     }
     return kNone;
 }
