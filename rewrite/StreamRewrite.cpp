@@ -303,6 +303,105 @@ private:
 // half of a 32-byte vector).
 using ClassTables = std::array<std::array<uchar, 64>, 3>;
 
+// Where eight bytes are left at a place, a stronger filter for a stage of several pairs: the raw text
+// bytes that can fold to the first eight bytes of a target (one of eight bytes or more) or its first
+// four (one of four to seven), read from the place as a character start, each hashed to a bit. The
+// targets shorter than four bytes or with too many such raw forms pass by their first two bytes
+// (`shortStarts`, one bit per byte pair, as MultiSearch::starts) instead.
+class RawHeads {
+public:
+    static constexpr std::size_t kMostForms = 64;  // per target
+    using Form = std::array<uchar, 8>;
+
+    // The raw forms of folded[0, k) (k up to 8) appended to `forms`; false, with `forms` as it was,
+    // when there are more than kMostForms. The last byte may be a lead byte whose character runs on:
+    // it stands for every lead byte that folds to it with some byte after it, or alone at the end.
+    static bool FormsOf(const uchar* folded, std::size_t k, std::vector<Form>& forms) {
+        const std::size_t before = forms.size();
+        Form raw{};
+        if (Walk(folded, k, 0, raw, before + kMostForms, forms)) return true;
+        forms.resize(before);
+        return false;
+    }
+
+    void Set(std::size_t bit) noexcept { FBits[bit >> 6] |= std::uint64_t{1} << (bit & 63); }
+    // Sized for `forms` raw forms in all, about one bit in 64 set.
+    void Size(std::size_t forms) {
+        FShift = 64 - 10;
+        while (FShift > 64 - 18 && (std::size_t{1} << (64 - FShift)) < 64 * forms) --FShift;
+        FBits.assign((std::size_t{1} << (64 - FShift)) / 64, 0);
+    }
+    std::size_t EightBit(const uchar* p) const noexcept {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> FShift);
+    }
+    std::size_t FourBit(const uchar* p) const noexcept {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return static_cast<std::size_t>((v * 0xC2B2AE3D27D4EB4Full) >> FShift);
+    }
+    // Whether a target may begin at p, with eight bytes of the text from p on.
+    bool May(const uchar* p) const noexcept {
+        const auto test = [&](std::size_t bit) { return (FBits[bit >> 6] >> (bit & 63)) & 1; };
+        if (anyEight && test(EightBit(p))) return true;
+        if (anyFour && test(FourBit(p))) return true;
+        const unsigned k = static_cast<unsigned>(p[0]) << 8 | p[1];
+        return anyShort && ((shortStarts[k >> 6] >> (k & 63)) & 1);
+    }
+
+    bool anyEight = false, anyFour = false, anyShort = false;
+    std::array<std::uint64_t, 1024> shortStarts{};
+
+private:
+    static bool Walk(const uchar* folded, std::size_t k, std::size_t i, Form& raw, std::size_t limit,
+                     std::vector<Form>& forms) {
+        if (i == k) {
+            if (forms.size() == limit) return false;
+            forms.push_back(raw);
+            return true;
+        }
+        const FoldTables& folds = Folds();
+        const uchar f = folded[i];
+        if (!IsDBCSLeadByte(f)) {  // a one-byte character: the bytes other than lead bytes that fold to it
+            for (const uchar b : folds.startPreimageList[f]) {
+                if (IsDBCSLeadByte(b)) continue;
+                raw[i] = b;
+                if (!Walk(folded, k, i + 1, raw, limit, forms)) return false;
+            }
+            return true;
+        }
+        if (i + 1 == k) {
+            for (const uchar b : folds.startPreimageList[f]) {
+                if (!IsDBCSLeadByte(b)) continue;
+                raw[i] = b;
+                if (!Walk(folded, k, k, raw, limit, forms)) return false;
+            }
+            // A lone lead byte at the end of the text stays as it is.
+            const auto& leads = folds.startPreimageList[f];
+            if (std::find(leads.begin(), leads.end(), f) == leads.end()) {
+                raw[i] = f;
+                if (!Walk(folded, k, k, raw, limit, forms)) return false;
+            }
+            return true;
+        }
+        const std::uint32_t code = static_cast<std::uint32_t>(f) << 8 | folded[i + 1];
+        const auto form = [&](std::uint32_t character) {
+            raw[i] = static_cast<uchar>(character >> 8);
+            raw[i + 1] = static_cast<uchar>(character & 0xFF);
+            return Walk(folded, k, i + 2, raw, limit, forms);
+        };
+        if (folds.FoldPair(f, folded[i + 1]) == code && !form(code)) return false;
+        for (auto it = std::lower_bound(folds.foldedFrom.begin(), folds.foldedFrom.end(), code << 16);
+             it != folds.foldedFrom.end() && (*it >> 16) == code; ++it)
+            if (!form(*it & 0xFFFF)) return false;
+        return true;
+    }
+
+    unsigned FShift = 64 - 10;
+    std::vector<std::uint64_t> FBits = std::vector<std::uint64_t>(1024 / 64, 0);
+};
+
 // Most text-byte pairs one position of a target may stand for, for the presence filter.
 constexpr std::size_t kMaxKeysPerPosition = 64;
 // The bytes on either side of a changed stretch whose pairs and runs of four change with it.
@@ -469,6 +568,8 @@ private:
                             bool absent, std::vector<std::size_t>* spots);
     // The part whose target matches at p, a character start of the input; none when none does.
     inline std::size_t PartAt(const uchar* t, std::size_t p, std::size_t end) const noexcept;
+    inline std::size_t WholeAt(const std::uint64_t* folded, std::size_t n,
+                               std::uint32_t& lengths) const noexcept;
     inline bool IsInputStart(const uchar* t, std::size_t p, Cursor& c) const noexcept;
     inline void WalkRest(const uchar* t, std::size_t to, std::size_t end, bool final,
                          Cursor& c) const noexcept;
@@ -503,9 +604,11 @@ private:
 // The search of a stage of several pairs. A place can begin a match only where its first bytes can
 // fold to the first bytes of a target: each of the first `depth` bytes one of those that can stand at
 // its place in some target (`classes`, looked for 32 bytes at a time), and the first two together a
-// pair that can fold to the first two bytes of some target (`starts`, one bit per byte pair). There the
-// text is folded as far as the longest target reaches, up to sixteen bytes (at once when they are all
-// ASCII). Its first one to four bytes, hashed, give the lengths of the targets that may begin so
+// pair that can fold to the first two bytes of some target (`starts`, one bit per byte pair), and
+// where eight bytes are left, the raw bytes there one of the raw forms of a target's first eight or
+// four bytes (`raw`, RawHeads). There the text is folded as far as the longest target reaches, up to sixteen
+// bytes (at once when they are all ASCII). Its first one to four bytes, hashed, give the lengths of the
+// targets that may begin so
 // (`lengthsOf`, tried only when the first byte begins a target of that many bytes, `firstBytes`); a
 // target of sixteen bytes or fewer is decided by one look-up of the folded bytes as long as it
 // (`whole`, keyed by the length and the bytes). A longer one is found by its first four bytes
@@ -555,11 +658,14 @@ struct RewriteStage::MultiSearch {
         }
     };
     std::vector<Head> heads;
-    bool asciiUpper = true;  // ASCII folds as its upper case and nothing else
+    bool asciiUpper = true;     // ASCII folds as its upper case and nothing else
+    bool targetsFolded = true;  // every target folds to itself, character by character
     std::size_t depth = 1;
     // The bytes that can stand at each of the first `depth` places of a match: for the byte
     // hi << 4 | lo, bit (hi & 7) of classes[at][(hi < 8 ? 0 : 32) + lo], and again 16 bytes on.
     ClassTables classes{};
+    // Where eight bytes are left, the raw forms of the targets' first eight or four bytes.
+    RawHeads raw;
 
     // The bits of the first `length` bytes of a head, in its word w.
     static constexpr std::uint64_t HeadMask(std::size_t length, std::size_t w) noexcept {
@@ -629,11 +735,14 @@ struct RewriteStage::MultiSearch {
         return (starts[k >> 6] >> (k & 63)) & 1;
     }
 
-    void AddStarts(const std::string& target, std::array<std::uint64_t, 1024>& done) {
+    // The byte pairs that can fold to the first two bytes of `target`, set in `into` (`starts` or the
+    // raw filter's `shortStarts`); `done` keeps the first two bytes already set there.
+    static void AddStarts(const std::string& target, std::array<std::uint64_t, 1024>& done,
+                          std::array<std::uint64_t, 1024>& into) {
         const FoldTables& folds = Folds();
         const auto set = [&](unsigned a, unsigned b) {
             const unsigned k = a << 8 | b;
-            starts[k >> 6] |= std::uint64_t{1} << (k & 63);
+            into[k >> 6] |= std::uint64_t{1} << (k & 63);
         };
         const auto x = static_cast<uchar>(target[0]);
         if (target.size() == 1) {  // a one-byte character, whatever follows it
@@ -670,7 +779,7 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         FLongest = std::max(FLongest, target.size());
         FLongestReplacement = std::max(FLongestReplacement, part.FReplacement.size());
         ms.shortest = std::min(ms.shortest, target.size());
-        ms.AddStarts(target, done);
+        MultiSearch::AddStarts(target, done, ms.starts);
         const std::size_t length = std::min(target.size(), MultiSearch::kPrefix);
         ms.prefixLengths |= 1u << length;
         const auto first = static_cast<uchar>(target[0]);
@@ -687,6 +796,21 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         ms.asciiUpper = ms.asciiUpper && Folds().single[b] == (b >= 'a' && b <= 'z' ? b - 0x20 : b);
     for (const auto& part : parts) {
         const auto* target = reinterpret_cast<const uchar*>(part->FTarget.data());
+        const std::size_t m = part->FTarget.size();
+        for (std::size_t i = 0; i < m && ms.targetsFolded; ++i) {
+            if (!IsDBCSLeadByte(target[i])) {
+                ms.targetsFolded = Folds().single[target[i]] == target[i];
+            } else if (i + 1 < m) {
+                ms.targetsFolded =
+                    Folds().FoldPair(target[i], target[i + 1]) == (target[i] << 8 | target[i + 1]);
+                ++i;
+            } else {
+                ms.targetsFolded = false;
+            }
+        }
+    }
+    for (const auto& part : parts) {
+        const auto* target = reinterpret_cast<const uchar*>(part->FTarget.data());
         MultiSearch::Head head;
         const std::size_t length = std::min(part->FTarget.size(), MultiSearch::kHead);
         for (std::size_t w = 0; w < 2 && 8 * w < length; ++w) {
@@ -699,6 +823,28 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         for (const uchar b : Folds().startPreimageList[target[0]]) ms.AddClass(0, b);
         for (std::size_t k = 1; k < ms.depth; ++k)
             for (const uchar b : Folds().preimageList[target[k]]) ms.AddClass(k, b);
+    }
+    // The raw filter: each target by its first eight bytes, else its first four, else its first two.
+    std::vector<std::vector<RawHeads::Form>> eights(parts.size()), fours(parts.size());
+    std::size_t forms = 0;
+    std::array<std::uint64_t, 1024> shortDone{};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& target = parts[i]->FTarget;
+        const auto* folded = reinterpret_cast<const uchar*>(target.data());
+        if (target.size() >= 8 && RawHeads::FormsOf(folded, 8, eights[i])) {
+            ms.raw.anyEight = true;
+        } else if (target.size() >= 4 && RawHeads::FormsOf(folded, 4, fours[i])) {
+            ms.raw.anyFour = true;
+        } else {
+            ms.raw.anyShort = true;
+            MultiSearch::AddStarts(target, shortDone, ms.raw.shortStarts);
+        }
+        forms += eights[i].size() + fours[i].size();
+    }
+    ms.raw.Size(forms);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        for (const RawHeads::Form& f : eights[i]) ms.raw.Set(ms.raw.EightBit(f.data()));
+        for (const RawHeads::Form& f : fours[i]) ms.raw.Set(ms.raw.FourBit(f.data()));
     }
     ms.wholeBits = 4;
     while ((std::size_t{1} << ms.wholeBits) < 2 * parts.size()) ++ms.wholeBits;
@@ -760,6 +906,17 @@ __attribute__((always_inline)) inline std::size_t RewriteStage::PartAt(const uch
             n = reach;
         }
     }
+    // Otherwise the bytes as they stand first: where they are a target's, they fold to it, since its
+    // characters fold to themselves and the bytes cut into the same characters.
+    if (n == 0 && ms.targetsFolded && end - p >= MultiSearch::kHead) {
+        std::uint64_t raw[2];
+        std::memcpy(raw, t + p, sizeof raw);
+        raw[0] &= MultiSearch::HeadMask(reach, 0);
+        raw[1] &= MultiSearch::HeadMask(reach, 1);
+        std::uint32_t lengths = 0;
+        const std::size_t i = WholeAt(raw, reach, lengths);
+        if (i != kNone) return i;
+    }
     if (n == 0) {
         uchar f[MultiSearch::kHead + 1] = {};
         for (std::size_t i = p; n < reach && i < end;) {
@@ -779,21 +936,11 @@ __attribute__((always_inline)) inline std::size_t RewriteStage::PartAt(const uch
         }
         std::memcpy(folded, f, sizeof folded);
     }
-    // The lengths of the targets that may begin with the folded bytes. Those bytes are the ones
-    // FoldedEquals compares, as far as they reach: they decide for a target no longer.
-    const auto first = static_cast<uchar>(folded[0] & 0xFF);
-    const std::size_t prefixes = std::min(n, MultiSearch::kPrefix);
     std::uint32_t lengths = 0;
-    for (std::size_t length = 1; length <= prefixes; ++length)
-        if (((ms.prefixLengths >> length) & 1) && ms.BeginsPrefix(length, first))
-            lengths |=
-                ms.lengthsOf[length][MultiSearch::PrefixHash(folded[0] & MultiSearch::HeadMask(length, 0))];
-    const std::uint32_t fits = n >= MultiSearch::kHead ? 0x1FFFEu : (2u << n) - 2;
-    for (std::uint32_t m = lengths & fits; m; m &= m - 1) {
-        const std::size_t i = ms.FindWhole(folded, static_cast<std::size_t>(__builtin_ctz(m)));
-        if (i != kNone) return i;
-    }
+    const std::size_t whole = WholeAt(folded, n, lengths);
+    if (whole != kNone) return whole;
     if (!(lengths & MultiSearch::kLonger)) return kNone;
+    const std::size_t prefixes = std::min(n, MultiSearch::kPrefix);
     for (std::size_t length = 1; length <= prefixes; ++length) {
         if (!((ms.prefixLengths >> length) & 1)) continue;
         const MultiSearch::Slot* slot =
@@ -806,6 +953,28 @@ __attribute__((always_inline)) inline std::size_t RewriteStage::PartAt(const uch
             std::size_t after = 0;
             if (ms.parts[i]->FoldedEquals(t, p, true, end, after)) return i;
         }
+    }
+    return kNone;
+}
+
+// The part of kHead bytes or fewer whose target is the first bytes of `folded` (n of them), none when
+// none is; `lengths` receives the lengths of the targets that may begin so.
+__attribute__((always_inline)) inline std::size_t RewriteStage::WholeAt(
+    const std::uint64_t* folded, std::size_t n, std::uint32_t& lengths) const noexcept {
+    const MultiSearch& ms = *FMulti;
+    // The lengths of the targets that may begin with the folded bytes. Those bytes are the ones
+    // FoldedEquals compares, as far as they reach: they decide for a target no longer.
+    const auto first = static_cast<uchar>(folded[0] & 0xFF);
+    const std::size_t prefixes = std::min(n, MultiSearch::kPrefix);
+    lengths = 0;
+    for (std::size_t length = 1; length <= prefixes; ++length)
+        if (((ms.prefixLengths >> length) & 1) && ms.BeginsPrefix(length, first))
+            lengths |=
+                ms.lengthsOf[length][MultiSearch::PrefixHash(folded[0] & MultiSearch::HeadMask(length, 0))];
+    const std::uint32_t fits = n >= MultiSearch::kHead ? 0x1FFFEu : (2u << n) - 2;
+    for (std::uint32_t m = lengths & fits; m; m &= m - 1) {
+        const std::size_t i = ms.FindWhole(folded, static_cast<std::size_t>(__builtin_ctz(m)));
+        if (i != kNone) return i;
     }
     return kNone;
 }
@@ -1248,18 +1417,19 @@ __attribute__((target("avx2"))) bool FindClassBlock(const uchar* t, std::size_t&
 #endif
 
 // The places of one settling call, in order, where a target of a stage of several pairs may begin
-// (MultiSearch): blocks of 32 by their byte classes, then each place by its byte pair.
+// (MultiSearch): blocks of 32 by their byte classes, then each place by its byte pair and, with eight
+// bytes left, by the raw forms of the targets' first bytes.
 class StartScan {
 public:
     StartScan(const uchar* t, std::size_t end, const std::uint64_t* starts, std::size_t depth,
-              const ClassTables& tables)
-        : FText(t), FEnd(end), FStarts(starts), FDepth(depth), FTables(tables) {
+              const ClassTables& tables, const RawHeads& raw)
+        : FText(t), FEnd(end), FStarts(starts), FDepth(depth), FTables(tables), FRaw(raw) {
 #ifdef KOTOBANE_HAVE_AVX2_PATH
         FVector = HaveAvx2();
 #endif
     }
 
-    // The first place in [x, limit) whose two bytes may begin a target, `limit` when none; the byte
+    // The first place in [x, limit) whose first bytes may begin a target, `limit` when none; the byte
     // after every place below `limit` must be in the data. Places asked for never go back.
     std::size_t Next(std::size_t x, std::size_t limit) {
 #ifdef KOTOBANE_HAVE_AVX2_PATH
@@ -1293,7 +1463,8 @@ public:
 private:
     bool MayStart(std::size_t p) const noexcept {
         const unsigned k = static_cast<unsigned>(FText[p]) << 8 | FText[p + 1];
-        return (FStarts[k >> 6] >> (k & 63)) & 1;
+        if (!((FStarts[k >> 6] >> (k & 63)) & 1)) return false;
+        return p + 8 > FEnd || FRaw.May(FText + p);
     }
 #ifdef KOTOBANE_HAVE_AVX2_PATH
     bool Find(std::size_t& x, std::size_t limit) {
@@ -1313,6 +1484,7 @@ private:
     const std::uint64_t* FStarts;
     std::size_t FDepth;
     const ClassTables& FTables;
+    const RawHeads& FRaw;
     bool FVector = false;
     std::size_t FAt = kNone - 64;  // the block last found, 32 places from FAt
     std::uint32_t FMask = 0;
@@ -1337,7 +1509,7 @@ std::size_t RewriteStage::SettleParts(const uchar* t, std::size_t base, std::siz
         toEnd = false;
     }
     const std::size_t outStart = out.size();
-    StartScan scan(t, end, ms.starts.data(), ms.depth, ms.classes);
+    StartScan scan(t, end, ms.starts.data(), ms.depth, ms.classes, ms.raw);
     std::size_t x = pos;
     bool full = false;
     bool wrote = !passed;

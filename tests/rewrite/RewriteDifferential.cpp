@@ -750,6 +750,111 @@ TEST_F(RunsTogether, TargetsPastSixteenBytesAreComparedWhole) {
     }
 }
 
+// Targets of 4 to 16 bytes made of characters in every form that folds (ASCII letters, full-width
+// letters, Greek, Cyrillic, the codes of the Roman numerals) and of characters that do not, with lead
+// bytes wherever they fall, also as a target's 4th or 8th byte; some with more raw forms of their
+// first eight bytes than a place is looked up by (eight letters, four numerals). The text holds them
+// in any of their forms, at character starts, after a lead byte (on a trail byte), cut short or with
+// another last character, between bytes that look like their first ones.
+TEST_F(RunsTogether, TargetsInEveryFoldingFormMatchTheModel) {
+    Random random(36);
+    // Each entry: the characters that fold alike.
+    std::vector<std::vector<std::string>> kinds = {
+        {"a", "A"},
+        {"t", "T"},
+        {"\x82\x60", "\x82\x81"},  // full-width A
+        {"\x82\x79", "\x82\x9A"},  // full-width Z
+        {"\x83\x9F", "\x83\xBF"},  // Greek alpha
+        {"\x83\xB6", "\x83\xD6"},  // Greek omega
+        {"\x84\x40", "\x84\x70"},  // Cyrillic A
+        {"\x84\x60", "\x84\x91"},  // Cyrillic ya
+        {"{"},
+        {"$"},
+        {"<"},
+        {"_"},
+        {"\x83\x4A"},  // katakana, trail byte "J"
+        {"\x83\x5C"},  // trail byte "\"
+        {"\x83\x7B"},  // trail byte "{"
+        {"\x83\x40"},  // trail byte "@"
+        {"\x81\x5B"},
+        {"\xB1"},
+    };
+    for (const auto& [code, forms] : NumeralForms())
+        if (code == forms.front()) kinds.push_back(forms);
+    const std::size_t letterKinds = 2, numeralsFrom = 18;
+    const std::vector<std::string> between = {" ",    "{",    "$",    "<",        "\x83",
+                                              "\x82", "\x84", "\x87", "\xFA",     "\x83\x7B",
+                                              "\\",   "@",    "a",    "\x82\xA0", "\r\n"};
+    // A target as its kinds, made to at least `length` bytes; `lead` places a double-byte character at
+    // byte 3 or 7 when set.
+    const auto makeTarget = [&](std::size_t length, std::size_t lead) {
+        std::vector<std::size_t> t;
+        std::size_t bytes = 0;
+        while (bytes < length) {
+            std::size_t kind = random.Below(kinds.size());
+            if (lead != 0 && bytes < lead) kind = random.Below(letterKinds);
+            if (lead != 0 && bytes == lead) kind = 2 + random.Below(6);
+            if (random.OneIn(8)) kind = numeralsFrom + random.Below(kinds.size() - numeralsFrom);
+            t.push_back(kind);
+            bytes += kinds[kind].front().size();
+        }
+        return t;
+    };
+    const auto form = [&](const std::vector<std::size_t>& t) {
+        std::string s;
+        for (const std::size_t kind : t) s += kinds[kind][random.Below(kinds[kind].size())];
+        return s;
+    };
+    std::size_t grouped = 0, pairs = 0;
+    for (int round = 0; round < 150 && !HasFailure(); ++round) {
+        std::vector<std::vector<std::size_t>> targets;
+        std::vector<ReplacePair> list;
+        for (int tries = 0; tries < 80 && list.size() < 16; ++tries) {
+            std::vector<std::size_t> t;
+            switch (random.Below(4)) {
+                case 0:  // eight letters or four numerals: too many raw forms of the first eight bytes
+                    for (std::size_t i = random.OneIn(2) ? 8 : 4; i > 0; --i)
+                        t.push_back(random.OneIn(2)
+                                        ? random.Below(letterKinds)
+                                        : numeralsFrom + random.Below(kinds.size() - numeralsFrom));
+                    break;
+                case 1:
+                    t = makeTarget(4 + random.Below(13), random.OneIn(2) ? 3 : 7);
+                    break;
+                default:
+                    t = makeTarget(4 + random.Below(13), 0);
+            }
+            list.push_back({form(t), WholeCharacters(random, random.Below(4))});
+            targets.push_back(t);
+            if (IndependentRuns(list).size() > 1) {
+                list.pop_back();
+                targets.pop_back();
+            }
+        }
+        std::string text;
+        for (std::size_t i = 40 + random.Below(300); i > 0; --i) {
+            if (!random.OneIn(3)) {
+                text += between[random.Below(between.size())];
+                continue;
+            }
+            std::string occurrence = form(targets[random.Below(targets.size())]);
+            if (random.OneIn(5)) occurrence.resize(occurrence.size() - 1);
+            if (random.OneIn(5)) occurrence += kinds[random.Below(kinds.size())].front();
+            text += occurrence;
+        }
+        const std::string what = "forms, round " + std::to_string(round);
+        grouped += CheckRuns(text, list, random, what);
+        pairs += list.size();
+        // Without counts too.
+        std::vector<std::size_t> counts;
+        const std::string expected = Expected(text, list, &counts);
+        std::string whole;
+        RewriteStream::RewriteAll(text, list, whole);
+        EXPECT_EQ(Hex(whole), Hex(expected)) << what;
+    }
+    EXPECT_GT(grouped, pairs * 9 / 10);
+}
+
 TEST(RewriteDifferential, EmptyTargetsAndTextsPassThrough) {
     Random random(6);
     const std::vector<ReplacePair> lines = {{"", "x"}, {"", ""}, {"", ""}, {"a", "b"}};
