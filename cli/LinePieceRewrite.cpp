@@ -112,14 +112,56 @@ std::optional<LinePlan> PieceSizes(const std::vector<std::string>& pairLines, Te
 
 }  // namespace
 
+std::size_t LineHead(const std::vector<std::string>& pairLines, TextEncoding encoding) {
+    // The runs are cut from the first row on, each as long as it can be, so those of the first lines
+    // are the list's but perhaps the last: more lines are looked at until a short run ends the head
+    // within them. The list in CP932, as the stream's analysis sees it (UTF-8 folds the same letters).
+    constexpr std::size_t kFirstLook = 256;
+    const std::size_t rows = pairLines.size();
+    std::size_t end = 0;
+    for (std::size_t look = std::min(rows, kFirstLook);; look = std::min(rows, 2 * look)) {
+        std::vector<std::string> lines(pairLines.begin(),
+                                       pairLines.begin() + static_cast<std::ptrdiff_t>(look));
+        std::vector<ReplacePair> pairs(look);
+        try {
+            if (encoding != TextEncoding::Cp932)
+                lines = ConvertPairLines(lines, encoding, TextEncoding::Cp932);
+        } catch (const Exception&) {
+            return 0;
+        }
+        for (std::size_t i = 0; i < look; ++i) pairs[i] = SplitPairLine(lines[i]);
+        const std::vector<std::vector<std::size_t>> runs = IndependentRuns(pairs);
+        end = 0;
+        bool open = false;  // the head reaches the last run looked at, which may go on after it
+        for (std::size_t r = 0; r < runs.size() && runs[r].size() >= RewriteStream::kPartsTogether; ++r) {
+            if (r + 1 == runs.size() && look < rows) {
+                open = true;
+                break;
+            }
+            end = runs[r].back() + 1;
+        }
+        if (!open) break;
+    }
+    const std::vector<std::string> head(pairLines.begin(),
+                                        pairLines.begin() + static_cast<std::ptrdiff_t>(end));
+    if (CountTargets(head, encoding) < kLineHeadFrom ||
+        CountTargets(pairLines, encoding) == CountTargets(head, encoding))
+        return 0;
+    return end;
+}
+
 std::optional<LinePlan> PlanLinePieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
                                        std::size_t from) {
     if (CountTargets(pairLines, encoding) < from) return std::nullopt;
     std::optional<LinePlan> plan = PieceSizes(pairLines, encoding);
-    if (!plan) return std::nullopt;
-    auto cascade = std::make_shared<const LineCascade>(pairLines, encoding);
-    if (!cascade->Applies()) return std::nullopt;
-    plan->cascade = std::move(cascade);
+    if (!plan || !LineCascade::AppliesTo(pairLines, encoding)) return std::nullopt;
+    // The head's result of a piece is at most as long as the whole list's could be: the bound holds for
+    // the first lines of a list as for the list.
+    plan->head = LineHead(pairLines, encoding);
+    plan->cascade = std::make_shared<const LineCascade>(
+        std::vector<std::string>(pairLines.begin() + static_cast<std::ptrdiff_t>(plan->head),
+                                 pairLines.end()),
+        encoding);
     return plan;
 }
 
@@ -139,11 +181,15 @@ LinePieceRewrite::LinePieceRewrite(std::shared_ptr<const LineCascade> cascade,
     FSettings.queued = std::max<std::size_t>(1, FSettings.queued);
     FSettings.piece = std::max<std::size_t>(1, FSettings.piece);
     FSettings.longLine = std::max(FSettings.longLine, FSettings.piece);
+    if (FCascade) FHead = FLines.size() - std::min(FLines.size(), FCascade->PairCount());
     if (FSettings.counts) {
-        FCounts.assign(FSettings.threads + 1, std::vector<PairOutcome>(FLines.size()));
+        FCounts.assign(FSettings.threads + 1, std::vector<PairOutcome>(FCascade ? FHead : FLines.size()));
+        if (FCascade)
+            FCascadeCounts.assign(FSettings.threads + 1, std::vector<PairOutcome>(FCascade->PairCount()));
         FStreamCounts.assign(FLines.size(), 0);
     }
-    if (!FCascade) FPieceStreams.resize(FSettings.threads + 1);
+    if (!FCascade || FHead) FPieceStreams.resize(FSettings.threads + 1);
+    if (FHead) FHeadOut.resize(FSettings.threads + 1);
 }
 
 LinePieceRewrite::~LinePieceRewrite() {
@@ -158,10 +204,6 @@ void LinePieceRewrite::StopThreads() noexcept {
     FWorkerWakes.notify_all();
     for (std::thread& t : FThreads) t.join();
     FThreads.clear();
-}
-
-std::vector<PairOutcome>* LinePieceRewrite::CountsOf(std::size_t thread) {
-    return FSettings.counts ? &FCounts[thread] : nullptr;
 }
 
 void LinePieceRewrite::Write(std::string_view bytes, const Sink& sink) {
@@ -370,23 +412,32 @@ void LinePieceRewrite::Work(std::size_t self) {
 
 // Rewrites one piece on thread `self` (the caller is FSettings.threads), its counts added to the thread's.
 void LinePieceRewrite::RewritePiece(std::size_t self, std::string_view in, std::string& out) {
-    std::vector<PairOutcome>* counts = CountsOf(self);
-    if (FCascade) {
-        FCascade->Rewrite(in, out, counts);
+    if (FCascade && !FHead) {
+        FCascade->Rewrite(in, out, FSettings.counts ? &FCascadeCounts[self] : nullptr);
         return;
     }
     std::optional<RewriteStream>& stream = FPieceStreams[self];
-    if (!stream) stream = RewriteStream::FromLines(FLines, RewriteStream::kDefaultChunk, FEncoding);
+    if (!stream) {
+        const auto lines = FLines.begin() + static_cast<std::ptrdiff_t>(FCascade ? FHead : FLines.size());
+        stream = RewriteStream::FromLines(std::vector<std::string>(FLines.begin(), lines),
+                                          RewriteStream::kDefaultChunk, FEncoding);
+    }
+    // The head's result goes on to the cascade, in a room of the thread's own.
+    std::string& result = FHead ? FHeadOut[self] : out;
+    result.clear();
     // The same room for every piece, more than the stream asks for (half again, and a chunk of at most
     // 256 KB), so that a piece a little longer than the one before does not grow and copy the result.
     const std::size_t most = std::max(in.size(), FSettings.piece);
-    out.reserve(2 * most + 256 * 1024);
+    result.reserve(2 * most + 256 * 1024);
     // Reset by the call, before the piece rather than after it: a piece that failed may have left it
     // in the middle.
-    stream->RewriteWhole(in, out);
-    if (!counts) return;
-    const std::vector<std::size_t> made = stream->Counts();
-    for (std::size_t i = 0; i < made.size(); ++i) (*counts)[i].count += made[i];
+    stream->RewriteWhole(in, result);
+    if (FSettings.counts) {
+        const std::vector<std::size_t> made = stream->Counts();
+        std::vector<PairOutcome>& counts = FCounts[self];
+        for (std::size_t i = 0; i < made.size(); ++i) counts[i].count += made[i];
+    }
+    if (FHead) FCascade->Rewrite(result, out, FSettings.counts ? &FCascadeCounts[self] : nullptr);
 }
 
 void LinePieceRewrite::Reset() {
@@ -406,6 +457,8 @@ void LinePieceRewrite::Reset() {
     if (FStream) FStream->Reset();
     std::fill(FStreamCounts.begin(), FStreamCounts.end(), 0);
     for (std::vector<PairOutcome>& counts : FCounts) std::fill(counts.begin(), counts.end(), PairOutcome{});
+    for (std::vector<PairOutcome>& counts : FCascadeCounts)
+        std::fill(counts.begin(), counts.end(), PairOutcome{});
 }
 
 std::vector<std::size_t> LinePieceRewrite::Counts() const {
@@ -415,6 +468,9 @@ std::vector<std::size_t> LinePieceRewrite::Counts() const {
         total[i] = FStreamCounts[i];
         for (const std::vector<PairOutcome>& counts : FCounts)
             if (i < counts.size()) total[i] += counts[i].count;
+        if (i < FHead) continue;
+        for (const std::vector<PairOutcome>& counts : FCascadeCounts)
+            if (i - FHead < counts.size()) total[i] += counts[i - FHead].count;
     }
     return total;
 }

@@ -3,9 +3,11 @@
 // A pair list over a stream, line by line: the input is cut into pieces right after a line feed, each
 // piece rewritten on its own (on one thread, or on several, each taking the next piece), and the
 // results handed on in the order of the input. A long list rewrites a piece with a LineCascade, a short
-// one with a RewriteStream of each thread's own, made once and reset between pieces. A line longer than a
-// bound goes through a RewriteStream of the same list instead, fed in pieces and finished at the line's end,
-// so that memory stays within a few pieces whatever the input.
+// one with a RewriteStream of each thread's own, made once and reset between pieces. A long list whose
+// first lines the stream runs in passes of several pairs each splits: those lines (its head) go through
+// the thread's RewriteStream, the rest through the LineCascade, over the head's result. A line longer than
+// a bound goes through a RewriteStream of the whole list instead, fed in pieces and finished at the line's
+// end, so that memory stays within a few pieces whatever the input.
 
 #include <condition_variable>
 #include <cstddef>
@@ -29,10 +31,13 @@ namespace kotobane {
 // (bench/pair_counts.md).
 constexpr std::size_t kLinePiecesFrom = 1000;
 
-// How a pair list is run line by line: its LineCascade (none: a RewriteStream per thread) and the size
-// of the pieces.
+// How a pair list is run line by line: its LineCascade (none: a RewriteStream per thread), the lines
+// before the cascade's, and the size of the pieces.
 struct LinePlan {
+    // The last lines of the list: all of them, or those after the head.
     std::shared_ptr<const LineCascade> cascade;
+    // With a cascade, this many first lines (the head) go through a RewriteStream per thread before it.
+    std::size_t head = 0;
     // Pieces end after the last line feed within this many bytes, and lines longer than `longLine`
     // go through a RewriteStream. The piece is smaller for a list whose replacements could make a
     // piece's result very much longer than the piece.
@@ -40,9 +45,21 @@ struct LinePlan {
     std::size_t longLine = 0;
 };
 
+// A head needs this many targets at least: the stream searches the whole piece once for each of its
+// stages, frequent targets or absent ones, while the cascade pays for a target only where it occurs.
+constexpr std::size_t kLineHeadFrom = 64;
+
+// The head of a long list: its first lines, as far as its leading runs of pairs that cannot interact
+// (IndependentRuns) are each long enough for the stream to search them in one pass
+// (RewriteStream::kPartsTogether); the first shorter run ends it. 0 when that makes fewer than
+// kLineHeadFrom targets or leaves no target after it. Whatever it gives, the head's result rewritten by
+// the rest is the list's result.
+std::size_t LineHead(const std::vector<std::string>& pairLines, TextEncoding encoding);
+
 // The plan for the pair lines in `encoding`: nothing when the list is short (fewer than `from`
 // non-empty targets), when the LineCascade cannot take it, or when its replacements could make
 // a piece's result too long to hold (the caller keeps its RewriteStream, which settles a little at a time).
+// The cascade takes the lines after LineHead.
 std::optional<LinePlan> PlanLinePieces(const std::vector<std::string>& pairLines, TextEncoding encoding,
                                        std::size_t from = kLinePiecesFrom);
 
@@ -79,8 +96,9 @@ public:
         bool counts = true;
     };
 
-    // `cascade` must take the list (Applies) and outlive this; `pairLines` are its lines, for the
-    // RewriteStream of long lines. Without a cascade, `pairLines` must run line by line
+    // `cascade` must take the list (Applies) and outlive this; `pairLines` are the whole list's lines, for
+    // the RewriteStream of long lines. The cascade holds the last of them; the lines before (the head) go
+    // through a RewriteStream per thread first. Without a cascade, `pairLines` must run line by line
     // (LineCascade::AppliesTo) and each piece goes through a RewriteStream of them.
     LinePieceRewrite(std::shared_ptr<const LineCascade> cascade, std::vector<std::string> pairLines,
                      TextEncoding encoding, Settings settings);
@@ -113,10 +131,10 @@ private:
     void Work(std::size_t self);
     void RewritePiece(std::size_t self, std::string_view in, std::string& out);
     void StopThreads() noexcept;
-    std::vector<PairOutcome>* CountsOf(std::size_t thread);
 
     std::shared_ptr<const LineCascade> FCascade;
     std::vector<std::string> FLines;
+    std::size_t FHead = 0;  // with a cascade, the lines before its own
     TextEncoding FEncoding;
     Settings FSettings;
 
@@ -132,10 +150,12 @@ private:
     std::deque<std::unique_ptr<Job>> FJobs;    // in the order of the text
     std::vector<std::unique_ptr<Job>> FSpare;  // emptied, kept for their room
     bool FStopping = false;
-    std::vector<std::vector<PairOutcome>> FCounts;  // per thread (the caller's is the last)
-    // Without a cascade: the RewriteStream of each thread (the caller's is the last), made with its
-    // first piece; each is used by its own thread only.
+    // Per thread (the caller's is the last): the stream's counts by line, and the cascade's by its pairs.
+    std::vector<std::vector<PairOutcome>> FCounts, FCascadeCounts;
+    // Without a cascade, or for the head: the RewriteStream of each thread (the caller's is the last),
+    // made with its first piece, and the head's result; each is used by its own thread only.
     std::vector<std::optional<RewriteStream>> FPieceStreams;
+    std::vector<std::string> FHeadOut;
     std::vector<std::thread> FThreads;
 };
 
