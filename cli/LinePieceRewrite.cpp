@@ -114,38 +114,28 @@ std::optional<LinePlan> PieceSizes(const std::vector<std::string>& pairLines, Te
 
 std::size_t LineHead(const std::vector<std::string>& pairLines, TextEncoding encoding) {
     // The runs are cut from the first row on, each as long as it can be, so those of the first lines
-    // are the list's but perhaps the last: more lines are looked at until a short run ends the head
-    // within them. The list in CP932, as the stream's analysis sees it (UTF-8 folds the same letters).
-    constexpr std::size_t kFirstLook = 256;
-    const std::size_t rows = pairLines.size();
-    std::size_t end = 0;
-    for (std::size_t look = std::min(rows, kFirstLook);; look = std::min(rows, 2 * look)) {
-        std::vector<std::string> lines(pairLines.begin(),
-                                       pairLines.begin() + static_cast<std::ptrdiff_t>(look));
-        std::vector<ReplacePair> pairs(look);
-        try {
-            if (encoding != TextEncoding::Cp932)
-                lines = ConvertPairLines(lines, encoding, TextEncoding::Cp932);
-        } catch (const Exception&) {
-            return 0;
-        }
-        for (std::size_t i = 0; i < look; ++i) pairs[i] = SplitPairLine(lines[i]);
-        const std::vector<std::vector<std::size_t>> runs = IndependentRuns(pairs);
-        end = 0;
-        bool open = false;  // the head reaches the last run looked at, which may go on after it
-        for (std::size_t r = 0; r < runs.size() && runs[r].size() >= RewriteStream::kPartsTogether; ++r) {
-            if (r + 1 == runs.size() && look < rows) {
-                open = true;
-                break;
-            }
-            end = runs[r].back() + 1;
-        }
-        if (!open) break;
+    // are the list's but perhaps the last, which the end of the lines looked at cuts. The list in CP932,
+    // as the stream's analysis sees it (UTF-8 folds the same letters).
+    const std::size_t look = std::min(pairLines.size(), kLineHeadMost);
+    std::vector<std::string> lines(pairLines.begin(), pairLines.begin() + static_cast<std::ptrdiff_t>(look));
+    try {
+        if (encoding != TextEncoding::Cp932) lines = ConvertPairLines(lines, encoding, TextEncoding::Cp932);
+    } catch (const Exception&) {
+        return 0;
     }
-    const std::vector<std::string> head(pairLines.begin(),
-                                        pairLines.begin() + static_cast<std::ptrdiff_t>(end));
-    if (CountTargets(head, encoding) < kLineHeadFrom ||
-        CountTargets(pairLines, encoding) == CountTargets(head, encoding))
+    std::vector<ReplacePair> pairs(look);
+    for (std::size_t i = 0; i < look; ++i) pairs[i] = SplitPairLine(lines[i]);
+    std::size_t end = 0;
+    for (const std::vector<std::size_t>& run : IndependentRuns(pairs)) {
+        if (run.size() < RewriteStream::kPartsTogether) break;
+        end = run.back() + 1;
+    }
+    const auto targets = [&](std::size_t from, std::size_t to) {
+        return std::count_if(pairLines.begin() + static_cast<std::ptrdiff_t>(from),
+                             pairLines.begin() + static_cast<std::ptrdiff_t>(to),
+                             [&](const std::string& line) { return PairTargetLength(line, encoding) > 0; });
+    };
+    if (targets(0, end) < static_cast<std::ptrdiff_t>(kLineHeadFrom) || targets(end, pairLines.size()) == 0)
         return 0;
     return end;
 }

@@ -49,8 +49,12 @@ struct LinePlan {
 // stages, frequent targets or absent ones, while the cascade pays for a target only where it occurs.
 constexpr std::size_t kLineHeadFrom = 64;
 
-// The head of a long list: its first lines, as far as its leading runs of pairs that cannot interact
-// (IndependentRuns) are each long enough for the stream to search them in one pass
+// The head looks at no more than this many first lines: the analysis of which pairs interact, here
+// and in each thread's stream, grows with the lines, and the line cascade takes the rest as well.
+constexpr std::size_t kLineHeadMost = 1024;
+
+// The head of a long list: its first lines (at most kLineHeadMost), as far as its leading runs of pairs
+// that cannot interact (IndependentRuns) are each long enough for the stream to search them in one pass
 // (RewriteStream::kPartsTogether); the first shorter run ends it. 0 when that makes fewer than
 // kLineHeadFrom targets or leaves no target after it. Whatever it gives, the head's result rewritten by
 // the rest is the list's result.
