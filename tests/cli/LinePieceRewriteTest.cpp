@@ -179,6 +179,29 @@ TEST_P(LinePieces, ThroughAStreamPerThreadGiveTheBytesAndCountsOfTheWholeText) {
     }
 }
 
+// The first lines of a list (its head) through a stream per thread, the rest through the cascade over the
+// head's result: every cut of lists whose pairs interact across it ("a=x" makes the later "x\r", "B=yy"
+// the later "ya", "bb" a deletion joins, a trail byte the head turns into "\\"), counts in list order.
+TEST_P(LinePieces, SplitAfterTheHeadGiveTheBytesAndCountsOfTheWholeText) {
+    for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
+        const bool cp932 = encoding == TextEncoding::Cp932;
+        std::vector<std::string> pairs = cp932 ? kCp932Pairs : kUtf8Pairs;
+        // Apart pairs first, then the interacting ones: a head of one pass, a head of a pass and single
+        // pairs, a head that ends within the interacting pairs.
+        const std::vector<std::string>& apart = cp932 ? kCp932Apart : kUtf8Apart;
+        pairs.insert(pairs.begin(), apart.begin(), apart.end() - 2);
+        for (const std::size_t head : {std::size_t{1}, std::size_t{3}, std::size_t{8}, std::size_t{9},
+                                       std::size_t{12}, pairs.size() - 1}) {
+            SCOPED_TRACE("head " + std::to_string(head) + " " + std::string(EncodingName(encoding)));
+            auto cascade = std::make_shared<const LineCascade>(
+                std::vector<std::string>(pairs.begin() + static_cast<std::ptrdiff_t>(head), pairs.end()),
+                encoding);
+            ASSERT_TRUE(cascade->Applies());
+            ExpectTheWholeText(GetParam(), std::move(cascade), pairs, encoding);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, LinePieces, ::testing::ValuesIn(kPieceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -282,6 +305,90 @@ TEST(LinePiecesPlan, WhichListsRunLineByLine) {
     EXPECT_GE(small->longLine, small->piece);
     // A long list is not for the streams.
     EXPECT_FALSE(PlanStreamPieces(tags, TextEncoding::Cp932));
+}
+
+// `count` tags "{$<name><i>}", each turned into `value` or, without one, "v<i>"; from `first` on.
+std::vector<std::string> Tags(const std::string& name, int count, const std::string& value = "",
+                              int first = 0) {
+    std::vector<std::string> lines;
+    for (int i = first; i < first + count; ++i)
+        lines.push_back("{$" + name + std::to_string(i) +
+                        "}=" + (value.empty() ? "v" + std::to_string(i) : value));
+    return lines;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A long list splits after its leading runs of pairs that cannot interact, each long enough for one pass;
+// a head too short, or one that would leave nothing to the cascade, keeps the cascade for the whole list.
+TEST(LinePiecesPlan, WhereALongListSplits) {
+    // A hundred tags that cannot interact, then tags each turned into "x": "{$" "x" "1}" is the next
+    // one's target, so from the second of them on each is a run of its own.
+    const std::vector<std::string> generator = Joined(Tags("t", 100), Tags("x", 950, "x"));
+    struct SplitCase {
+        const char* name;
+        std::vector<std::string> pairs;
+        std::size_t head;
+    } cases[] = {
+        {"TagsThenInteracting", generator, 101},
+        // Empty targets count for nothing, wherever they stand.
+        {"EmptyTargetsInTheHead", Joined({"=a", "=b"}, generator), 103},
+        // One run for the whole list: cut where the head stops looking, the rest for the cascade.
+        {"OneLongRun", Tags("t", 1100), kLineHeadMost},
+        // One run that leaves no target after it.
+        {"NothingAfterTheHead", Joined(Tags("t", 1000), {"=a"}), 0},
+        // Too few pairs in one pass.
+        {"ShortHead", Joined(Tags("t", static_cast<int>(kLineHeadFrom) - 2), Tags("x", 1000, "x")), 0},
+        {"NoLongRunFirst", Joined(Tags("x", 1000, "x"), Tags("t", 100)), 0},
+        // A lone pair first ends the head before it begins.
+        {"SingleFirst", Joined(Joined({"a=b", "b=c"}, Tags("t", 100)), Tags("x", 1000, "x")), 0},
+    };
+    for (const SplitCase& c : cases)
+        for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::string(EncodingName(encoding)));
+            EXPECT_EQ(LineHead(c.pairs, encoding), c.head);
+            const auto plan = PlanLinePieces(c.pairs, encoding);
+            ASSERT_TRUE(plan);
+            EXPECT_EQ(plan->head, c.head);
+            ASSERT_TRUE(plan->cascade);
+            EXPECT_EQ(plan->cascade->PairCount(), c.pairs.size() - c.head);
+        }
+}
+
+// The plan's split over texts where the head makes the cascade's targets ("{${$x0}1}" becomes "{$x1}",
+// then "x"), on one thread and two, with the pairs' counts.
+TEST(LinePiecesPlan, TheSplitGivesTheBytesAndCountsOfTheWholeText) {
+    const std::vector<std::string> pairs = Joined(Joined(Tags("t", 100), Tags("x", 950, "x")), {"xx=y"});
+    // "ア" and "表" (whose trail byte is "\\") in either encoding.
+    std::vector<std::string> parts = {"{$t", "{$x", "{$",    "}",     "x",    "X", "0", "1",        "7",
+                                      "12",  "\n",  "{$T3}", "{$x0}", "\r\n", "",  "",  "{${$x0}1}"};
+    for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
+        if (encoding == TextEncoding::Cp932) {
+            parts[14] = "\x83\x41";
+            parts[15] = "\x95\x5C";
+        } else {
+            parts[14] = "\xE3\x82\xA2";
+            parts[15] = "\xE8\xA1\xA8";
+        }
+        std::mt19937 random(5);
+        std::string input;
+        while (input.size() < 200'000) input += parts[random() % parts.size()];
+        const auto plan = PlanLinePieces(pairs, encoding);
+        ASSERT_TRUE(plan);
+        ASSERT_EQ(plan->head, 101u);
+        std::vector<std::size_t> counts;
+        const std::string expected = RewriteText(input, pairs, &counts, encoding);
+        ASSERT_GT(counts[101], 0u);  // "{$x1}"
+        for (const unsigned threads : {1u, 2u}) {
+            LinePieceRewrite lines(plan->cascade, pairs, encoding, {4096, 16384, threads, 2, true});
+            EXPECT_TRUE(Rewritten(lines, input, 10'000) == expected)
+                << EncodingName(encoding) << " " << threads;
+            EXPECT_EQ(lines.Counts(), counts) << EncodingName(encoding) << " " << threads;
+        }
+    }
 }
 
 // A shorter list that can run line by line gets pieces through streams, on the same terms.
