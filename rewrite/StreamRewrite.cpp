@@ -435,9 +435,9 @@ public:
 
 private:
     void Grow(std::size_t need) {
-        // Room for what this call wrote so far once more, between 4 KB and 1 MB at a time: the string
+        // Room for what this call wrote so far once more, between 4 KB and 64 KB at a time: the string
         // fills the new room with zeros, which stay in the cache until they are written over.
-        const std::size_t step = std::max(need, std::clamp<std::size_t>(FAt - FStart, 4096, 1 << 20));
+        const std::size_t step = std::max(need, std::clamp<std::size_t>(FAt - FStart, 4096, 64 * 1024));
         FOut.resize(FAt + step);
         FData = FOut.data();
         FRoom = FOut.size();
@@ -713,6 +713,11 @@ struct RewriteStage::MultiSearch {
     // The bytes that can stand at each of the first `depth` places of a match: for the byte
     // hi << 4 | lo, bit (hi & 7) of classes[at][(hi < 8 ? 0 : 32) + lo], and again 16 bytes on.
     ClassTables classes{};
+    // The same places by groups of targets (up to eight, one bit each), for `depth` of two or
+    // more: bit g of buckets[at][lo] and of buckets[at][32 + hi] for a byte that can stand there in
+    // a target of group g (and again 16 bytes on). A place passes when some group has all its bytes,
+    // which the classes alone do not see: "ab" and "cd" let "ad" through, the groups do not.
+    ClassTables buckets{};
     // Where eight bytes are left, the raw forms of the targets' first eight or four bytes.
     RawHeads raw;
     // What a match of each part writes: its replacement, at `from` in `replacements` (each followed
@@ -899,6 +904,7 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
             }
         }
     }
+    std::vector<std::string> groups;  // the first `depth` bytes of the targets, one per group
     for (const auto& part : parts) {
         const auto* target = reinterpret_cast<const uchar*>(part->FTarget.data());
         MultiSearch::Head head;
@@ -910,9 +916,20 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         }
         head.length = part->FTarget.size();
         ms.heads.push_back(head);
-        for (const uchar b : Folds().startPreimageList[target[0]]) ms.AddClass(0, b);
+        const std::string first = part->FTarget.substr(0, ms.depth);
+        auto group = std::find(groups.begin(), groups.end(), first);
+        if (group == groups.end()) group = groups.insert(group, first);
+        const auto bit = static_cast<uchar>(1u << ((group - groups.begin()) & 7));
+        const auto add = [&](std::size_t at, uchar b) {
+            ms.AddClass(at, b);
+            ms.buckets[at][b & 15] |= bit;
+            ms.buckets[at][16 + (b & 15)] |= bit;
+            ms.buckets[at][32 + (b >> 4)] |= bit;
+            ms.buckets[at][48 + (b >> 4)] |= bit;
+        };
+        for (const uchar b : Folds().startPreimageList[target[0]]) add(0, b);
         for (std::size_t k = 1; k < ms.depth; ++k)
-            for (const uchar b : Folds().preimageList[target[k]]) ms.AddClass(k, b);
+            for (const uchar b : Folds().preimageList[target[k]]) add(k, b);
     }
     // The raw filter: each target by its first eight bytes, else its first four, else its first two.
     std::vector<std::vector<RawHeads::Form>> eights(parts.size()), fours(parts.size());
@@ -1505,17 +1522,24 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
 template <int Depth>
 __attribute__((target("avx2"))) bool FindClassBlock(const uchar* t, std::size_t& x, std::size_t limit,
                                                     std::size_t end, const ClassTables& tables,
-                                                    std::uint32_t& mask) {
+                                                    const ClassTables& buckets, std::uint32_t& mask) {
+    // One place alone has no groups to tell apart.
+    constexpr bool kGroups = Depth > 1;
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
                                           8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    __m256i low[Depth], high[Depth];
+    __m256i low[Depth], high[Depth], groupLow[Depth], groupHigh[Depth];
     for (int k = 0; k < Depth; ++k) {
         low[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables[k].data()));
         high[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables[k].data() + 32));
+        if constexpr (kGroups) {
+            groupLow[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buckets[k].data()));
+            groupHigh[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buckets[k].data() + 32));
+        }
     }
     for (; x < limit && x + 32 + Depth <= end; x += 32) {
         __m256i all = _mm256_set1_epi8(-1);
+        __m256i groups = _mm256_set1_epi8(-1);
         for (int k = 0; k < Depth; ++k) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x + k));
             const __m256i lo = _mm256_and_si256(v, nibble);
@@ -1525,7 +1549,12 @@ __attribute__((target("avx2"))) bool FindClassBlock(const uchar* t, std::size_t&
                 _mm256_blendv_epi8(_mm256_shuffle_epi8(low[k], lo), _mm256_shuffle_epi8(high[k], lo), v);
             const __m256i bit = _mm256_shuffle_epi8(bits, hi);
             all = _mm256_and_si256(all, _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit));
+            if constexpr (kGroups)
+                groups = _mm256_and_si256(groups, _mm256_and_si256(_mm256_shuffle_epi8(groupLow[k], lo),
+                                                                   _mm256_shuffle_epi8(groupHigh[k], hi)));
         }
+        if constexpr (kGroups)
+            all = _mm256_andnot_si256(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256()), all);
         mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
         if (mask) return true;
     }
@@ -1539,8 +1568,8 @@ __attribute__((target("avx2"))) bool FindClassBlock(const uchar* t, std::size_t&
 class StartScan {
 public:
     StartScan(const uchar* t, std::size_t end, const std::uint64_t* starts, std::size_t depth,
-              const ClassTables& tables, const RawHeads& raw)
-        : FText(t), FEnd(end), FStarts(starts), FDepth(depth), FTables(tables), FRaw(raw) {
+              const ClassTables& tables, const ClassTables& groups, const RawHeads& raw)
+        : FText(t), FEnd(end), FStarts(starts), FDepth(depth), FTables(tables), FGroups(groups), FRaw(raw) {
 #ifdef KOTOBANE_HAVE_AVX2_PATH
         FVector = HaveAvx2();
 #endif
@@ -1587,11 +1616,11 @@ private:
     bool Find(std::size_t& x, std::size_t limit) {
         switch (FDepth) {
             case 1:
-                return FindClassBlock<1>(FText, x, limit, FEnd, FTables, FMask);
+                return FindClassBlock<1>(FText, x, limit, FEnd, FTables, FGroups, FMask);
             case 2:
-                return FindClassBlock<2>(FText, x, limit, FEnd, FTables, FMask);
+                return FindClassBlock<2>(FText, x, limit, FEnd, FTables, FGroups, FMask);
             default:
-                return FindClassBlock<3>(FText, x, limit, FEnd, FTables, FMask);
+                return FindClassBlock<3>(FText, x, limit, FEnd, FTables, FGroups, FMask);
         }
     }
 #endif
@@ -1601,6 +1630,7 @@ private:
     const std::uint64_t* FStarts;
     std::size_t FDepth;
     const ClassTables& FTables;
+    const ClassTables& FGroups;
     const RawHeads& FRaw;
     bool FVector = false;
     std::size_t FAt = kNone - 64;  // the block last found, 32 places from FAt
@@ -1628,7 +1658,7 @@ std::size_t RewriteStage::SettleParts(const uchar* t, std::size_t base, std::siz
     const auto* text = reinterpret_cast<const char*>(t);
     OutWriter w(out);
     const std::size_t outStart = w.Size();
-    StartScan scan(t, end, ms.starts.data(), ms.depth, ms.classes, ms.raw);
+    StartScan scan(t, end, ms.starts.data(), ms.depth, ms.classes, ms.buckets, ms.raw);
     std::size_t x = pos;
     bool full = false;
     bool wrote = !passed;
