@@ -740,17 +740,17 @@ struct RewriteStage::MultiSearch {
     }
     // Lays out `whole` for the heads of kHead bytes or fewer: of a few multipliers of the hash, the one
     // that leaves the fewest targets away from their home slot, so that a look-up mostly ends at
-    // its first slot. A short list gets a sparse table, which costs nothing but address space: only
+    // its first slot. A short list gets a sparse table, which costs little but address space: only
     // the slots of its targets are ever read.
     void PlaceWholes() {
-        std::size_t wanted = 2 * heads.size();
-        if (heads.size() <= 512) wanted = 8 * heads.size();
+        const bool few = heads.size() <= 512;
+        const std::size_t wanted = (few ? 8 : 2) * heads.size();
         wholeBits = 4;
         while ((std::size_t{1} << wholeBits) < wanted) ++wholeBits;
         std::uint64_t best = 0;
         std::size_t bestMoved = kNone;
         std::uint64_t seed = 0xC2B2AE3D27D4EB4Full;
-        for (int tries = 0; tries < 32 && bestMoved != 0; ++tries) {
+        for (int tries = 0; tries < (few ? 32 : 4) && bestMoved != 0; ++tries) {
             wholeSeed = seed;
             whole.assign(std::size_t{1} << wholeBits, Whole{});
             std::size_t moved = 0;
