@@ -413,6 +413,8 @@ public:
         : FOut(out), FStart(out.size()), FAt(FStart), FRoom(FStart), FData(out.data()) {}
     OutWriter(const OutWriter&) = delete;
     OutWriter& operator=(const OutWriter&) = delete;
+    // Also when the string could not grow: it holds what was written, and no room after it.
+    ~OutWriter() { Close(); }
 
     // The bytes of the string so far, those written here included.
     std::size_t Size() const noexcept { return FAt; }
@@ -431,7 +433,7 @@ public:
         FAt += n;
     }
     // Cuts the string to what was written.
-    void Close() { FOut.resize(FAt); }
+    void Close() noexcept { FOut.resize(FAt); }
 
 private:
     void Grow(std::size_t need) {
