@@ -402,6 +402,56 @@ private:
     std::vector<std::uint64_t> FBits = std::vector<std::uint64_t>(1024 / 64, 0);
 };
 
+// Appends to a string through a pointer: the string is grown ahead, in steps, and cut back to what
+// was written by Close. A short piece is moved in whole blocks of 32 bytes where the source has them,
+// past its end into room not written yet, so that it costs a few moves and no call.
+class OutWriter {
+public:
+    static constexpr std::size_t kSlack = 64;  // the most a short piece writes past its end
+
+    explicit OutWriter(std::string& out) noexcept
+        : FOut(out), FStart(out.size()), FAt(FStart), FRoom(FStart), FData(out.data()) {}
+    OutWriter(const OutWriter&) = delete;
+    OutWriter& operator=(const OutWriter&) = delete;
+    // Also when the string could not grow: it holds what was written, and no room after it.
+    ~OutWriter() { Close(); }
+
+    // The bytes of the string so far, those written here included.
+    std::size_t Size() const noexcept { return FAt; }
+    // Appends n bytes from src, which can be read for `readable` bytes (n at least).
+    __attribute__((always_inline)) void Append(const char* src, std::size_t n, std::size_t readable) {
+        if (FRoom - FAt < n + kSlack) Grow(n + kSlack);
+        char* to = FData + FAt;
+        if (n <= 32 && readable >= 32) {
+            std::memcpy(to, src, 32);
+        } else if (n <= 64 && readable >= 64) {
+            std::memcpy(to, src, 32);
+            std::memcpy(to + 32, src + 32, 32);
+        } else {
+            std::memcpy(to, src, n);
+        }
+        FAt += n;
+    }
+    // Cuts the string to what was written.
+    void Close() noexcept { FOut.resize(FAt); }
+
+private:
+    void Grow(std::size_t need) {
+        // Room for what this call wrote so far once more, between 4 KB and 64 KB at a time: the string
+        // fills the new room with zeros, which stay in the cache until they are written over.
+        const std::size_t step = std::max(need, std::clamp<std::size_t>(FAt - FStart, 4096, 64 * 1024));
+        FOut.resize(FAt + step);
+        FData = FOut.data();
+        FRoom = FOut.size();
+    }
+
+    std::string& FOut;
+    std::size_t FStart;
+    std::size_t FAt;
+    std::size_t FRoom;  // FOut's size: the room written up to
+    char* FData;
+};
+
 // Most text-byte pairs one position of a target may stand for, for the presence filter.
 constexpr std::size_t kMaxKeysPerPosition = 64;
 // The bytes on either side of a changed stretch whose pairs and runs of four change with it.
@@ -568,7 +618,7 @@ private:
                             bool absent, std::vector<std::size_t>* spots);
     // The part whose target matches at p, a character start of the input; none when none does.
     inline std::size_t PartAt(const uchar* t, std::size_t p, std::size_t end) const noexcept;
-    inline std::size_t WholeAt(const std::uint64_t* folded, std::size_t n,
+    inline std::size_t WholeAt(std::uint64_t b0, std::uint64_t b1, std::size_t n,
                                std::uint32_t& lengths) const noexcept;
     inline bool IsInputStart(const uchar* t, std::size_t p, Cursor& c) const noexcept;
     inline void WalkRest(const uchar* t, std::size_t to, std::size_t end, bool final,
@@ -639,6 +689,7 @@ struct RewriteStage::MultiSearch {
     std::vector<std::uint32_t> order;  // the parts longer than kHead, by slot
     std::vector<Whole> whole;
     std::size_t wholeBits = 0;
+    std::uint64_t wholeSeed = 0;  // the multiplier of WholeHash
     // Bit b of firstBytes[L]: a target whose slot key has L bytes begins with the byte b.
     std::array<std::array<std::uint64_t, 4>, kPrefix + 1> firstBytes{};
     std::size_t reach = 0;  // bytes folded at a place: the longest target, up to kHead
@@ -664,21 +715,65 @@ struct RewriteStage::MultiSearch {
     // The bytes that can stand at each of the first `depth` places of a match: for the byte
     // hi << 4 | lo, bit (hi & 7) of classes[at][(hi < 8 ? 0 : 32) + lo], and again 16 bytes on.
     ClassTables classes{};
+    // The same places by groups of targets (up to eight, one bit each), for `depth` of two or
+    // more: bit g of buckets[at][lo] and of buckets[at][32 + hi] for a byte that can stand there in
+    // a target of group g (and again 16 bytes on). A place passes when some group has all its bytes,
+    // which the classes alone do not see: "ab" and "cd" let "ad" through, the groups do not.
+    ClassTables buckets{};
     // Where eight bytes are left, the raw forms of the targets' first eight or four bytes.
     RawHeads raw;
+    // What a match of each part writes: its replacement, at `from` in `replacements` (each followed
+    // by OutWriter::kSlack bytes, so that a short one is copied whole), and how far it moves on.
+    struct Emit {
+        std::uint32_t from = 0, length = 0;
+        std::uint32_t target = 0;
+        std::size_t* count = nullptr;
+    };
+    std::vector<Emit> emits;
+    std::string replacements;
 
     // The bits of the first `length` bytes of a head, in its word w.
     static constexpr std::uint64_t HeadMask(std::size_t length, std::size_t w) noexcept {
         const std::size_t bytes = length > 8 * w ? std::min<std::size_t>(length - 8 * w, 8) : 0;
         return bytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
     }
-    static std::size_t WholeHash(std::uint64_t b0, std::uint64_t b1, std::size_t length) noexcept {
-        return static_cast<std::size_t>(
-            ((b0 ^ (b1 * 0x9E3779B97F4A7C15ull) ^ length) * 0xC2B2AE3D27D4EB4Full) >> 32);
+    std::size_t WholeHash(std::uint64_t b0, std::uint64_t b1, std::size_t length) const noexcept {
+        return static_cast<std::size_t>(((b0 ^ (b1 * 0x9E3779B97F4A7C15ull) ^ length) * wholeSeed) >> 32);
+    }
+    // Lays out `whole` for the heads of kHead bytes or fewer: of a few multipliers of the hash, the one
+    // that leaves the fewest targets away from their home slot, so that a look-up mostly ends at
+    // its first slot. A short list gets a sparse table, which costs little but address space: only
+    // the slots of its targets are ever read.
+    void PlaceWholes() {
+        const bool few = heads.size() <= 512;
+        const std::size_t wanted = (few ? 8 : 2) * heads.size();
+        wholeBits = 4;
+        while ((std::size_t{1} << wholeBits) < wanted) ++wholeBits;
+        std::uint64_t best = 0;
+        std::size_t bestMoved = kNone;
+        std::uint64_t seed = 0xC2B2AE3D27D4EB4Full;
+        for (int tries = 0; tries < (few ? 32 : 4) && bestMoved != 0; ++tries) {
+            wholeSeed = seed;
+            whole.assign(std::size_t{1} << wholeBits, Whole{});
+            std::size_t moved = 0;
+            for (std::size_t i = 0; i < heads.size(); ++i)
+                if (heads[i].length <= kHead) moved += AddWhole(heads[i], static_cast<std::uint32_t>(i));
+            if (moved < bestMoved) {
+                bestMoved = moved;
+                best = seed;
+            }
+            seed = (seed + 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull | 1;
+        }
+        if (wholeSeed != best) {
+            wholeSeed = best;
+            whole.assign(std::size_t{1} << wholeBits, Whole{});
+            for (std::size_t i = 0; i < heads.size(); ++i)
+                if (heads[i].length <= kHead) AddWhole(heads[i], static_cast<std::uint32_t>(i));
+        }
     }
     // The part whose target is the first `length` folded bytes, none when no target is.
-    std::size_t FindWhole(const std::uint64_t* folded, std::size_t length) const noexcept {
-        const std::uint64_t b0 = folded[0] & HeadMask(length, 0), b1 = folded[1] & HeadMask(length, 1);
+    std::size_t FindWhole(std::uint64_t folded0, std::uint64_t folded1, std::size_t length) const noexcept {
+        const std::uint64_t b0 = folded0 & HeadMask(length, 0), b1 = folded1 & HeadMask(length, 1);
         const std::size_t mask = whole.size() - 1;
         for (std::size_t i = WholeHash(b0, b1, length) & mask;; i = (i + 1) & mask) {
             const Whole& w = whole[i];
@@ -686,16 +781,18 @@ struct RewriteStage::MultiSearch {
             if (w.length == 0) return kNone;
         }
     }
-    void AddWhole(const Head& head, std::uint32_t part) {
+    // Returns how many slots past its home the head went.
+    std::size_t AddWhole(const Head& head, std::uint32_t part) {
         const std::size_t mask = whole.size() - 1;
+        std::size_t moved = 0;
         for (std::size_t i = WholeHash(head.bytes[0], head.bytes[1], head.length) & mask;;
-             i = (i + 1) & mask) {
+             i = (i + 1) & mask, ++moved) {
             Whole& w = whole[i];
             if (w.length == head.length && w.bytes[0] == head.bytes[0] && w.bytes[1] == head.bytes[1])
-                return;  // the same target twice: the first one decides
+                return moved;  // the same target twice: the first one decides
             if (w.length != 0) continue;
             w = {{head.bytes[0], head.bytes[1]}, static_cast<std::uint32_t>(head.length), part};
-            return;
+            return moved;
         }
     }
     static std::size_t PrefixHash(std::uint64_t prefix) noexcept {
@@ -809,6 +906,7 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
             }
         }
     }
+    std::vector<std::string> groups;  // the first `depth` bytes of the targets, one per group
     for (const auto& part : parts) {
         const auto* target = reinterpret_cast<const uchar*>(part->FTarget.data());
         MultiSearch::Head head;
@@ -820,9 +918,20 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         }
         head.length = part->FTarget.size();
         ms.heads.push_back(head);
-        for (const uchar b : Folds().startPreimageList[target[0]]) ms.AddClass(0, b);
+        const std::string first = part->FTarget.substr(0, ms.depth);
+        auto group = std::find(groups.begin(), groups.end(), first);
+        if (group == groups.end()) group = groups.insert(group, first);
+        const auto bit = static_cast<uchar>(1u << ((group - groups.begin()) & 7));
+        const auto add = [&](std::size_t at, uchar b) {
+            ms.AddClass(at, b);
+            ms.buckets[at][b & 15] |= bit;
+            ms.buckets[at][16 + (b & 15)] |= bit;
+            ms.buckets[at][32 + (b >> 4)] |= bit;
+            ms.buckets[at][48 + (b >> 4)] |= bit;
+        };
+        for (const uchar b : Folds().startPreimageList[target[0]]) add(0, b);
         for (std::size_t k = 1; k < ms.depth; ++k)
-            for (const uchar b : Folds().preimageList[target[k]]) ms.AddClass(k, b);
+            for (const uchar b : Folds().preimageList[target[k]]) add(k, b);
     }
     // The raw filter: each target by its first eight bytes, else its first four, else its first two.
     std::vector<std::vector<RawHeads::Form>> eights(parts.size()), fours(parts.size());
@@ -846,11 +955,7 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         for (const RawHeads::Form& f : eights[i]) ms.raw.Set(ms.raw.EightBit(f.data()));
         for (const RawHeads::Form& f : fours[i]) ms.raw.Set(ms.raw.FourBit(f.data()));
     }
-    ms.wholeBits = 4;
-    while ((std::size_t{1} << ms.wholeBits) < 2 * parts.size()) ++ms.wholeBits;
-    ms.whole.resize(std::size_t{1} << ms.wholeBits);
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        if (ms.heads[i].length <= MultiSearch::kHead) ms.AddWhole(ms.heads[i], static_cast<std::uint32_t>(i));
+    ms.PlaceWholes();
     std::sort(keys.begin(), keys.end());
     ms.slotBits = 4;
     while ((std::size_t{1} << ms.slotBits) < 2 * keys.size()) ++ms.slotBits;
@@ -868,6 +973,16 @@ RewriteStage::RewriteStage(std::vector<std::unique_ptr<RewriteStage>> parts)
         ms.slots[at] = slot;
         i = j;
     }
+    for (const auto& part : parts) {
+        MultiSearch::Emit e;
+        e.from = static_cast<std::uint32_t>(ms.replacements.size());
+        e.length = static_cast<std::uint32_t>(part->FReplacement.size());
+        e.target = static_cast<std::uint32_t>(part->FTarget.size());
+        e.count = &part->FCount;
+        ms.emits.push_back(e);
+        ms.replacements += part->FReplacement;
+        ms.replacements.append(OutWriter::kSlack, '\0');
+    }
     ms.parts = std::move(parts);
 }
 
@@ -882,39 +997,57 @@ void RewriteStage::RestartParts() noexcept {
         for (const auto& part : FMulti->parts) part->FCount = 0;
 }
 
+// ASCII upper-cased eight bytes at a time: a byte from "a" to "z" has its top bit set by the first sum
+// and not by the second. The bytes must all be below 80.
+constexpr std::uint64_t AsciiUpper(std::uint64_t w) noexcept {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull, kEach = 0x0101010101010101ull;
+    const std::uint64_t lower = (w + (0x80 - 'a') * kEach) & ~(w + (0x80 - 'z' - 1) * kEach) & kHigh;
+    return w - (lower >> 2);
+}
+
 __attribute__((always_inline)) inline std::size_t RewriteStage::PartAt(const uchar* t, std::size_t p,
                                                                        std::size_t end) const noexcept {
     const MultiSearch& ms = *FMulti;
     const FoldTables& folds = FFolds;
     // The text folded from p on, as far as the longest target reaches (up to the heads' length), as
-    // two little-endian numbers.
+    // two little-endian numbers, kept in registers.
     const std::size_t reach = ms.reach;
+    const bool sixteen = end - p >= MultiSearch::kHead;
+    std::uint64_t raw0 = 0, raw1 = 0;
+    if (sixteen) {
+        std::memcpy(&raw0, t + p, 8);
+        std::memcpy(&raw1, t + p + 8, 8);
+        raw0 &= MultiSearch::HeadMask(reach, 0);
+        raw1 &= MultiSearch::HeadMask(reach, 1);
+    }
     std::size_t n = 0;
-    std::uint64_t folded[2];
-    if (ms.asciiUpper && end - p >= MultiSearch::kHead) {
-        std::memcpy(folded, t + p, sizeof folded);
-        folded[0] &= MultiSearch::HeadMask(reach, 0);
-        folded[1] &= MultiSearch::HeadMask(reach, 1);
-        constexpr std::uint64_t kHigh = 0x8080808080808080ull, kEach = 0x0101010101010101ull;
-        if (((folded[0] | folded[1]) & kHigh) == 0) {
-            for (std::uint64_t& w : folded) {
-                // A byte from "a" to "z" has its top bit set by the first sum and not by the second.
-                const std::uint64_t lower =
-                    (w + (0x80 - 'a') * kEach) & ~(w + (0x80 - 'z' - 1) * kEach) & kHigh;
-                w -= lower >> 2;
-            }
+    std::uint64_t folded0 = 0, folded1 = 0;
+    if (ms.asciiUpper && sixteen) {
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        const std::uint64_t high0 = raw0 & kHigh, high1 = raw1 & kHigh;
+        if ((high0 | high1) == 0) {
+            folded0 = AsciiUpper(raw0);
+            folded1 = AsciiUpper(raw1);
             n = reach;
+        } else {
+            // The bytes before the first one of 80 or more are one-byte characters: the targets no
+            // longer than they are decided by them. At a place at most one target matches.
+            const std::size_t ascii = high0 ? static_cast<std::size_t>(__builtin_ctzll(high0)) / 8
+                                            : 8 + static_cast<std::size_t>(__builtin_ctzll(high1)) / 8;
+            if (ascii > 0) {
+                std::uint32_t lengths = 0;
+                const std::size_t i =
+                    WholeAt(AsciiUpper(raw0 & MultiSearch::HeadMask(ascii, 0)),
+                            AsciiUpper(raw1 & MultiSearch::HeadMask(ascii, 1)), ascii, lengths);
+                if (i != kNone) return i;
+            }
         }
     }
     // Otherwise the bytes as they stand first: where they are a target's, they fold to it, since its
     // characters fold to themselves and the bytes cut into the same characters.
-    if (n == 0 && ms.targetsFolded && end - p >= MultiSearch::kHead) {
-        std::uint64_t raw[2];
-        std::memcpy(raw, t + p, sizeof raw);
-        raw[0] &= MultiSearch::HeadMask(reach, 0);
-        raw[1] &= MultiSearch::HeadMask(reach, 1);
+    if (n == 0 && ms.targetsFolded && sixteen) {
         std::uint32_t lengths = 0;
-        const std::size_t i = WholeAt(raw, reach, lengths);
+        const std::size_t i = WholeAt(raw0, raw1, reach, lengths);
         if (i != kNone) return i;
     }
     if (n == 0) {
@@ -934,17 +1067,19 @@ __attribute__((always_inline)) inline std::size_t RewriteStage::PartAt(const uch
                 i += 2;
             }
         }
-        std::memcpy(folded, f, sizeof folded);
+        std::memcpy(&folded0, f, 8);
+        std::memcpy(&folded1, f + 8, 8);
     }
     std::uint32_t lengths = 0;
-    const std::size_t whole = WholeAt(folded, n, lengths);
+    const std::size_t whole = WholeAt(folded0, folded1, n, lengths);
     if (whole != kNone) return whole;
     if (!(lengths & MultiSearch::kLonger)) return kNone;
+    const std::uint64_t folded[2] = {folded0, folded1};
     const std::size_t prefixes = std::min(n, MultiSearch::kPrefix);
     for (std::size_t length = 1; length <= prefixes; ++length) {
         if (!((ms.prefixLengths >> length) & 1)) continue;
         const MultiSearch::Slot* slot =
-            ms.Find(std::uint64_t{length} << 32 | (folded[0] & MultiSearch::HeadMask(length, 0)));
+            ms.Find(std::uint64_t{length} << 32 | (folded0 & MultiSearch::HeadMask(length, 0)));
         if (!slot) continue;
         for (std::uint32_t k = slot->from; k < slot->from + slot->count; ++k) {
             const std::uint32_t i = ms.order[k];
@@ -957,23 +1092,24 @@ __attribute__((always_inline)) inline std::size_t RewriteStage::PartAt(const uch
     return kNone;
 }
 
-// The part of kHead bytes or fewer whose target is the first bytes of `folded` (n of them), none when
-// none is; `lengths` receives the lengths of the targets that may begin so.
+// The part of kHead bytes or fewer whose target is the first bytes of the folded text (n of them, as
+// two little-endian numbers), none when none is; `lengths` receives the lengths of the targets that
+// may begin so.
 __attribute__((always_inline)) inline std::size_t RewriteStage::WholeAt(
-    const std::uint64_t* folded, std::size_t n, std::uint32_t& lengths) const noexcept {
+    std::uint64_t folded0, std::uint64_t folded1, std::size_t n, std::uint32_t& lengths) const noexcept {
     const MultiSearch& ms = *FMulti;
     // The lengths of the targets that may begin with the folded bytes. Those bytes are the ones
     // FoldedEquals compares, as far as they reach: they decide for a target no longer.
-    const auto first = static_cast<uchar>(folded[0] & 0xFF);
+    const auto first = static_cast<uchar>(folded0 & 0xFF);
     const std::size_t prefixes = std::min(n, MultiSearch::kPrefix);
     lengths = 0;
     for (std::size_t length = 1; length <= prefixes; ++length)
         if (((ms.prefixLengths >> length) & 1) && ms.BeginsPrefix(length, first))
             lengths |=
-                ms.lengthsOf[length][MultiSearch::PrefixHash(folded[0] & MultiSearch::HeadMask(length, 0))];
+                ms.lengthsOf[length][MultiSearch::PrefixHash(folded0 & MultiSearch::HeadMask(length, 0))];
     const std::uint32_t fits = n >= MultiSearch::kHead ? 0x1FFFEu : (2u << n) - 2;
     for (std::uint32_t m = lengths & fits; m; m &= m - 1) {
-        const std::size_t i = ms.FindWhole(folded, static_cast<std::size_t>(__builtin_ctz(m)));
+        const std::size_t i = ms.FindWhole(folded0, folded1, static_cast<std::size_t>(__builtin_ctz(m)));
         if (i != kNone) return i;
     }
     return kNone;
@@ -1388,17 +1524,24 @@ std::size_t RewriteStage::Settle(const uchar* t, std::size_t base, std::size_t s
 template <int Depth>
 __attribute__((target("avx2"))) bool FindClassBlock(const uchar* t, std::size_t& x, std::size_t limit,
                                                     std::size_t end, const ClassTables& tables,
-                                                    std::uint32_t& mask) {
+                                                    const ClassTables& buckets, std::uint32_t& mask) {
+    // One place alone has no groups to tell apart.
+    constexpr bool kGroups = Depth > 1;
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
                                           8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    __m256i low[Depth], high[Depth];
+    __m256i low[Depth], high[Depth], groupLow[Depth], groupHigh[Depth];
     for (int k = 0; k < Depth; ++k) {
         low[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables[k].data()));
         high[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables[k].data() + 32));
+        if constexpr (kGroups) {
+            groupLow[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buckets[k].data()));
+            groupHigh[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buckets[k].data() + 32));
+        }
     }
     for (; x < limit && x + 32 + Depth <= end; x += 32) {
         __m256i all = _mm256_set1_epi8(-1);
+        __m256i groups = _mm256_set1_epi8(-1);
         for (int k = 0; k < Depth; ++k) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x + k));
             const __m256i lo = _mm256_and_si256(v, nibble);
@@ -1408,7 +1551,12 @@ __attribute__((target("avx2"))) bool FindClassBlock(const uchar* t, std::size_t&
                 _mm256_blendv_epi8(_mm256_shuffle_epi8(low[k], lo), _mm256_shuffle_epi8(high[k], lo), v);
             const __m256i bit = _mm256_shuffle_epi8(bits, hi);
             all = _mm256_and_si256(all, _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit));
+            if constexpr (kGroups)
+                groups = _mm256_and_si256(groups, _mm256_and_si256(_mm256_shuffle_epi8(groupLow[k], lo),
+                                                                   _mm256_shuffle_epi8(groupHigh[k], hi)));
         }
+        if constexpr (kGroups)
+            all = _mm256_andnot_si256(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256()), all);
         mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
         if (mask) return true;
     }
@@ -1422,8 +1570,8 @@ __attribute__((target("avx2"))) bool FindClassBlock(const uchar* t, std::size_t&
 class StartScan {
 public:
     StartScan(const uchar* t, std::size_t end, const std::uint64_t* starts, std::size_t depth,
-              const ClassTables& tables, const RawHeads& raw)
-        : FText(t), FEnd(end), FStarts(starts), FDepth(depth), FTables(tables), FRaw(raw) {
+              const ClassTables& tables, const ClassTables& groups, const RawHeads& raw)
+        : FText(t), FEnd(end), FStarts(starts), FDepth(depth), FTables(tables), FGroups(groups), FRaw(raw) {
 #ifdef KOTOBANE_HAVE_AVX2_PATH
         FVector = HaveAvx2();
 #endif
@@ -1431,7 +1579,7 @@ public:
 
     // The first place in [x, limit) whose first bytes may begin a target, `limit` when none; the byte
     // after every place below `limit` must be in the data. Places asked for never go back.
-    std::size_t Next(std::size_t x, std::size_t limit) {
+    __attribute__((always_inline)) std::size_t Next(std::size_t x, std::size_t limit) {
 #ifdef KOTOBANE_HAVE_AVX2_PATH
         while (FVector && x < limit) {
             if (x < FAt || x >= FAt + 32) {
@@ -1470,11 +1618,11 @@ private:
     bool Find(std::size_t& x, std::size_t limit) {
         switch (FDepth) {
             case 1:
-                return FindClassBlock<1>(FText, x, limit, FEnd, FTables, FMask);
+                return FindClassBlock<1>(FText, x, limit, FEnd, FTables, FGroups, FMask);
             case 2:
-                return FindClassBlock<2>(FText, x, limit, FEnd, FTables, FMask);
+                return FindClassBlock<2>(FText, x, limit, FEnd, FTables, FGroups, FMask);
             default:
-                return FindClassBlock<3>(FText, x, limit, FEnd, FTables, FMask);
+                return FindClassBlock<3>(FText, x, limit, FEnd, FTables, FGroups, FMask);
         }
     }
 #endif
@@ -1484,6 +1632,7 @@ private:
     const std::uint64_t* FStarts;
     std::size_t FDepth;
     const ClassTables& FTables;
+    const ClassTables& FGroups;
     const RawHeads& FRaw;
     bool FVector = false;
     std::size_t FAt = kNone - 64;  // the block last found, 32 places from FAt
@@ -1508,17 +1657,19 @@ std::size_t RewriteStage::SettleParts(const uchar* t, std::size_t base, std::siz
         limit = pos + maxIn;
         toEnd = false;
     }
-    const std::size_t outStart = out.size();
-    StartScan scan(t, end, ms.starts.data(), ms.depth, ms.classes, ms.raw);
+    const auto* text = reinterpret_cast<const char*>(t);
+    OutWriter w(out);
+    const std::size_t outStart = w.Size();
+    StartScan scan(t, end, ms.starts.data(), ms.depth, ms.classes, ms.buckets, ms.raw);
     std::size_t x = pos;
     bool full = false;
     bool wrote = !passed;
     if (absent) x = limit;
     while (x < limit) {
         if (wrote && x - pos >= kFlushBlock) {
-            out.append(reinterpret_cast<const char*>(t + pos), x - pos);
+            w.Append(text + pos, x - pos, end - pos);
             pos = x;
-            if (out.size() - outStart >= maxOut) {
+            if (w.Size() - outStart >= maxOut) {
                 full = true;
                 break;
             }
@@ -1535,24 +1686,25 @@ std::size_t RewriteStage::SettleParts(const uchar* t, std::size_t base, std::siz
         if (!IsInputStart(t, p, c)) continue;
         const std::size_t part = PartAt(t, p, end);
         if (part == kNone) continue;
-        RewriteStage& s = *ms.parts[part];
-        out.append(reinterpret_cast<const char*>(t + pos), p - pos);
-        if (spots) spots->push_back(out.size());
-        out.append(s.FReplacement);
+        const MultiSearch::Emit& e = ms.emits[part];
+        w.Append(text + pos, p - pos, end - pos);
+        if (spots) spots->push_back(w.Size());
+        w.Append(ms.replacements.data() + e.from, e.length, ms.replacements.size() - e.from);
         wrote = true;
-        ++s.FCount;
-        pos = x = p + s.FTarget.size();
+        ++*e.count;
+        pos = x = p + e.target;
         c.known = pos;
-        if (out.size() - outStart >= maxOut) {
+        if (w.Size() - outStart >= maxOut) {
             full = true;
             break;
         }
     }
     if (!full) {
         const std::size_t to = toEnd ? end : std::max(pos, limit);
-        if (wrote) out.append(reinterpret_cast<const char*>(t + pos), to - pos);
+        if (wrote) w.Append(text + pos, to - pos, end - pos);
         pos = to;
     }
+    w.Close();
     if (passed) *passed = !wrote;
     if (pos < end) IsInputStart(t, pos, c);
     FPos = base + pos;

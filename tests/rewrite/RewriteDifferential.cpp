@@ -855,6 +855,95 @@ TEST_F(RunsTogether, TargetsInEveryFoldingFormMatchTheModel) {
     EXPECT_GT(grouped, pairs * 9 / 10);
 }
 
+// A place whose first bytes are ASCII and then a double-byte character: the ASCII bytes are folded as
+// letters, the character as a whole, never its trail byte alone ("a" as a trail byte is not "A").
+TEST_F(RunsTogether, AsciiBeforeADoubleByteCharacter) {
+    struct Case {
+        const char* target;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ab\x83\x41", "AB\x83\x61"},              // the trail bytes differ in letter case only: no match
+        {"ab\x83\x41", "aB\x83\x41"},              // a match
+        {"{$\x83\x41}", "{$\x83\x61}"},            // the same inside a tag
+        {"{$x}", "{$X}\x83\x41"},                  // a short tag before a double-byte character
+        {"{$x}", "{$X\x83\x41"},                   // cut short by it
+        {"abcdefgh\x83\x4A", "ABCDEFGH\x83\x6A"},  // past the first eight bytes
+        {"abcdefgh\x83\x4A", "abcdefgH\x83\x4A"},
+        {"{$\x82\x60}", "{$\x82\x81}"},  // full-width letters fold as characters: a match
+    };
+    Random random(38);
+    for (const Case& c : cases) {
+        std::vector<ReplacePair> list = {{c.target, "<R>"}, {"{$abcdefghijkl}", "y"}};
+        for (int i = 0; i < 8; ++i) list.push_back({"{$f" + std::to_string(i) + "}", "x"});
+        const std::string text =
+            std::string("a") + c.text + "{$F1}" + c.text + "\x83\x7B" + c.text + " " + c.text;
+        EXPECT_EQ(CheckRuns(text, list, random, Hex(c.target) + " in " + Hex(text)), list.size());
+    }
+}
+
+// The vector search of a stage of several pairs takes a place only where the first bytes there can
+// all belong to one target. Long texts (many 32-byte blocks, matches across their edges) of words made
+// of characters in every folding form, between the places that mix the first characters of different
+// words, which each byte's class alone lets through, and those places after a lead byte.
+TEST_F(RunsTogether, WordsAmongMixedFirstCharactersMatchTheModel) {
+    Random random(37);
+    const std::vector<std::vector<std::string>> kinds = {
+        {"a", "A"},
+        {"l", "L"},
+        {"<"},
+        {"T"},
+        {"\x82\x60", "\x82\x81"},  // full-width A
+        {"\x83\x9F", "\x83\xBF"},  // Greek alpha
+        {"\x84\x40", "\x84\x70"},  // Cyrillic A
+        {"\x83\x4A"},              // katakana, trail byte "J"
+        {"\x83\x8D"},
+        {"\x81\x5B"},
+        {"\x93\x8C"},
+        {"\x8B\x9E"},
+        {"\x87\x54", "\xFA\x4A"},  // a Roman numeral in two of its codes
+        {"\xB1"},
+    };
+    const auto form = [&](std::size_t kind) { return kinds[kind][random.Below(kinds[kind].size())]; };
+    std::size_t grouped = 0, pairs = 0;
+    for (int round = 0; round < 12 && !HasFailure(); ++round) {
+        std::vector<std::vector<std::size_t>> words;
+        std::vector<ReplacePair> list;
+        for (int tries = 0; tries < 60 && list.size() < 8; ++tries) {
+            std::vector<std::size_t> word;
+            for (std::size_t i = 2 + random.Below(3); i > 0; --i) word.push_back(random.Below(kinds.size()));
+            std::string target;
+            for (const std::size_t kind : word) target += form(kind);
+            list.push_back({target, WholeCharacters(random, 1 + random.Below(3))});
+            words.push_back(word);
+            if (IndependentRuns(list).size() > 1) {
+                list.pop_back();
+                words.pop_back();
+            }
+        }
+        std::string text;
+        while (text.size() < 6000) {
+            switch (random.Below(4)) {
+                case 0:  // a word in any of its forms
+                    for (const std::size_t kind : words[random.Below(words.size())]) text += form(kind);
+                    break;
+                case 1:  // the first characters of different words
+                case 2:
+                    for (std::size_t at = 0; at < 3; ++at) {
+                        const auto& word = words[random.Below(words.size())];
+                        text += form(word[std::min(at, word.size() - 1)]);
+                    }
+                    break;
+                default:
+                    text += random.OneIn(2) ? "\x83" : random.Text(1);
+            }
+        }
+        grouped += CheckRuns(text, list, random, "mixed first characters, round " + std::to_string(round));
+        pairs += list.size();
+    }
+    EXPECT_GT(grouped, pairs * 9 / 10);
+}
+
 TEST(RewriteDifferential, EmptyTargetsAndTextsPassThrough) {
     Random random(6);
     const std::vector<ReplacePair> lines = {{"", "x"}, {"", ""}, {"", ""}, {"a", "b"}};
