@@ -2,7 +2,8 @@
 // generated template with 0, 100, 1,000 and 10,000 pairs of the generator, over 16 MB and 64 MB, cut
 // into pieces after line feeds as the batch tool and the window cut it; plain, and with the counts
 // and the changed places. The output is checked against the cascade's (result and counts) once per
-// text and list before it is timed.
+// text and list before it is timed. Also what the batch tool gives it of a long list: the lines after
+// the list's head over the head's result.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "bench/RewriteCorpus.h"
+#include "cli/LinePieceRewrite.h"
 #include "rewrite/LineCascade.h"
 #include "rewrite/Rewrite.h"
 
@@ -118,6 +120,31 @@ void CascadeCases(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);
 }
 
+// The lines after LineHead of the generator's list, over the 64 MB template rewritten by the head.
+void BM_LineCascadeTail(benchmark::State& state) {
+    const std::vector<std::string> lines = Lines(state.range(0));
+    const auto head = static_cast<std::ptrdiff_t>(LineHead(lines, TextEncoding::Cp932));
+    const std::string text = RewriteText(Text(64), {lines.begin(), lines.begin() + head});
+    const std::vector<std::string> tail(lines.begin() + head, lines.end());
+    std::vector<std::size_t> counts;
+    const std::string want = RewriteText(text, tail, &counts);
+    const LineCascade cascade(tail);
+    Run run;
+    RunPieces(cascade, text, true, run);
+    bool same = run.result == want;
+    for (std::size_t i = 0; same && i < counts.size(); ++i) same = run.pairs[i].count == counts[i];
+    if (!same) {
+        std::fprintf(stderr, "LineCascadeBench: the tail of %lld pairs differs from the cascade\n",
+                     static_cast<long long>(state.range(0)));
+        std::abort();
+    }
+    for (auto _ : state) {
+        RunPieces(cascade, text, false, run);
+        benchmark::DoNotOptimize(run.result.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // A glossary of 10,000 terms whose targets share long first bytes by thousands ("{$field12",
 // "{$field123", ...), over CP932 lines of about 100 bytes that each hold two of them.
 void BM_LineCascadeGlossary(benchmark::State& state) {
@@ -145,6 +172,12 @@ void BM_LineCascadeGlossary(benchmark::State& state) {
 
 BENCHMARK(BM_Cascade)->Apply(CascadeCases);
 BENCHMARK(BM_LineCascadeGlossary)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LineCascadeTail)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_LineCascade)->Apply(Cases);
 BENCHMARK(BM_LineCascadeReport)->Apply(Cases);
 

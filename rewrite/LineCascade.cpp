@@ -297,16 +297,17 @@ __attribute__((target("avx2"), always_inline)) inline __m256i InClass(__m256i v,
     return _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
 }
 
-// Bit i set when the place p + i may begin a target: its first three raw bytes each in the class of
-// their position, or its first byte in `single`. Reads t[p, p + 34).
-__attribute__((target("avx2"))) std::uint32_t ClassMask(const unsigned char* t, const ByteClass (&at)[3],
+// Bit i set when the place p + i may begin a target: its first four raw bytes each in the class of
+// their position, or its first byte in `single`. Reads t[p, p + 35).
+__attribute__((target("avx2"))) std::uint32_t ClassMask(const unsigned char* t, const ByteClass (&at)[4],
                                                         const ByteClass& single) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 1));
     const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 2));
-    const __m256i three =
-        _mm256_and_si256(_mm256_and_si256(InClass(v0, at[0]), InClass(v1, at[1])), InClass(v2, at[2]));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(three, InClass(v0, single))));
+    const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 3));
+    const __m256i four = _mm256_and_si256(_mm256_and_si256(InClass(v0, at[0]), InClass(v1, at[1])),
+                                          _mm256_and_si256(InClass(v2, at[2]), InClass(v3, at[3])));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(four, InClass(v0, single))));
 }
 #endif
 
@@ -404,12 +405,20 @@ struct LineCascade::Impl {
     std::vector<std::uint64_t> rawFour = std::vector<std::uint64_t>((1u << kRawBits) / 64, 0);
     std::vector<std::uint64_t> rawShort = std::vector<std::uint64_t>(65536 / 64, 0);
     bool anyEight = false, anyFour = false, anyShort = false;
+    // Behind `rawFour`, for the targets it takes: a hashed bit per raw form of the whole target, or of
+    // its first seven bytes when it is longer (`WholeBit`), with a bit per such length in
+    // `wholeLengths`; `fourOnly` when some target of those has too many raw forms for that, so that
+    // `rawFour` alone decides.
+    std::vector<std::uint64_t> rawWhole = std::vector<std::uint64_t>((1u << kRawBits) / 64, 0);
+    unsigned wholeLengths = 0;
+    bool fourOnly = false;
     // CP932 with AVX2, where a place has eight bytes left: 32 places at a time pass when their first
-    // three raw bytes are each in `firstThree` of their position (the raw forms of the first three
-    // bytes of the targets of three bytes or more), or the first one in `firstSingle` (the raw forms
+    // four raw bytes are each in `firstFour` of their position (the raw forms of the first four bytes
+    // of the targets of four bytes or more, of the first three of those of three bytes or too many
+    // forms, any fourth byte for those), or the first one in `firstSingle` (the raw forms
     // of the first byte of the shorter ones).
     bool vectors = false;
-    ByteClass firstThree[3];
+    ByteClass firstFour[4];
     ByteClass firstSingle;
     bool hasClass[kKeyClasses] = {};
     // Per class of key, a bit per first two folded bytes of its targets (for one byte, every second).
@@ -428,6 +437,28 @@ struct LineCascade::Impl {
         std::uint64_t v;
         std::memcpy(&v, p, 8);
         return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - kRawBits));
+    }
+    // The first `k` bytes (4 to 7) at p, which has eight bytes.
+    static std::size_t WholeBit(const unsigned char* p, std::size_t k) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        v &= ~0ull >> (64 - 8 * k);
+        return static_cast<std::size_t>((v * 0xC2B2AE3D27D4EB4Full) >> (64 - kRawBits));
+    }
+    bool WholeMay(const unsigned char* p) const {
+        bool may = fourOnly;
+        for (std::size_t k = 4; k < 8; ++k)
+            may |= (wholeLengths >> k & 1) != 0 && Test(rawWhole, WholeBit(p, k));
+        return may;
+    }
+    // Whether the place p, with eight bytes left, passes by its raw forms: the first eight or four
+    // bytes of a target as the target's length allows. Without a branch on the tests' results, which
+    // nothing predicts in a Japanese text.
+    bool RawMay(const unsigned char* p) const {
+        bool may = anyEight && Test(rawEight, EightBit(p));
+        may |= anyFour && Test(rawFour, FourBit(p)) & WholeMay(p);
+        may |= anyShort && Test(rawShort, p[0] | p[1] << 8);
+        return may;
     }
     static std::size_t FourBit(const unsigned char* p) {
         std::uint32_t v;
@@ -609,6 +640,14 @@ void LineCascade::Impl::Prepare() {
         } else if (len >= 4 && forms.Of(t, 4, kMostRawForms, found)) {
             anyFour = true;
             for (const RawForms::Form& f : found) Set(rawFour, FourBit(f.data()));
+            found.clear();
+            const std::size_t k = std::min<std::size_t>(len, 7);
+            if (forms.Of(t, k, kMostRawForms, found)) {
+                wholeLengths |= 1u << k;
+                for (const RawForms::Form& f : found) Set(rawWhole, WholeBit(f.data(), k));
+            } else {
+                fourOnly = true;
+            }
         } else {
             anyShort = true;
             if (len == 1)
@@ -624,9 +663,11 @@ void LineCascade::Impl::Prepare() {
     for (const Pattern& pattern : patterns) {
         if (!vectors) break;
         const auto* t = reinterpret_cast<const unsigned char*>(pattern.folded.data());
-        const std::size_t k = pattern.folded.size() >= 3 ? 3 : 1;
+        const std::size_t len = pattern.folded.size();
         found.clear();
-        if (!forms.Of(t, k, kMostClassForms, found)) {
+        std::size_t k = len >= 4 ? 4 : len >= 3 ? 3 : 1;
+        if (k == 4 && !forms.Of(t, 4, kMostClassForms, found)) k = 3;
+        if (k < 4 && !forms.Of(t, k, kMostClassForms, found)) {
             vectors = false;
             break;
         }
@@ -634,9 +675,11 @@ void LineCascade::Impl::Prepare() {
             if (k == 1) {
                 firstSingle.Add(f[0]);
             } else {
-                for (std::size_t i = 0; i < 3; ++i) firstThree[i].Add(f[i]);
+                for (std::size_t i = 0; i < k; ++i) firstFour[i].Add(f[i]);
             }
         }
+        if (k == 3)
+            for (unsigned b = 0; b < 256; ++b) firstFour[3].Add(static_cast<unsigned char>(b));
     }
 #endif
 }
@@ -884,7 +927,7 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
     const std::size_t stop = std::min(to, n);
     // The places with a byte after them that fail `rawFirst` are passed over in a loop of their own.
     const std::uint64_t* const first = rawFirst.data();
-    const auto passes = [&](std::size_t p) {
+    const auto passes = [&](std::size_t p) -> bool {
         return (first[(r[p] | r[p + 1] << 8) >> 6] >> (r[p] & 63)) & 1;
     };
     const std::size_t skipEnd = std::min(stop, n > 0 ? n - 1 : 0);
@@ -896,6 +939,7 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
 #endif
     std::size_t nextOnly = 0;
     for (std::size_t p = from; p < stop; ++p) {
+        bool passed = false;  // p passed every filter in front of the look-ups
         if (only) {
             while (nextOnly < only->size() && (*only)[nextOnly] < p) ++nextOnly;
             if (nextOnly == only->size() || (*only)[nextOnly] >= stop) break;
@@ -907,7 +951,14 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
                 if (!inBlock || p >= blockAt + 32) {
                     if (p + 32 + 8 > n) break;
                     blockAt = p;
-                    blockMask = ClassMask(r + p, firstThree, firstSingle);
+                    // Every place of the block has eight bytes left and a byte after it (p + 32 < n),
+                    // so the places the class mask passes go through the tests below at once.
+                    std::uint32_t mask = 0;
+                    for (std::uint32_t m = ClassMask(r + p, firstFour, firstSingle); m != 0; m &= m - 1) {
+                        const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(m));
+                        mask |= static_cast<std::uint32_t>(passes(at) & RawMay(r + at)) << (at - p);
+                    }
+                    blockMask = mask;
                     inBlock = true;
                 }
                 const std::uint32_t m = blockMask >> (p - blockAt);
@@ -916,22 +967,20 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
                     continue;
                 }
                 p += static_cast<std::size_t>(__builtin_ctz(m));
-                if (p >= skipEnd || passes(p)) break;
-                ++p;
+                passed = true;
+                break;
             }
             if (p >= stop) break;
 #endif
-            while (p < skipEnd && !passes(p)) ++p;
-            if (p == stop) break;
+            if (!passed) {
+                while (p < skipEnd && !passes(p)) ++p;
+                if (p == stop) break;
+            }
         }
-        if (p + 8 <= n) {
-            // Then, with eight bytes left, their raw forms: the first eight or four bytes of a target
-            // as the target's length allows.
-            const bool may = (anyEight && Test(rawEight, EightBit(r + p))) ||
-                             (anyFour && Test(rawFour, FourBit(r + p))) ||
-                             (anyShort && Test(rawShort, r[p] | r[p + 1] << 8));
-            if (!may) continue;
-        } else if (p + 1 == n &&
+        if (!passed && p + 8 <= n) {
+            // Then, with eight bytes left, their raw forms.
+            if (!RawMay(r + p)) continue;
+        } else if (!passed && p + 1 == n &&
                    (!hasClass[0] || !Test(firstOne, r[p] >= 'a' && r[p] <= 'z' ? r[p] ^ 0x20 : r[p]))) {
             continue;
         }

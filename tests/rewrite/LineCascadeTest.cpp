@@ -302,12 +302,10 @@ TEST(LineCascade, GlossariesOfTargetsSharingLongFirstBytesMatchTheModel) {
     }
 }
 
-// Targets of 4 to 16 bytes, looked for by the raw forms of their first four or eight bytes: letters of
-// every folding kind and the Roman numerals' four codes in any of their forms, a lead byte as the
-// fourth or eighth byte, targets with too many raw forms for that (eight letters, four numerals);
-// over texts that hold them at character starts in other forms and after lone lead bytes, where their
-// first bytes stand on a trail byte.
-TEST(LineCascade, LongTargetsInEveryFormMatchTheModel) {
+// Characters in every folding form: letters, fullwidth letters, Greek, Cyrillic, and the Roman
+// numerals' four codes.
+struct FoldingForms {
+    Random& random;
     const std::vector<std::vector<std::string>> forms = {
         {"a", "A"},
         {"b", "B"},
@@ -317,9 +315,9 @@ TEST(LineCascade, LongTargetsInEveryFormMatchTheModel) {
         {"\x84\x70", "\x84\x40"},
         {"\xFA\x40", "\x87\x54", "\xEE\xEF", "\xFA\x4A"},
     };
-    Random random(27);
+
     // Each character of `s` that folds, in one of its forms.
-    const auto anyForm = [&](const std::string& s) {
+    std::string AnyForm(const std::string& s) {
         std::string out;
         for (std::size_t i = 0; i < s.size();) {
             const std::size_t n = IsDBCSLeadByte(s[i]) && i + 1 < s.size() ? 2 : 1;
@@ -331,8 +329,9 @@ TEST(LineCascade, LongTargetsInEveryFormMatchTheModel) {
             i += n;
         }
         return out;
-    };
-    const auto folding = [&](std::size_t pieces) {
+    }
+    // `pieces` characters that fold, or now and then another piece.
+    std::string Folding(std::size_t pieces) {
         std::string s;
         for (std::size_t i = 0; i < pieces; ++i) {
             if (random.OneIn(4)) {
@@ -344,7 +343,19 @@ TEST(LineCascade, LongTargetsInEveryFormMatchTheModel) {
         }
         if (Random::EndsInLead(s)) s += "x";
         return s;
-    };
+    }
+};
+
+// Targets of 4 to 16 bytes, looked for by the raw forms of their first four or eight bytes: letters of
+// every folding kind and the Roman numerals' four codes in any of their forms, a lead byte as the
+// fourth or eighth byte, targets with too many raw forms for that (eight letters, four numerals);
+// over texts that hold them at character starts in other forms and after lone lead bytes, where their
+// first bytes stand on a trail byte.
+TEST(LineCascade, LongTargetsInEveryFormMatchTheModel) {
+    Random random(27);
+    FoldingForms f{random};
+    const auto anyForm = [&](const std::string& s) { return f.AnyForm(s); };
+    const auto folding = [&](std::size_t pieces) { return f.Folding(pieces); };
     for (int round = 0; round < 300; ++round) {
         std::vector<std::string> targets;
         const std::size_t count = 1 + random.Below(6);
@@ -392,6 +403,56 @@ TEST(LineCascade, LongTargetsInEveryFormMatchTheModel) {
             }
             text += random.OneIn(2) ? "\r\n" : "\n";
         }
+        Check(text, lines, TextEncoding::Cp932, "round " + std::to_string(round));
+        if (HasFailure()) return;
+    }
+}
+
+// Lists mixing targets of 1 to 3 bytes with longer ones in every folding form (a target of 4 to 7
+// bytes passes by the raw forms of all its bytes, a longer one with too many raw forms of its first
+// eight by those of its first seven), over lines long enough for 32 places at a time, that hold them
+// in other forms, on trail bytes after lone lead bytes, and cut off within the last 8 bytes of the text.
+TEST(LineCascade, ShortAndLongTargetsInOneListMatchTheModel) {
+    Random random(41);
+    FoldingForms f{random};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> targets;
+        const std::size_t count = 2 + random.Below(8);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string t;
+            switch (random.Below(4)) {
+                case 0:  // 1 to 3 bytes
+                    t = f.Folding(1 + random.Below(2));
+                    t.resize(std::min<std::size_t>(t.size(), 3));
+                    break;
+                case 1:  // more than eight letters: too many raw forms for the first eight
+                    t = std::string(7 + random.Below(3), 'a') + f.Folding(1 + random.Below(2));
+                    break;
+                default:  // mostly 4 to 7 bytes
+                    t = f.Folding(2 + random.Below(3));
+                    break;
+            }
+            std::erase(t, '=');
+            if (t.empty() || Random::EndsInLead(t)) t += "b";
+            targets.push_back(t);
+        }
+        std::vector<std::string> lines;
+        for (const std::string& t : targets)
+            lines.push_back(t + "=" +
+                            (random.OneIn(3) ? f.AnyForm(targets[random.Below(targets.size())])
+                                             : f.Folding(random.Below(3))));
+        std::string text;
+        const std::size_t lineCount = 1 + random.Below(4);
+        for (std::size_t l = 0; l < lineCount; ++l) {
+            const std::size_t parts = 10 + random.Below(30);
+            for (std::size_t i = 0; i < parts; ++i) {
+                if (random.OneIn(4)) text += "\x83";  // what follows begins on a trail byte
+                text += random.OneIn(3) ? random.Piece() : f.AnyForm(targets[random.Below(targets.size())]);
+            }
+            text += random.OneIn(2) ? "\r\n" : "\n";
+        }
+        text += f.AnyForm(targets[random.Below(targets.size())]);
+        text.resize(text.size() - random.Below(8));
         Check(text, lines, TextEncoding::Cp932, "round " + std::to_string(round));
         if (HasFailure()) return;
     }
