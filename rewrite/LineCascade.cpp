@@ -456,7 +456,7 @@ struct LineCascade::Impl {
     // nothing predicts in a Japanese text.
     bool RawMay(const unsigned char* p) const {
         bool may = anyEight && Test(rawEight, EightBit(p));
-        may |= anyFour && Test(rawFour, FourBit(p)) & WholeMay(p);
+        may |= anyFour && (unsigned{Test(rawFour, FourBit(p))} & unsigned{WholeMay(p)}) != 0;
         may |= anyShort && Test(rawShort, p[0] | p[1] << 8);
         return may;
     }
@@ -956,7 +956,9 @@ void LineCascade::Impl::Scan(std::string_view raw, const unsigned char* folded, 
                     std::uint32_t mask = 0;
                     for (std::uint32_t m = ClassMask(r + p, firstFour, firstSingle); m != 0; m &= m - 1) {
                         const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(m));
-                        mask |= static_cast<std::uint32_t>(passes(at) & RawMay(r + at)) << (at - p);
+                        mask |= (static_cast<std::uint32_t>(passes(at)) &
+                                 static_cast<std::uint32_t>(RawMay(r + at)))
+                                << (at - p);
                     }
                     blockMask = mask;
                     inBlock = true;
